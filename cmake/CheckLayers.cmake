@@ -1,0 +1,32 @@
+# Second line of defence behind the include roots: catches a relative include that climbs
+# out of its layer, and Qt reached through a system include path.
+set(_violations "")
+
+function(_vexa_scan dir forbidden_regex what)
+  file(GLOB_RECURSE _files ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.c)
+  foreach(_f ${_files})
+    file(STRINGS ${_f} _lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(_l ${_lines})
+      if(_l MATCHES "${forbidden_regex}")
+        file(RELATIVE_PATH _rel ${SOURCE_DIR} ${_f})
+        set(_violations "${_violations}\n  ${_rel}: ${_l} (${what})" PARENT_SCOPE)
+      endif()
+    endforeach()
+    set(_violations "${_violations}" PARENT_SCOPE)
+  endforeach()
+  set(_violations "${_violations}" PARENT_SCOPE)
+endfunction()
+
+set(_qt "[<\"](Q[A-Z][A-Za-z]*|qt6?/|Qt[A-Z][A-Za-z]*/)")
+set(_climb "[<\"]\\.\\./")
+foreach(_dir engine data downloads social app/store platform/headless platform/sdl platform/egl)
+  _vexa_scan(${_dir} "${_qt}" "no Qt below the app")
+endforeach()
+foreach(_dir engine data app downloads social platform ui tools)
+  _vexa_scan(${_dir} "${_climb}" "include through the layer's root, not '../'")
+endforeach()
+_vexa_scan(engine "[<\"](data|app|downloads|social|ui|tools)/" "the engine sees only itself and platform interfaces")
+
+if(_violations)
+  message(FATAL_ERROR "Layering violations:${_violations}")
+endif()

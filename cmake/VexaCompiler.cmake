@@ -1,0 +1,15 @@
+# Warnings and sanitizers for every target of the project.
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+                    $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
+if(VEXA_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(VEXA_SANITIZE)
+  add_compile_options(-fsanitize=${VEXA_SANITIZE} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${VEXA_SANITIZE})
+  if(VEXA_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
