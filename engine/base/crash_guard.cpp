@@ -22,6 +22,17 @@ void FreeRecord(void* record) { delete static_cast<ExitRecord*>(record); }
 
 void CreateKey() { os_tls_key_create(&g_record_key, FreeRecord); }
 
+// pthread_exit unwinds through libgcc_s, which glibc loads on first use. Loading it inside
+// the handler would allocate while the faulting thread may hold the allocator's lock, so one
+// throwaway thread exits this way at install time and leaves the library loaded.
+void PreloadUnwinder() {
+    pthread_t thread;
+    if (pthread_create(
+            &thread, nullptr, [](void*) -> void* { pthread_exit(nullptr); }, nullptr) == 0) {
+        pthread_join(thread, nullptr);
+    }
+}
+
 void OnFatalSignal(int signal_number) {
     if (!os_is_engine_thread()) {
         // Not ours to contain: let the process fail the way it would have without us.
@@ -43,6 +54,7 @@ void OnFatalSignal(int signal_number) {
 
 void os_crash_guard_install() {
     pthread_once(&g_key_once, CreateKey);
+    PreloadUnwinder();
 
     struct sigaction action {};
     action.sa_handler = OnFatalSignal;

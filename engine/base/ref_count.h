@@ -18,7 +18,9 @@ public:
 
 class RefCountImpl : public IRefCount {
 public:
-    RefCountImpl() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+    // The sequentially consistent store stands for the barrier a new object's count needs
+    // (a stand-alone fence would also be invisible to ThreadSanitizer).
+    RefCountImpl() { count_.store(0, std::memory_order_seq_cst); }
     RefCountImpl(const RefCountImpl&) = delete;
     RefCountImpl& operator=(const RefCountImpl&) = delete;
 

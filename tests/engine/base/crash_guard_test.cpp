@@ -53,6 +53,11 @@ protected:
 };
 
 TEST_P(CrashGuard, FaultRunsTheHookOnceAndOnlyThatThreadEnds) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer runs handlers through its own trampolines and cannot unwind a thread out
+    // of one; the other builds run this test.
+    GTEST_SKIP() << "leaving a signal handler through pthread_exit is not supported under TSan";
+#endif
     Worker worker;
     pthread_t worker_thread;
     ASSERT_EQ(os_thread_create(&worker_thread, KeepWorking, &worker), 0);

@@ -40,7 +40,11 @@ TEST(OsThread, EngineThreadsBlockTheProcessSignalsAndKeepTheCallersMask) {
         EXPECT_EQ(sigismember(&facts.mask, sig), 1) << "signal " << sig;
     }
     EXPECT_EQ(sigismember(&facts.mask, SIGUSR1), sigismember(&before, SIGUSR1));
+#if defined(__SANITIZE_THREAD__)
+    EXPECT_GE(facts.stack_size, kEngineThreadStackSize);  // ThreadSanitizer adds room of its own
+#else
     EXPECT_EQ(facts.stack_size, kEngineThreadStackSize);
+#endif
     EXPECT_TRUE(facts.engine_thread);
     EXPECT_FALSE(os_is_engine_thread());
 
