@@ -1,0 +1,2 @@
+// Must not compile: the core cannot see the tools built on it.
+#include "tools/CMakeLists.txt"

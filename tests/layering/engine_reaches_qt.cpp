@@ -1,0 +1,2 @@
+// Must not compile: Qt reaches only the targets that link it.
+#include <QObject>

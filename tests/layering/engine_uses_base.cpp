@@ -1,0 +1,2 @@
+// Control case: the engine may use its own base.
+#include "engine/base/os_sync.h"
