@@ -31,24 +31,30 @@ struct ScriptedReply {
     size_t bytes_per_second = 0;             // throttle the writing (0: as fast as possible)
     bool close_after = true;  // close once written; false keeps the connection for another request
 
+    // Ok and Status say "Connection: close" and carry Content-Length; extra_headers are
+    // "Name: value" lines (the last CRLF may be left out).
     static ScriptedReply Ok(std::string_view body, std::string_view content_type = "text/plain");
-    static ScriptedReply Status(int code, std::string_view reason, std::string_view extra_headers = {},
-                                std::string_view body = {});
+    static ScriptedReply Status(int code, std::string_view reason,
+                                std::string_view extra_headers = {}, std::string_view body = {});
+    // A 200 without "Connection: close" that keeps the connection open for the next request.
+    static ScriptedReply KeepAliveOk(std::string_view body,
+                                     std::string_view content_type = "text/plain");
 };
 
 struct ReceivedRequest {
     std::string raw;   // the head exactly as received, up to and including the empty line
-    std::string body;  // the bytes that followed, as many as Content-Length announced
+    std::string body;  // the bytes that followed, as many as Content-Length announced (a chunked
+                       // body is stored decoded)
     std::string method, target;  // parsed from the request line for convenience
     std::string Header(std::string_view name) const;  // first value, case-insensitive; "" if none
     std::vector<std::string> Headers(std::string_view name) const;  // every value, in order
 };
 
 class ScriptedHttpServer {
-public:
+  public:
     using Handler = std::function<ScriptedReply(const ReceivedRequest&)>;
 
-    ScriptedHttpServer();  // binds 127.0.0.1 on a free port and starts serving
+    ScriptedHttpServer();   // binds 127.0.0.1 on a free port and starts serving
     ~ScriptedHttpServer();  // stops, ending stalled replies and open connections
     ScriptedHttpServer(const ScriptedHttpServer&) = delete;
     ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
@@ -57,16 +63,19 @@ public:
     std::string Url(std::string_view path = "/") const;  // "http://127.0.0.1:PORT/path"
 
     // Replies are used in the order they were queued, one per request. When the queue is
-    // empty the handler answers, and without one the server answers 500.
+    // empty the handler answers, and without one the server answers 500. The handler runs on
+    // the connection's thread, so several may run at once.
+    // Limits: a head over 64 KiB or a body over 16 MiB drops the connection unrecorded.
     void Enqueue(ScriptedReply reply);
     void SetHandler(Handler handler);
 
     std::vector<ReceivedRequest> Requests() const;  // every request so far, in order of arrival
     // Waits until at least n requests have arrived; false on time-out.
-    bool WaitForRequests(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool WaitForRequests(size_t n,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     size_t connections_accepted() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
