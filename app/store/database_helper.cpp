@@ -1,0 +1,443 @@
+#include "app/store/database_helper.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "app/store/setting.h"
+
+namespace vexa {
+namespace {
+
+// The statements that create the tables keep the exact text of the client's schema, so the
+// tables read back identically (sqlite_master keeps that text) on every install.
+constexpr const char* kCreateVideoTable =
+    "create table Video ([Id] INTEGER DEFAULT '0' NOT NULL PRIMARY KEY AUTOINCREMENT, [VideoId] "
+    "INTEGER DEFAULT '0' NOT NULL, [PlayPosition] INTEGER DEFAULT '0' NOT NULL, [M3u8File] TEXT "
+    "NOT "
+    "NULL, [Title] TEXT NOT NULL, [Description] TEXT NULL, [PlayUrl] TEXT NULL, [ThumbnailUrl] "
+    "TEXT "
+    "NULL, [VideoInfoUrl] TEXT NULL, [ChannelType] INTEGER DEFAULT '0' NOT NULL, [Duration] TEXT "
+    "NULL, [ShareUrl] TEXT NULL, [Artist] TEXT NULL, [Type] TEXT NULL, [PubTime] TEXT NULL, "
+    "[VideoCount] TEXT NULL, [Score] INTEGER DEFAULT '0' NOT NULL, [VideoType] INTEGER DEFAULT '0' "
+    "NOT NULL)";
+constexpr const char* kCreateDownloadingTable =
+    "CREATE TABLE IF NOT EXISTS Downloading ([Id] INTEGER DEFAULT '0' NOT NULL PRIMARY KEY "
+    "AUTOINCREMENT, [Name] TEXT, [Url] TEXT, [Referrer] TEXT,[Progress] int,[Status] int,[Size] "
+    "long,[Duration] int,[MediaInfo] TEXT,[PlayPosition] int,[Priority] int,[PlayTime] "
+    "int,[Thumbnail] TEXT,[DownloadVideoId] INTEGER DEFAULT '0',[DownloadVideoInfoUrl] TEXT)";
+// The database the schema upgrade starts from, when no file exists yet.
+constexpr const char* kCreateConfigTable = "create table Config (Name TEXT, Value TEXT)";
+
+constexpr const char* kPubTimeFormat = "%Y-%m-%d %H:%M";
+constexpr int kBusyTimeoutMs = 5000;
+
+// One lock for every statement of the process, as the schema upgrade and the
+// read-then-write of a configuration value rely on nobody else writing in between.
+std::mutex& databaseLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string textOrAbsent(const std::optional<std::string>& text) {
+    return text ? *text : std::string(kAbsentText);
+}
+
+// The integer value of a cell's text as the client always read it: leading blanks, a sign
+// and digits; anything else ends the number; out of range saturates.
+int intValue(const SqlRow& row, const char* column) {
+    auto it = row.find(column);
+    if (it == row.end()) {
+        return 0;
+    }
+    long long value = std::strtoll(it->second.c_str(), nullptr, 10);
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+std::string textValue(const SqlRow& row, const char* column) {
+    auto it = row.find(column);
+    return it == row.end() ? std::string() : it->second;
+}
+
+std::string formatPubTime(const std::optional<std::time_t>& pubTime) {
+    if (!pubTime) {
+        return kAbsentText;
+    }
+    std::tm local{};
+    if (localtime_r(&*pubTime, &local) == nullptr) {
+        return kAbsentText;
+    }
+    char text[32];
+    std::strftime(text, sizeof text, kPubTimeFormat, &local);
+    return text;
+}
+
+std::optional<std::time_t> parsePubTime(const std::string& text) {
+    std::tm local{};
+    const char* end = strptime(text.c_str(), kPubTimeFormat, &local);
+    if (end == nullptr || *end != '\0') {
+        return std::nullopt;
+    }
+    local.tm_isdst = -1;
+    std::time_t time = std::mktime(&local);
+    if (time == -1) {
+        return std::nullopt;
+    }
+    return time;
+}
+
+StoredVideo videoFromRow(const SqlRow& row) {
+    StoredVideo video;
+    video.videoId = intValue(row, "VideoId");
+    video.playPosition = intValue(row, "PlayPosition");
+    video.m3u8File = textValue(row, "M3u8File");
+    video.title = textValue(row, "Title");
+    video.description = textValue(row, "Description");
+    video.playUrl = textValue(row, "PlayUrl");
+    video.thumbnailUrl = textValue(row, "ThumbnailUrl");
+    video.videoInfoUrl = textValue(row, "VideoInfoUrl");
+    video.channelType = intValue(row, "ChannelType");
+    video.duration = textValue(row, "Duration");
+    video.shareUrl = textValue(row, "ShareUrl");
+    video.artist = textValue(row, "Artist");
+    video.type = textValue(row, "Type");
+    video.pubTime = parsePubTime(textValue(row, "PubTime"));
+    video.videoCount = textValue(row, "VideoCount");
+    video.score = intValue(row, "Score");
+    return video;
+}
+
+// A cell as text; "(null)", the mark of an absent text, reads as the empty text.
+std::string cellText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    std::string value(text != nullptr ? text : "",
+                      static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+    if (value == kAbsentText) {
+        value.clear();
+    }
+    return value;
+}
+
+bool onlyBlanksAndSemicolons(const char* tail) {
+    for (; tail != nullptr && *tail != '\0'; ++tail) {
+        if (*tail != ';' && std::isspace(static_cast<unsigned char>(*tail)) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+DatabaseHelper::DatabaseHelper() : DatabaseHelper(Setting::getDatabasePath()) {}
+
+DatabaseHelper::DatabaseHelper(std::filesystem::path databasePath)
+    : databasePath_(std::move(databasePath)) {
+    std::lock_guard lock(databaseLock());
+    createIfMissingLocked();
+}
+
+DatabaseHelper::~DatabaseHelper() {
+    closeDatabase();
+}
+
+bool DatabaseHelper::fail(const std::string& message) {
+    lastError_ = databasePath_.string() + ": " + message;
+    std::fprintf(stderr, "database: %s\n", lastError_.c_str());
+    return false;
+}
+
+bool DatabaseHelper::createIfMissingLocked() {
+    std::error_code ec;
+    if (std::filesystem::exists(databasePath_, ec) || ec) {
+        return !ec || fail(ec.message());
+    }
+    std::filesystem::path folder = databasePath_.parent_path();
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            return fail("cannot create the folder " + folder.string() + ": " + ec.message());
+        }
+    }
+    // Built aside and moved into place, so no other process ever opens a half-made file.
+    std::filesystem::path building = databasePath_.string() + ".new";
+    std::filesystem::remove(building, ec);
+    sqlite3* database = nullptr;
+    int rc = sqlite3_open_v2(building.c_str(), &database,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(database, kCreateConfigTable, nullptr, nullptr, nullptr);
+    }
+    std::string message = database != nullptr ? sqlite3_errmsg(database) : sqlite3_errstr(rc);
+    sqlite3_close(database);
+    if (rc != SQLITE_OK) {
+        std::filesystem::remove(building, ec);
+        return fail("cannot create the database: " + message);
+    }
+    // link() refuses to replace a file that appeared meanwhile; that file then wins.
+    if (::link(building.c_str(), databasePath_.c_str()) != 0 && errno != EEXIST) {
+        int err = errno;
+        std::filesystem::remove(building, ec);
+        return fail(std::string("cannot create the database: ") + std::strerror(err));
+    }
+    std::filesystem::remove(building, ec);
+    return true;
+}
+
+bool DatabaseHelper::openDatabase() {
+    if (database_ != nullptr) {
+        return true;
+    }
+    // Never creates the file: a database that vanished after this helper was made is an
+    // error, not a new empty database.
+    int rc = sqlite3_open_v2(databasePath_.c_str(), &database_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = database_ != nullptr ? sqlite3_errmsg(database_) : sqlite3_errstr(rc);
+        sqlite3_close(database_);
+        database_ = nullptr;
+        return fail("cannot open: " + message);
+    }
+    sqlite3_busy_timeout(database_, kBusyTimeoutMs);
+    return true;
+}
+
+void DatabaseHelper::closeDatabase() {
+    if (database_ != nullptr) {
+        sqlite3_close(database_);
+        database_ = nullptr;
+    }
+}
+
+bool DatabaseHelper::runLocked(const std::string& sql, const std::vector<SqlValue>& values,
+                               Collect collect) {
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size()), &statement,
+                           &tail) != SQLITE_OK) {
+        return fail(sqlite3_errmsg(database_));
+    }
+    struct Finalize {
+        sqlite3_stmt* statement;
+        ~Finalize() { sqlite3_finalize(statement); }
+    } finalize{statement};
+    if (statement == nullptr) {
+        return fail("no statement in \"" + sql + "\"");
+    }
+    // Values are bound to one statement; text after it would run without them.
+    if (!onlyBlanksAndSemicolons(tail)) {
+        return fail("more than one statement in \"" + sql + "\"");
+    }
+    if (sqlite3_bind_parameter_count(statement) != static_cast<int>(values.size())) {
+        return fail("\"" + sql + "\" takes " +
+                    std::to_string(sqlite3_bind_parameter_count(statement)) + " values, given " +
+                    std::to_string(values.size()));
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        int index = static_cast<int>(i) + 1;
+        int rc;
+        if (const auto* number = std::get_if<std::int64_t>(&values[i])) {
+            rc = sqlite3_bind_int64(statement, index, *number);
+        } else {
+            const std::string& text = std::get<std::string>(values[i]);
+            rc = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            return fail(sqlite3_errmsg(database_));
+        }
+    }
+    for (;;) {
+        int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) {
+            lastError_.clear();
+            return true;
+        }
+        if (rc != SQLITE_ROW) {
+            return fail(sqlite3_errmsg(database_));
+        }
+        if (collect.firstCell != nullptr) {
+            if (sqlite3_column_count(statement) > 0 &&
+                sqlite3_column_type(statement, 0) != SQLITE_NULL) {
+                *collect.firstCell = cellText(statement, 0);
+            }
+            lastError_.clear();
+            return true;
+        }
+        if (collect.rows == nullptr) {
+            continue;
+        }
+        SqlRow row;
+        int columns = sqlite3_column_count(statement);
+        for (int column = 0; column < columns; ++column) {
+            if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+                continue;
+            }
+            row.emplace(sqlite3_column_name(statement, column), cellText(statement, column));
+        }
+        collect.rows->push_back(std::move(row));
+    }
+}
+
+bool DatabaseHelper::run(const std::string& sql, const std::vector<SqlValue>& values,
+                         std::vector<SqlRow>* rows) {
+    std::lock_guard lock(databaseLock());
+    if (!openDatabase()) {
+        return false;
+    }
+    bool ok = runLocked(sql, values, Collect{rows, nullptr});
+    closeDatabase();
+    return ok;
+}
+
+std::optional<std::vector<SqlRow>> DatabaseHelper::query(const std::string& sql,
+                                                         const std::vector<SqlValue>& values) {
+    std::vector<SqlRow> rows;
+    if (!run(sql, values, &rows) || rows.empty()) {
+        return std::nullopt;
+    }
+    return rows;
+}
+
+bool DatabaseHelper::executeNonQuery(const std::string& sql, const std::vector<SqlValue>& values) {
+    return run(sql, values, nullptr);
+}
+
+std::optional<std::string> DatabaseHelper::executeScalar(const std::string& sql,
+                                                         const std::vector<SqlValue>& values) {
+    std::optional<std::string> value;
+    std::lock_guard lock(databaseLock());
+    if (openDatabase()) {
+        runLocked(sql, values, Collect{nullptr, &value});
+        closeDatabase();
+    }
+    return value;
+}
+
+std::optional<std::string> DatabaseHelper::getConfig(const std::string& name) {
+    std::lock_guard lock(databaseLock());
+    if (!openDatabase()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> value = configLocked(name);
+    closeDatabase();
+    return value;
+}
+
+std::optional<std::string> DatabaseHelper::configLocked(const std::string& name) {
+    std::vector<SqlRow> rows;
+    if (!runLocked("select Value from Config where Name=?", {name}, Collect{&rows, nullptr}) ||
+        rows.empty()) {
+        return std::nullopt;
+    }
+    auto it = rows.front().find("Value");
+    if (it == rows.front().end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool DatabaseHelper::setConfig(const std::string& name, const std::string& value) {
+    // The look-up and the write run under one holding of the lock: two threads setting a new
+    // name at once must not both see it missing and insert it twice.
+    std::lock_guard lock(databaseLock());
+    if (!openDatabase()) {
+        return false;
+    }
+    bool ok = configLocked(name)
+                  ? runLocked("update Config set Value=? where Name=?", {value, name}, {})
+                  : runLocked("insert into Config (Name,Value) values(?,?)", {name, value}, {});
+    closeDatabase();
+    return ok;
+}
+
+int DatabaseHelper::getVideosNumber(int videoType) {
+    std::optional<std::string> count =
+        executeScalar("select count(*) from Video where VideoType=?", {std::int64_t{videoType}});
+    return count ? std::atoi(count->c_str()) : 0;
+}
+
+std::optional<std::vector<StoredVideo>> DatabaseHelper::getVideos(int videoType) {
+    std::optional<std::vector<SqlRow>> rows =
+        query("select * from Video where VideoType=? order by Id desc", {std::int64_t{videoType}});
+    if (!rows) {
+        return std::nullopt;
+    }
+    std::vector<StoredVideo> videos;
+    videos.reserve(rows->size());
+    for (const SqlRow& row : *rows) {
+        videos.push_back(videoFromRow(row));
+    }
+    return videos;
+}
+
+bool DatabaseHelper::insertVideo(const StoredVideo& video, int videoType) {
+    return executeNonQuery(
+        "insert into Video(VideoId, PlayPosition ,M3u8File ,Title, Description, PlayUrl, "
+        "ThumbnailUrl, VideoInfoUrl, ChannelType, Duration, ShareUrl, Artist, Type, PubTime, "
+        "VideoCount, Score, VideoType) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {std::int64_t{video.videoId}, std::int64_t{video.playPosition},
+         textOrAbsent(video.m3u8File), textOrAbsent(video.title), textOrAbsent(video.description),
+         textOrAbsent(video.playUrl), textOrAbsent(video.thumbnailUrl),
+         textOrAbsent(video.videoInfoUrl), std::int64_t{video.channelType},
+         textOrAbsent(video.duration), textOrAbsent(video.shareUrl), textOrAbsent(video.artist),
+         textOrAbsent(video.type), formatPubTime(video.pubTime), textOrAbsent(video.videoCount),
+         // The score always went in as quoted text; the INTEGER column turns it into a number.
+         std::to_string(video.score), std::int64_t{videoType}});
+}
+
+bool DatabaseHelper::updateVideo(int videoId, int playPosition) {
+    return executeNonQuery("update Video set PlayPosition=? where VideoId=?",
+                           {std::int64_t{playPosition}, std::int64_t{videoId}});
+}
+
+bool DatabaseHelper::deleteVideo(int videoId, const std::optional<std::string>& videoInfoUrl,
+                                 int videoType) {
+    if (videoId > 0) {
+        return executeNonQuery("delete from Video where VideoId=? and VideoType=?",
+                               {std::int64_t{videoId}, std::int64_t{videoType}});
+    }
+    return executeNonQuery("delete from Video where VideoInfoUrl=? and VideoType=?",
+                           {textOrAbsent(videoInfoUrl), std::int64_t{videoType}});
+}
+
+bool DatabaseHelper::checkVideo(int videoId, const std::optional<std::string>& videoInfoUrl,
+                                int videoType) {
+    if (videoId > 0) {
+        return query("select Id from Video where VideoId=? and VideoType=?",
+                     {std::int64_t{videoId}, std::int64_t{videoType}})
+            .has_value();
+    }
+    return query("select Id from Video where VideoInfoUrl=? and VideoType=?",
+                 {textOrAbsent(videoInfoUrl), std::int64_t{videoType}})
+        .has_value();
+}
+
+void DatabaseHelper::upgradeDatabase(int version) {
+    // A failing step has printed its error and left it in lastError(); the caller goes on.
+    if (version == 2) {
+        executeNonQuery(kCreateVideoTable);
+    } else if (version == 3) {
+        executeNonQuery(kCreateDownloadingTable);
+    }
+}
+
+void DatabaseHelper::upgradeDatabase(int from, int to) {
+    for (int version = from + 1; version <= to; ++version) {
+        upgradeDatabase(version);
+    }
+}
+
+}  // namespace vexa

@@ -1,0 +1,97 @@
+// The only way into the client's SQLite database (Config, Video and Downloading tables).
+//
+// Every statement takes one process-wide lock, opens the file, runs, and closes it again, so
+// helpers on different threads never share a connection and a file that is replaced or
+// broken between two statements is noticed at the next one. Values always travel as bound
+// parameters; what lands in the table is what the old text-built statements stored ("(null)"
+// for an absent text), so files written either way read the same.
+//
+// A helper object is used by one thread at a time; create one per piece of work.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/store/stored_video.h"
+
+struct sqlite3;
+
+namespace vexa {
+
+using SqlValue = std::variant<std::int64_t, std::string>;
+// Column name to text value. Cells that are SQL NULL are left out; "(null)" reads as "".
+using SqlRow = std::map<std::string, std::string>;
+
+inline constexpr const char* kAbsentText = "(null)";
+
+class DatabaseHelper {
+  public:
+    // The file of Setting::getDatabasePath().
+    DatabaseHelper();
+    // When the file does not exist yet it is created with an empty Config table (the
+    // database that the schema upgrade starts from). An existing file is never replaced.
+    explicit DatabaseHelper(std::filesystem::path databasePath);
+    ~DatabaseHelper();
+    DatabaseHelper(const DatabaseHelper&) = delete;
+    DatabaseHelper& operator=(const DatabaseHelper&) = delete;
+
+    const std::filesystem::path& databasePath() const { return databasePath_; }
+    // The message of the latest failure ("" after a success): the database's own text and
+    // the file it concerns. It is also printed to the console as it happens.
+    const std::string& lastError() const { return lastError_; }
+
+    // The general operations: one statement each, its values bound to the "?" markers in
+    // order. query() gives none when the statement fails or yields no rows.
+    std::optional<std::vector<SqlRow>> query(const std::string& sql,
+                                             const std::vector<SqlValue>& values = {});
+    bool executeNonQuery(const std::string& sql, const std::vector<SqlValue>& values = {});
+    // The first column of the first row; none without a row or when that cell is NULL.
+    std::optional<std::string> executeScalar(const std::string& sql,
+                                             const std::vector<SqlValue>& values = {});
+
+    bool openDatabase();
+    void closeDatabase();
+
+    std::optional<std::string> getConfig(const std::string& name);
+    bool setConfig(const std::string& name, const std::string& value);
+
+    int getVideosNumber(int videoType);
+    // Newest first; none when the list is empty.
+    std::optional<std::vector<StoredVideo>> getVideos(int videoType);
+    bool insertVideo(const StoredVideo& video, int videoType);
+    // Every row of that video, in all lists.
+    bool updateVideo(int videoId, int playPosition);
+    // By video id when it is above 0, else by detail address.
+    bool deleteVideo(int videoId, const std::optional<std::string>& videoInfoUrl, int videoType);
+    bool checkVideo(int videoId, const std::optional<std::string>& videoInfoUrl, int videoType);
+
+    // Runs the schema step of one version (2: the Video table, 3: the Downloading table).
+    void upgradeDatabase(int version);
+    // Every step after `from` up to `to`; a failing step is reported and the next still runs.
+    void upgradeDatabase(int from, int to);
+
+  private:
+    // Where a statement's results go: every row, or only the first row's first cell.
+    struct Collect {
+        std::vector<SqlRow>* rows = nullptr;
+        std::optional<std::string>* firstCell = nullptr;
+    };
+    // The helpers named "Locked" need the process-wide lock held and the database open.
+    bool createIfMissingLocked();
+    bool runLocked(const std::string& sql, const std::vector<SqlValue>& values, Collect collect);
+    std::optional<std::string> configLocked(const std::string& name);
+    bool run(const std::string& sql, const std::vector<SqlValue>& values,
+             std::vector<SqlRow>* rows);
+    bool fail(const std::string& message);
+
+    sqlite3* database_ = nullptr;  // owned by the thread using this helper; open during a statement
+    std::filesystem::path databasePath_;
+    std::string lastError_;
+};
+
+}  // namespace vexa

@@ -1,0 +1,91 @@
+#include "app/store/setting.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/store/database_helper.h"
+#include "platform/services/app_data_folder.h"
+
+namespace vexa {
+namespace {
+
+constexpr const char* kDatabaseVersionName = "config_database_version";
+constexpr const char* kTabSequenceName = "config_tabsequence";
+
+std::filesystem::path ensureFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "settings: cannot create the folder %s: %s\n", folder.c_str(),
+                     ec.message().c_str());
+    }
+    return folder;
+}
+
+}  // namespace
+
+std::string Setting::getConfig(const std::string& name, const std::string& defaultValue) {
+    DatabaseHelper helper;
+    return helper.getConfig(name).value_or(defaultValue);
+}
+
+bool Setting::setConfig(const std::string& name, const std::string& configValue) {
+    DatabaseHelper helper;
+    return helper.setConfig(name, configValue);
+}
+
+bool Setting::setTabSequence(const std::vector<std::string>& tags) {
+    std::string sequence;
+    for (const std::string& tag : tags) {
+        sequence += "/" + tag;
+    }
+    return setConfig(kTabSequenceName, sequence);
+}
+
+void Setting::checkDatabaseVersion() {
+    std::string stored = getConfig(kDatabaseVersionName, "");
+    int version = stored.empty() ? kBaseDatabaseVersion : std::atoi(stored.c_str());
+    if (version < kBaseDatabaseVersion || version >= kCurrentDatabaseVersion) {
+        return;
+    }
+    DatabaseHelper helper;
+    helper.upgradeDatabase(version, kCurrentDatabaseVersion);
+    helper.setConfig(kDatabaseVersionName, std::to_string(kCurrentDatabaseVersion));
+}
+
+bool Setting::isLiveVideoUrl(const std::string& url) {
+    if (url.empty()) {
+        return false;
+    }
+    std::string lower = url;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto endsWith = [&lower](const std::string& suffix) {
+        return lower.size() >= suffix.size() &&
+               lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return lower.rfind("http:", 0) == 0 &&
+           (endsWith(".m3u8") || lower.find("live_proxy_dll") != std::string::npos);
+}
+
+std::filesystem::path Setting::getLocalFolder() {
+    return ensureFolder(appDataFolder() / "__ignore");
+}
+
+std::filesystem::path Setting::getDownloadingFolder() {
+    return ensureFolder(appDataFolder() / "__ignore" / "Download");
+}
+
+std::filesystem::path Setting::getVideoCachePath() {
+    return ensureFolder(appDataFolder() / "temp");
+}
+
+std::filesystem::path Setting::getDatabasePath() {
+    char name[32];
+    std::snprintf(name, sizeof name, "vexavideo_%d.db", kBaseDatabaseVersion);
+    return getLocalFolder() / name;
+}
+
+}  // namespace vexa

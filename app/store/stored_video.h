@@ -1,0 +1,34 @@
+// A row of the Video table as the database reads and writes it: the fields of a video
+// record that the table keeps. An absent text (std::nullopt) is written as "(null)"; texts
+// read back are never absent, "(null)" reads as the empty text.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace vexa {
+
+struct StoredVideo {
+    int videoId = 0;
+    int playPosition = 0;  // milliseconds; -1: watched to the end
+    std::optional<std::string> m3u8File;
+    std::optional<std::string> title;
+    std::optional<std::string> description;
+    std::optional<std::string> playUrl;
+    std::optional<std::string> thumbnailUrl;
+    std::optional<std::string> videoInfoUrl;
+    int channelType = 0;
+    std::optional<std::string> duration;
+    std::optional<std::string> shareUrl;
+    std::optional<std::string> artist;
+    std::optional<std::string> type;
+    std::optional<std::time_t> pubTime;  // stored to the minute, in the device's time zone
+    std::optional<std::string> videoCount;
+    int score = 0;
+};
+
+// The lists the Video table holds, by its VideoType column.
+enum VideoListType : int { kWatchLater = 0, kFavourites = 1, kPlayHistory = 2 };
+
+}  // namespace vexa
