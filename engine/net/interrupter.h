@@ -1,0 +1,52 @@
+// Ending a blocked socket wait from another thread.
+//
+// Every wait of an open polls its socket together with the read end of this object's pipe;
+// Interrupt writes into the pipe, so the waiting thread wakes at once and every later wait
+// of the same open fails immediately.
+#pragma once
+
+#include <cstdint>
+
+class Interrupter {
+  public:
+    static constexpr int kDefaultConnectTimeoutMs = 5000;
+
+    Interrupter() = default;
+    ~Interrupter();
+    Interrupter(const Interrupter&) = delete;
+    Interrupter& operator=(const Interrupter&) = delete;
+
+    // For a new open: not interrupted, not closed, no pipe, the default connect time-out.
+    void Reset(void* context);
+    // Any thread. Does nothing once closed or already interrupted.
+    void Interrupt();
+    // The owner is done with this open: interrupted for good, pipe closed.
+    void Close();
+
+    // The descriptor a wait polls beside its socket, created on first use; -1 when no pipe
+    // can be made (the wait then fails).
+    int WaitDescriptor();
+    bool IsInterrupted() const;
+
+    void set_connect_timeout_ms(int ms) { connect_timeout_ms_ = ms; }
+    int connect_timeout_ms() const { return connect_timeout_ms_; }
+    void* context() const { return context_; }
+
+  private:
+    void ClosePipeLocked();
+
+    // Guarded by the process-wide interrupt mutex (interrupter.cpp).
+    bool interrupted_ = false;
+    bool closed_ = false;
+    int pipe_read_ = -1;
+    int pipe_write_ = -1;
+
+    // Owned by the thread that opens and reads.
+    int connect_timeout_ms_ = kDefaultConnectTimeoutMs;  // negative: no limit
+    void* context_ = nullptr;                            // kept for the owner, never used here
+};
+
+// Waits until `fd` is ready for `events` (POLLIN or POLLOUT). Returns 1 when ready (an error
+// on the socket counts as ready, so the next call reports it), 0 after `timeout_ms`
+// (negative: no limit), -1 with errno EINTR when interrupted.
+int WaitSocket(int fd, short events, Interrupter* interrupter, int timeout_ms);
