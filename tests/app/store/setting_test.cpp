@@ -1,0 +1,134 @@
+#include "app/store/setting.h"
+
+#include <gtest/gtest.h>
+
+#include "app/store/database_helper.h"
+#include "tests/app/store/store_test_folder.h"
+
+namespace vexa {
+namespace {
+
+using test::StoreTestFolder;
+
+bool hasTable(DatabaseHelper& db, const std::string& table) {
+    return db.executeScalar("select count(*) from sqlite_master where type='table' and name=?",
+                            {table}) == "1";
+}
+
+TEST(SettingTest, SchemaVersionCheckRunsOnlyTheMissingSteps) {
+    struct Case {
+        std::optional<std::string> storedVersion;
+        bool videoTable;
+        bool downloadingTable;
+        std::optional<std::string> versionAfter;
+    } cases[] = {
+        {std::nullopt, true, true, "3"},  // a fresh installation
+        {"", true, true, "3"},
+        {"1", true, true, "3"},
+        {"2", false, true, "3"},  // only the step to 3
+        {"3", false, false, "3"},
+        {"0", false, false, "0"},  // below the base version: left alone
+        {"7", false, false, "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedVersion.value_or("<no row>"));
+        StoreTestFolder folder;
+        DatabaseHelper db;
+        if (c.storedVersion) {
+            ASSERT_TRUE(db.setConfig("config_database_version", *c.storedVersion));
+        }
+        Setting::checkDatabaseVersion();
+        EXPECT_EQ(hasTable(db, "Video"), c.videoTable);
+        EXPECT_EQ(hasTable(db, "Downloading"), c.downloadingTable);
+        EXPECT_EQ(db.getConfig("config_database_version"), c.versionAfter);
+    }
+}
+
+TEST(SettingTest, FailingVersionTwoStepIsReportedAndVersionThreeStillRuns) {
+    StoreTestFolder folder;
+    DatabaseHelper db;
+    db.upgradeDatabase(2);
+    ASSERT_TRUE(hasTable(db, "Video"));
+
+    testing::internal::CaptureStderr();
+    db.upgradeDatabase(1, 3);
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("table Video already exists"), std::string::npos) << printed;
+    EXPECT_TRUE(hasTable(db, "Downloading"));
+
+    // The Downloading statement may run again: IF NOT EXISTS keeps it quiet.
+    testing::internal::CaptureStderr();
+    db.upgradeDatabase(3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(db.lastError(), "");
+}
+
+TEST(SettingTest, TableStatementsKeepTheirExactText) {
+    StoreTestFolder folder;
+    Setting::checkDatabaseVersion();
+    DatabaseHelper db;
+    EXPECT_EQ(db.executeScalar("select sql from sqlite_master where name='Video'"),
+              "CREATE TABLE Video ([Id] INTEGER DEFAULT '0' NOT NULL PRIMARY KEY AUTOINCREMENT, "
+              "[VideoId] INTEGER DEFAULT '0' NOT NULL, [PlayPosition] INTEGER DEFAULT '0' NOT "
+              "NULL, [M3u8File] TEXT NOT NULL, [Title] TEXT NOT NULL, [Description] TEXT NULL, "
+              "[PlayUrl] TEXT NULL, [ThumbnailUrl] TEXT NULL, [VideoInfoUrl] TEXT NULL, "
+              "[ChannelType] INTEGER DEFAULT '0' NOT NULL, [Duration] TEXT NULL, [ShareUrl] TEXT "
+              "NULL, [Artist] TEXT NULL, [Type] TEXT NULL, [PubTime] TEXT NULL, [VideoCount] "
+              "TEXT NULL, [Score] INTEGER DEFAULT '0' NOT NULL, [VideoType] INTEGER DEFAULT '0' "
+              "NOT NULL)");
+    EXPECT_EQ(db.executeScalar("select sql from sqlite_master where name='Downloading'"),
+              "CREATE TABLE Downloading ([Id] INTEGER DEFAULT '0' NOT NULL PRIMARY KEY "
+              "AUTOINCREMENT, [Name] TEXT, [Url] TEXT, [Referrer] TEXT,[Progress] int,[Status] "
+              "int,[Size] long,[Duration] int,[MediaInfo] TEXT,[PlayPosition] int,[Priority] "
+              "int,[PlayTime] int,[Thumbnail] TEXT,[DownloadVideoId] INTEGER DEFAULT "
+              "'0',[DownloadVideoInfoUrl] TEXT)");
+}
+
+TEST(SettingTest, ConfigValuesWithDefaultsAndTabSequence) {
+    StoreTestFolder folder;
+    EXPECT_EQ(Setting::getConfig("NetworkConfig", "1"), "1");
+    ASSERT_TRUE(Setting::setConfig("NetworkConfig", "0"));
+    EXPECT_EQ(Setting::getConfig("NetworkConfig", "1"), "0");
+
+    ASSERT_TRUE(Setting::setTabSequence({"102", "1", "101"}));
+    EXPECT_EQ(Setting::getConfig("config_tabsequence", "none"), "/102/1/101");
+    ASSERT_TRUE(Setting::setTabSequence({}));
+    EXPECT_EQ(Setting::getConfig("config_tabsequence", "none"), "");
+}
+
+TEST(SettingTest, FoldersLieInTheDataFolderAndAreCreated) {
+    StoreTestFolder folder;
+    EXPECT_EQ(Setting::getDatabasePath(), folder.path() / "__ignore" / "vexavideo_1.db");
+    EXPECT_EQ(Setting::getDownloadingFolder(), folder.path() / "__ignore" / "Download");
+    EXPECT_EQ(Setting::getVideoCachePath(), folder.path() / "temp");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "__ignore" / "Download"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "temp"));
+
+    // A data folder that does not exist yet is made on the way to the database.
+    setAppDataFolder(folder.path() / "not" / "there");
+    EXPECT_TRUE(Setting::setConfig("k", "v"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "not/there/__ignore/vexavideo_1.db"));
+}
+
+TEST(SettingTest, LiveVideoUrl) {
+    struct Case {
+        const char* url;
+        bool live;
+    } cases[] = {
+        {"HTTP://LIVE.EXAMPLE.TEST/CCTV1.M3U8", true},
+        {"http://live.example.test/a.m3u8", true},
+        {"http://x.test/live_proxy_dll?ch=5", true},
+        {"http://x.test/a/LIVE_PROXY_DLL/b.flv", true},
+        {"https://live.example.test/a.m3u8", false},
+        {"http://x.test/a.m3u8?token=1", false},
+        {"http://x.test/a.mp4", false},
+        {"rtsp://x.test/a.m3u8", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Setting::isLiveVideoUrl(c.url), c.live) << c.url;
+    }
+}
+
+}  // namespace
+}  // namespace vexa
