@@ -291,6 +291,12 @@ std::optional<ReceivedRequest> ReadRequest(const Socket& socket, std::string& bu
     if (!framing) {
         return std::nullopt;
     }
+    // A client that asks leaves its body unsent until told to go on (libcurl waits a second).
+    const bool body_expected = framing->chunked || framing->length > 0;
+    if (body_expected && buffer.empty() && Lower(request.Header("Expect")) == "100-continue" &&
+        !socket.WriteAll("HTTP/1.1 100 Continue\r\n\r\n")) {
+        return std::nullopt;
+    }
     if (framing->chunked) {
         if (!ReadChunkedBody(socket, buffer, request.body)) {
             return std::nullopt;

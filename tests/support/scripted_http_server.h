@@ -65,6 +65,7 @@ class ScriptedHttpServer {
     // Replies are used in the order they were queued, one per request. When the queue is
     // empty the handler answers, and without one the server answers 500. The handler runs on
     // the connection's thread, so several may run at once.
+    // A request with "Expect: 100-continue" and a body not yet sent gets "100 Continue" first.
     // Limits: a head over 64 KiB or a body over 16 MiB drops the connection unrecorded.
     void Enqueue(ScriptedReply reply);
     void SetHandler(Handler handler);

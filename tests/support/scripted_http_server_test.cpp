@@ -105,6 +105,19 @@ TEST(ScriptedHttpServer, RecordsRequestsByteExactWhateverTheirFraming) {
     EXPECT_EQ(first.Header("Absent"), "");
 }
 
+TEST(ScriptedHttpServer, TellsAClientThatExpectsItToSendTheBody) {
+    ScriptedHttpServer server;
+    server.Enqueue(ScriptedReply::Ok("stored"));
+    RawClient client(server.port());
+    client.Send("PUT /f HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 4\r\n\r\n");
+    const std::string go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+    EXPECT_EQ(client.ReadUpTo(go_on.size()), go_on);
+    client.Send("data");
+    EXPECT_TRUE(client.ReadToEnd().ends_with("\r\n\r\nstored"));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].body, "data");
+}
+
 TEST(ScriptedHttpServer, AnswersFromTheQueueInOrderThenTheHandlerThen500) {
     ScriptedHttpServer server;
     server.Enqueue(ScriptedReply::Ok("first"));
