@@ -24,7 +24,10 @@ bool DomainMatches(std::string_view host, std::string_view domain) {
 }
 
 std::optional<std::string> CookieDomain(std::string_view set_cookie) {
-    std::string_view rest = set_cookie;
+    // Attributes follow the cookie's own "name=value", which is never one of them.
+    const size_t first = set_cookie.find(';');
+    std::string_view rest =
+        first == std::string_view::npos ? std::string_view() : set_cookie.substr(first + 1);
     while (!rest.empty()) {
         const size_t end = std::min(rest.find(';'), rest.size());
         std::string_view attribute = rest.substr(0, end);

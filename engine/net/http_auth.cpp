@@ -126,7 +126,7 @@ std::string DigestResponse(const AuthState& state, Credentials credentials, std:
     } else {
         ha1 = Md5Hex(Joined({credentials.user, state.realm.value_or(""), credentials.password}));
     }
-    const std::string_view qop = state.qop.value_or("");
+    const std::string qop = state.qop.value_or("");
     const std::string ha2 = qop == "auth-int" ? Md5Hex(Joined({method, uri, Md5Hex("")}))
                                               : Md5Hex(Joined({method, uri}));
     if (qop == "auth" || qop == "auth-int") {

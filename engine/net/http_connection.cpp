@@ -18,7 +18,8 @@ HttpConnection::LineResult HttpConnection::ReadLine(std::string* line, size_t ma
         const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
         const size_t take =
             newline == nullptr ? end_ - begin_ : static_cast<size_t>(newline - start);
-        if (line->size() + take > max_length) {
+        // One byte more than the limit leaves room for the "\r" of a line of the longest size.
+        if (line->size() + take > max_length + 1) {
             return LineResult::kTooLong;
         }
         line->append(start, take);
@@ -28,7 +29,7 @@ HttpConnection::LineResult HttpConnection::ReadLine(std::string* line, size_t ma
             if (!line->empty() && line->back() == '\r') {
                 line->pop_back();
             }
-            return LineResult::kLine;
+            return line->size() > max_length ? LineResult::kTooLong : LineResult::kLine;
         }
     }
 }

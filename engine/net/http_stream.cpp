@@ -58,6 +58,10 @@ bool HasControlBytes(std::string_view text) {
     });
 }
 
+std::string_view PartOrEmpty(const std::optional<std::string>& part) {
+    return part ? std::string_view(*part) : std::string_view();
+}
+
 bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307;
 }
@@ -168,6 +172,10 @@ int HttpStream::Open(std::string_view url, const HttpStreamOptions& options) {
     return ENGINE_EGENERIC;
 }
 
+Credentials HttpStream::UrlCredentials() const {
+    return {PartOrEmpty(url_.user), PartOrEmpty(url_.password)};
+}
+
 std::string HttpStream::RequestHead(uint64_t offset) {
     const std::string path = url_.path.value_or("/");
     std::string head = "GET " + path + " HTTP/1.1\r\nHost: " + *url_.host;
@@ -185,7 +193,7 @@ std::string HttpStream::RequestHead(uint64_t offset) {
         }
     }
     if (url_.user || url_.password) {
-        const Credentials credentials{url_.user.value_or(""), url_.password.value_or("")};
+        const Credentials credentials = UrlCredentials();
         const std::string value = BuildAuthorization(&auth_, credentials, "GET", path);
         if (!value.empty()) {
             head += "Authorization: " + value + "\r\n";
@@ -331,7 +339,7 @@ bool HttpStream::HandleHeader(std::string_view name, std::string_view value, uin
     } else if (EqualsIgnoringCase(name, "WWW-Authenticate")) {
         ParseAuthChallenge(&auth_, value);
     } else if (EqualsIgnoringCase(name, "Authentication-Info")) {
-        const Credentials credentials{url_.user.value_or(""), url_.password.value_or("")};
+        const Credentials credentials = UrlCredentials();
         return CheckAuthenticationInfo(&auth_, value, credentials, url_.path.value_or("/"));
     }
     return true;
@@ -479,7 +487,8 @@ int HttpStream::Read(void* buffer, size_t length) {
         if (chunk_left_ == 0 &&
             (connection_->ReadLine(&line, kMaxLineLength) != HttpConnection::LineResult::kLine ||
              !line.empty())) {
-            return Fail();
+            // The chunk's bytes are good; the broken framing after them fails the next read.
+            chunk_left_ = -1;
         }
     }
     position_ += static_cast<uint64_t>(got);

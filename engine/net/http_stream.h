@@ -72,6 +72,7 @@ class HttpStream {
   private:
     bool Reset(std::string_view url);
     int Request(uint64_t offset);
+    Credentials UrlCredentials() const;
     std::string RequestHead(uint64_t offset);
     int ReadResponseHead(uint64_t offset);
     int ReadStatusLine();
