@@ -111,6 +111,9 @@ WebServerFixture::WebServerFixture(WebServerOptions options)
     if (options_.kind == WebServerKind::kNginx && !options_.digest_prefix.empty()) {
         throw std::runtime_error("Digest authentication needs lighttpd (nginx has no module)");
     }
+    if (options_.kind == WebServerKind::kLighttpd && options_.flv_start_offsets) {
+        throw std::runtime_error("FLV start offsets need nginx (lighttpd has no module)");
+    }
     if (options_.kind == WebServerKind::kLighttpd && options_.set_cookies.size() > 1) {
         throw std::runtime_error("lighttpd adds one Set-Cookie header at most; use nginx");
     }
@@ -276,6 +279,9 @@ std::string WebServerFixture::WriteNginxConfig() const {
     }
     if (options_.kbytes_per_second != 0) {
         c << "    limit_rate " << options_.kbytes_per_second << "k;\n";
+    }
+    if (options_.flv_start_offsets) {
+        c << "    location ~ \\.flv$ { flv; }\n";
     }
     for (const WebRedirect& redirect : options_.redirects) {
         std::string to = redirect.absolute ? Origin() + redirect.to : redirect.to;

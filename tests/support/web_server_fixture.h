@@ -50,6 +50,8 @@ struct WebServerOptions {
     std::string digest_user, digest_password;
     std::vector<std::string> set_cookies;  // Set-Cookie values added to every reply (one at most
                                            // with lighttpd)
+    // "x.flv?start=N" answers an FLV header and the file from byte N on (nginx only).
+    bool flv_start_offsets = false;
     WebServerTls tls = WebServerTls::kOff;
     size_t kbytes_per_second = 0;  // per-connection bandwidth limit (0: none)
 };

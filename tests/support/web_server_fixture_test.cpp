@@ -167,11 +167,32 @@ TEST(WebServerFixture, LighttpdDigestAuthenticationAnswers401ThenAcceptsTheUser)
     EXPECT_EQ(Curl({server.Url("/public.txt")}).body, "for all");
 }
 
-TEST(WebServerFixture, NginxRefusesDigestAuthenticationClearly) {
+TEST(WebServerFixture, NginxAnswersAnFlvStartOffsetWithAHeaderAndTheRest) {
     WebServerOptions options;
     options.kind = WebServerKind::kNginx;
-    options.digest_prefix = "/private/";
-    EXPECT_THROW(WebServerFixture server(options), std::runtime_error);
+    options.flv_start_offsets = true;
+    WebServerFixture server(options);
+    const std::string file = PatternedBytes(5000);
+    server.WriteFile("v/clip.flv", file);
+    CurlReply reply = Curl({server.Url("/v/clip.flv?start=1234")});
+    ASSERT_EQ(reply.process.exit_code, 0) << reply.process.err;
+    const std::string flv_header("FLV\x01\x05\0\0\0\x09\0\0\0\0", 13);
+    EXPECT_EQ(reply.body, flv_header + file.substr(1234));
+    EXPECT_EQ(Curl({server.Url("/v/clip.flv")}).body, file);
+}
+
+TEST(WebServerFixture, RefusesWhatTheChosenServerCannotDo) {
+    WebServerOptions digest_on_nginx;
+    digest_on_nginx.kind = WebServerKind::kNginx;
+    digest_on_nginx.digest_prefix = "/private/";
+    WebServerOptions flv_on_lighttpd;
+    flv_on_lighttpd.flv_start_offsets = true;
+    WebServerOptions cookies_on_lighttpd;
+    cookies_on_lighttpd.set_cookies = {"a=1", "b=2"};
+    for (const WebServerOptions& options :
+         {digest_on_nginx, flv_on_lighttpd, cookies_on_lighttpd}) {
+        EXPECT_THROW(WebServerFixture server(options), std::runtime_error);
+    }
 }
 
 }  // namespace
