@@ -468,16 +468,17 @@ bool ScriptedHttpServer::Impl::WriteReply(const Socket& socket, const ScriptedRe
     if (reply.delay_before.count() > 0 && !socket.Sleep(Clock::now() + reply.delay_before)) {
         return false;
     }
-    std::string_view rest(reply.bytes);
-    const size_t cut = std::min(reply.cut_after, rest.size());
-    const bool cuts = reply.cut_after < reply.bytes.size();
+    const std::string_view bytes(reply.bytes);
+    const size_t cut = std::min(reply.cut_after, bytes.size());
+    const bool cuts = reply.cut_after < bytes.size();
     const bool stalls = reply.stall_after < cut;
 
     // Throttled writes go in slices of a twentieth of a second so the rate holds at any scale.
     const size_t slice = reply.bytes_per_second == 0
-                             ? rest.size()
+                             ? bytes.size()
                              : std::max<size_t>(1, reply.bytes_per_second / 20);
-    const auto started = Clock::now();
+    // The instant the throttle counts from; a stall moves it on so no burst follows.
+    auto pace_origin = Clock::now();
     size_t written = 0;
     bool stalled = false;
     while (written < cut) {
@@ -488,23 +489,25 @@ bool ScriptedHttpServer::Impl::WriteReply(const Socket& socket, const ScriptedRe
                 socket.Idle(std::nullopt);
                 return false;
             }
-            if (!socket.Idle(Clock::now() + reply.stall_for)) {
+            const auto stall_start = Clock::now();
+            if (!socket.Idle(stall_start + reply.stall_for)) {
                 return false;
             }
+            pace_origin += Clock::now() - stall_start;
             continue;
         }
         size_t n = std::min(slice, limit - written);
         if (reply.bytes_per_second != 0) {
             // Send only once the rate allows everything up to the end of this slice.
-            auto due =
-                started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                              static_cast<double>(written + n) /
-                              static_cast<double>(reply.bytes_per_second)));
+            auto due = pace_origin +
+                       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                           static_cast<double>(written + n) /
+                           static_cast<double>(reply.bytes_per_second)));
             if (!socket.Sleep(due)) {
                 return false;
             }
         }
-        if (!socket.WriteAll(rest.substr(written, n))) {
+        if (!socket.WriteAll(bytes.substr(written, n))) {
             return false;
         }
         written += n;
