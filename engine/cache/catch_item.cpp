@@ -1,0 +1,924 @@
+#include "engine/cache/catch_item.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "engine/base/os_file.h"
+#include "engine/base/os_sync.h"
+#include "engine/base/os_thread.h"
+#include "engine/base/os_time.h"
+#include "engine/base/status.h"
+#include "engine/net/http_easy.h"
+
+namespace {
+
+constexpr int64_t kSecondUs = 1000000;
+constexpr int kPollStepUs = 10000;
+constexpr int kTransportPacketSize = 188;
+constexpr int kHttpRangeNotSatisfiable = 416;
+// Reconnections in a row that bring no byte before the download counts as failed; without
+// a bound a server that went away would be retried forever.
+constexpr int kMaxFruitlessReconnects = 5;
+
+int64_t WordsForSize(int64_t size) {
+    const int64_t blocks = (size + kCacheBlockSize - 1) >> kCacheBlockShift;
+    return (blocks + 31) >> 5;
+}
+
+void PutLe(uint8_t* out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+uint64_t GetLe(const uint8_t* in, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value |= uint64_t{in[i]} << (8 * i);
+    }
+    return value;
+}
+
+bool PreadAll(int fd, void* buffer, size_t length, int64_t offset) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            pread(fd, bytes + done, length - done, offset + static_cast<int64_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct FetchStart {
+    CCatchItem* item;
+    int64_t ticket;
+};
+
+}  // namespace
+
+CCatchItem::CCatchItem(const char* url, const char* path, int index)
+    : url_(url != nullptr ? url : ""), path_(path != nullptr ? path : ""), index_(index) {
+    os_mutex_init(&item_mutex_);
+    os_mutex_init(&map_mutex_);
+    os_mutex_init(&client_mutex_);
+}
+
+CCatchItem::~CCatchItem() {
+    // The fetch thread holds a reference while it runs, so it is gone by now.
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    os_mutex_destroy(&client_mutex_);
+    os_mutex_destroy(&map_mutex_);
+    os_mutex_destroy(&item_mutex_);
+}
+
+int CCatchItem::StartFetch() {
+    if (url_.empty() || path_.empty()) {
+        return 0;
+    }
+    if (control_.load() == ITEM_CONTROL_STARTING) {
+        for (int i = 0; i < 100 && control_.load() == ITEM_CONTROL_STARTING; ++i) {
+            os_sleep_us(kPollStepUs);
+        }
+        return control_.load();
+    }
+    control_ = ITEM_CONTROL_STARTING;
+    if (commands_.StartConsumer()) {
+        state_ = ITEM_IDLE;
+        error_code_ = 0;
+        const int64_t ticket = commands_.NewTicket();
+        AddRef();  // the fetch thread's reference
+        auto* start = new FetchStart{this, ticket};
+        pthread_t thread;
+        if (os_thread_create(&thread, &CCatchItem::FetchThreadEntry, start) != 0) {
+            delete start;
+            state_ = ITEM_FAILED;
+            commands_.StopConsumer();
+            Release();
+        } else {
+            os_thread_detach(thread);
+            commands_.WaitAcknowledged(ticket);
+        }
+    }
+    control_ = ITEM_CONTROL_RUNNING;
+    return ITEM_CONTROL_RUNNING;
+}
+
+void CCatchItem::StopFetch() {
+    control_ = ITEM_CONTROL_STOP_REQUESTED;
+    OsMutexLock lock(&client_mutex_);
+    if (client_ != nullptr) {
+        client_->Interrupt();
+    }
+}
+
+int CCatchItem::WaitStopped() {
+    const int control = control_.load();
+    if (control == ITEM_CONTROL_STOPPING || control == ITEM_CONTROL_STOPPED) {
+        return control;
+    }
+    if (commands_.IsConsumerRunning()) {
+        for (int i = 0; i < 100 && control_.load() == ITEM_CONTROL_STARTING; ++i) {
+            os_sleep_us(kPollStepUs);
+        }
+        const bool interrupt =
+            control_.exchange(ITEM_CONTROL_STOPPING) == ITEM_CONTROL_STOP_REQUESTED;
+        const int64_t ticket = commands_.Push(kStop, 0, nullptr);
+        // An interrupt that reached the client before its open began is lost; repeat it.
+        while (!commands_.WaitAcknowledgedFor(ticket, 100)) {
+            if (interrupt) {
+                OsMutexLock lock(&client_mutex_);
+                if (client_ != nullptr) {
+                    client_->Interrupt();
+                }
+            }
+        }
+    }
+    control_ = ITEM_CONTROL_STOPPED;
+    return ITEM_CONTROL_STOPPED;
+}
+
+bool CCatchItem::OpenFileLocked() {
+    if (fd_ < 0) {
+        fd_ = os_open(path_.c_str(), O_RDWR | O_CREAT, 0666);
+    }
+    return fd_ >= 0;
+}
+
+void CCatchItem::ReleaseFileLocked() {
+    if (users_ > 0) {
+        --users_;
+    }
+    if (users_ == 0 && fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+void CCatchItem::OpenReader() {
+    OsMutexLock lock(&item_mutex_);
+    readers_gone_ = false;
+    read_position_ = 0;
+    ++readers_;
+    ++users_;
+    OpenFileLocked();
+}
+
+void CCatchItem::CloseReader() {
+    OsMutexLock lock(&item_mutex_);
+    if (readers_ == 0) {
+        return;
+    }
+    --readers_;
+    ReleaseFileLocked();
+    if (readers_ == 0) {
+        readers_gone_ = true;
+    }
+}
+
+void* CCatchItem::FetchThreadEntry(void* argument) {
+    std::unique_ptr<FetchStart> start(static_cast<FetchStart*>(argument));
+    start->item->FetchThread(start->ticket);
+    start->item->Release();
+    return nullptr;
+}
+
+void CCatchItem::FetchThread(int64_t start_ticket) {
+    fetched_bytes_ = 0;
+    written_ = 0;
+    run_start_ = 0;
+    speed_ = 0;
+    loaded_bytes_ = 0;
+    {
+        OsMutexLock lock(&map_mutex_);
+        map_.clear();
+        block_count_ = 0;
+        map_shrank_ = false;
+    }
+    bool file_open = false;
+    std::string user_agent;
+    std::string extra_header;
+    {
+        OsMutexLock lock(&item_mutex_);
+        file_open = OpenFileLocked();
+        if (file_open) {
+            ++users_;
+        }
+        user_agent = user_agent_;
+        extra_header = extra_header_;
+    }
+    last_header_save_us_ = static_cast<int64_t>(os_clock_us());
+    if (!file_open) {
+        state_ = ITEM_FAILED;
+        error_code_ = ENGINE_FAIL;
+    } else {
+        int64_t resume = -1;
+        bool finished = false;
+        if (LoadHeader()) {
+            resume = FindMissingBlock(0, true);
+            if (resume < 0) {
+                seekable_ = true;
+                written_ = size_.load();
+                state_ = ITEM_COMPLETE;
+                finished = true;
+            }
+        }
+        if (!finished && mode_.load() == ITEM_MODE_NO_NETWORK) {
+            state_ = ITEM_STOPPED;
+            finished = true;
+        }
+        if (!finished) {
+            auto* client = new CHttpEasy(url_.c_str());
+            {
+                OsMutexLock lock(&client_mutex_);
+                client_ = client;
+            }
+            state_ = ITEM_CONNECTING;
+            if (!user_agent.empty()) {
+                client->SetUserAgent(user_agent.c_str());
+            }
+            if (!extra_header.empty()) {
+                client->SetExtraHeader(extra_header.c_str());
+            }
+            client->SetForceRange(force_range_.load());
+            int opened = client->Open(nullptr);
+            if (opened == 1 && client->GetStatusCode() == kHttpRangeNotSatisfiable) {
+                force_range_ = false;
+                client->SetForceRange(false);
+                client->Close();
+                opened = client->Open(nullptr);
+            }
+            if (opened != 1 || control_.load() == ITEM_CONTROL_STOP_REQUESTED ||
+                control_.load() == ITEM_CONTROL_STOPPING) {
+                // The map stays as loaded: a failed open must not cost what is cached.
+                state_ = opened != 1 ? ITEM_FAILED : ITEM_STOPPED;
+            } else {
+                const bool direct = PrepareDownload(resume);
+                SaveHeader();
+                commands_.Acknowledge(start_ticket);
+                if (!DownloadLoop(direct)) {
+                    FinishState(direct);
+                }
+            }
+        }
+        SaveHeader();
+        OsMutexLock lock(&item_mutex_);
+        ReleaseFileLocked();
+    }
+    {
+        OsMutexLock lock(&client_mutex_);
+        if (client_ != nullptr) {
+            client_->Close();
+            delete client_;
+            client_ = nullptr;
+        }
+    }
+    commands_.StopConsumer();
+}
+
+bool CCatchItem::PrepareDownload(int64_t resume) {
+    CHttpEasy* client = client_;
+    seekable_ = client->IsSeekable();
+    const auto size = static_cast<int64_t>(client->GetSize());
+    const int64_t loaded_size = size_.exchange(size);
+    {
+        OsMutexLock lock(&map_mutex_);
+        if (size <= 0) {
+            map_shrank_ = map_shrank_ || !map_.empty();
+            map_.clear();
+            block_count_ = 0;
+            ranged_ = false;
+            resume = -1;
+        } else {
+            ranged_ = true;
+            // Another size means another resource: what the file holds is not part of it.
+            if (static_cast<int64_t>(map_.size()) != WordsForSize(size) || size != loaded_size) {
+                ResetMapLocked(size);
+                resume = -1;
+            }
+        }
+        header_size_ = kCacheHeaderFixedSize + 4 * static_cast<int64_t>(map_.size());
+    }
+    bool direct = seekable_.load() && !seek_by_url_.load();
+    if (resume >= 0) {
+        if (resume_allowed_.load() && direct && size > 0) {
+            direct = SeekClient(resume);
+        } else {
+            OsMutexLock lock(&map_mutex_);
+            ResetMapLocked(size);
+        }
+    }
+    return direct;
+}
+
+void CCatchItem::ResetMapLocked(int64_t size) {
+    map_shrank_ =
+        map_shrank_ || std::any_of(map_.begin(), map_.end(), [](uint32_t w) { return w != 0; });
+    map_.assign(static_cast<size_t>(size > 0 ? WordsForSize(size) : 0), 0);
+    block_count_ = size > 0 ? (size + kCacheBlockSize - 1) >> kCacheBlockShift : 0;
+    loaded_bytes_ = 0;
+}
+
+bool CCatchItem::SeekClient(int64_t offset) {
+    CHttpEasy* client = client_;
+    client->Seek(static_cast<uint64_t>(offset));
+    if (!client->IsSeekable()) {
+        // The server ignored the range and sends the whole body from its first byte.
+        {
+            OsMutexLock lock(&map_mutex_);
+            ResetMapLocked(size_.load());
+        }
+        OsMutexLock lock(&item_mutex_);
+        written_ = 0;
+        run_start_ = 0;
+        return false;
+    }
+    OsMutexLock lock(&item_mutex_);
+    written_ = offset;
+    run_start_ = offset;
+    return true;
+}
+
+bool CCatchItem::DownloadLoop(bool direct) {
+    const int64_t size = size_.load();
+    CHttpEasy* client = client_;
+    std::vector<uint8_t> buffer(static_cast<size_t>(kCacheBlockSize));
+    int64_t pending_skip = -1;
+    int64_t last_skip_us = -kSecondUs;
+    int64_t measure_start_us = static_cast<int64_t>(os_clock_us());
+    int64_t measured_bytes = 0;
+    int fruitless_reconnects = 0;
+    for (;;) {
+        QueuedCommand command;
+        if (commands_.Pop(&command)) {
+            if (command.command == kStop) {
+                const int state = state_.load();
+                if (state == ITEM_CONNECTING || state == ITEM_DOWNLOADING) {
+                    state_ = ITEM_STOPPED;
+                }
+                if (size > 0 && written_.load() >= size) {
+                    MarkBlock(size - 1);
+                }
+                return true;
+            }
+            if (command.command == kJump && direct) {
+                const int64_t target = command.value;
+                const int64_t written = written_.load();
+                const int64_t speed = std::max<int64_t>(speed_.load(), 1024);
+                if (target >= 0 && (size <= 0 || target < size) &&
+                    (target < written || target - written > speed)) {
+                    direct = SeekClient(target);
+                    pending_skip = -1;
+                }
+            }
+            commands_.Acknowledge(command.ticket);
+        }
+        bool reached_present = false;
+        if (pending_skip < 0) {
+            state_ = ITEM_DOWNLOADING;
+            const int64_t from = written_.load();
+            const int64_t block_end = ((from >> kCacheBlockShift) + 1) << kCacheBlockShift;
+            const int n = client->Read(buffer.data(), static_cast<int>(block_end - from));
+            const int control = control_.load();
+            const bool stopping =
+                control == ITEM_CONTROL_STOP_REQUESTED || control == ITEM_CONTROL_STOPPING;
+            if (n < 0 && (stopping || !direct || size <= 0)) {
+                state_ = stopping ? ITEM_STOPPED : ITEM_FAILED;
+                error_code_ = stopping ? 0 : n;
+                return true;
+            }
+            if (n < 0) {
+                // A cut connection: the blocks already whole are kept, and the download goes
+                // on from the first missing one like after the end of the body.
+                reached_present = true;
+            }
+            if (n > 0) {
+                fetched_bytes_ += n;
+                measured_bytes += n;
+                fruitless_reconnects = 0;
+                if (WriteNext(buffer.data(), n) != n) {
+                    state_ = ITEM_FAILED;
+                    error_code_ = ENGINE_FAIL;
+                    return true;
+                }
+                MarkBlocksThrough(from, written_.load(), size);
+                if (direct && IsBlockPresent(written_.load() >> kCacheBlockShift)) {
+                    reached_present = true;
+                }
+            } else if (n == 0) {
+                if (client->HasError()) {
+                    state_ = ITEM_FAILED;
+                    error_code_ = 0;
+                    return true;
+                }
+                if (size > 0 && written_.load() >= size) {
+                    MarkBlock(size - 1);
+                }
+                reached_present = true;
+            }
+        }
+        const auto now = static_cast<int64_t>(os_clock_us());
+        if (now - measure_start_us > kSecondUs) {
+            speed_ = std::max<int64_t>(0, measured_bytes * kSecondUs / (now - measure_start_us));
+            measure_start_us = now;
+            measured_bytes = 0;
+        }
+        if (now - last_header_save_us_ > kSecondUs) {
+            SaveHeader();
+        }
+        if (!reached_present && pending_skip < 0) {
+            continue;
+        }
+        if (!direct || size <= 0) {
+            return false;
+        }
+        const int64_t missing = FindMissingBlock(written_.load(), true);
+        if (missing < 0) {
+            state_ = ITEM_COMPLETE;
+            return true;
+        }
+        const int control = control_.load();
+        const bool stop_requested =
+            control == ITEM_CONTROL_STOP_REQUESTED || control == ITEM_CONTROL_STOPPING;
+        if (now - last_skip_us > kSecondUs && !stop_requested) {
+            if (reached_present && pending_skip < 0 &&
+                ++fruitless_reconnects > kMaxFruitlessReconnects) {
+                state_ = ITEM_FAILED;
+                error_code_ = ENGINE_ESHORT;
+                return true;
+            }
+            direct = SeekClient(missing);
+            last_skip_us = now;
+            pending_skip = -1;
+        } else {
+            pending_skip = missing;
+            os_sleep_us(kPollStepUs);
+        }
+    }
+}
+
+void CCatchItem::FinishState(bool direct) {
+    const int64_t size = size_.load();
+    const int64_t written = written_.load();
+    if (size > 0 && !direct && written < size) {
+        state_ = ITEM_FAILED;
+        error_code_ = ENGINE_ESHORT;
+    } else if (ranged_.load() || seek_by_url_.load() || kind_.load() != 1 || written == 0) {
+        state_ = ITEM_COMPLETE;
+    } else if (written % kTransportPacketSize == 0) {
+        state_ = ITEM_COMPLETE;
+    } else {
+        state_ = ITEM_FAILED;
+        error_code_ = ENGINE_ESHORT;
+    }
+}
+
+bool CCatchItem::LoadHeader() {
+    OsMutexLock lock(&item_mutex_);
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0 || info.st_size < kCacheHeaderFixedSize) {
+        return false;
+    }
+    uint8_t fixed[kCacheHeaderFixedSize];
+    if (!PreadAll(fd_, fixed, sizeof fixed, 0)) {
+        return false;
+    }
+    const bool ranged = fixed[0] == 1;
+    const bool complete = fixed[1] == 1;
+    const auto size = static_cast<int64_t>(GetLe(fixed + 2, 8));
+    const auto header_size = static_cast<int64_t>(GetLe(fixed + 10, 4));
+    const auto words = static_cast<int64_t>(GetLe(fixed + 18, 4));
+    if ((!ranged && !complete) || size < 0 || size > (int64_t{1} << 46)) {
+        return false;
+    }
+    // A header that does not describe its own layout is not trusted: start afresh.
+    const int64_t needed = ranged ? WordsForSize(size) : 0;
+    if (words != needed || header_size != kCacheHeaderFixedSize + 4 * words) {
+        return false;
+    }
+    std::vector<uint32_t> map(static_cast<size_t>(words));
+    std::vector<uint8_t> raw(static_cast<size_t>(4 * words));
+    if (words > 0 && !PreadAll(fd_, raw.data(), raw.size(), kCacheHeaderFixedSize)) {
+        return false;
+    }
+    for (size_t i = 0; i < map.size(); ++i) {
+        map[i] = static_cast<uint32_t>(GetLe(raw.data() + 4 * i, 4));
+    }
+    const int64_t body = info.st_size - header_size;
+    if (complete && !ranged && body < size) {
+        return false;
+    }
+    const int64_t blocks = (size + kCacheBlockSize - 1) >> kCacheBlockShift;
+    int64_t present = 0;
+    for (int64_t b = 0; b < int64_t{32} * words; ++b) {
+        uint32_t& word = map[static_cast<size_t>(b >> 5)];
+        const uint32_t bit = 0x80000000u >> (b & 31);
+        const int64_t block_end = std::min(size, (b + 1) << kCacheBlockShift);
+        // Blocks past the count, or past what the file holds, cannot be present.
+        if (b >= blocks || block_end > body) {
+            word &= ~bit;
+        } else if ((word & bit) != 0) {
+            present += block_end - (b << kCacheBlockShift);
+        }
+    }
+    {
+        OsMutexLock map_lock(&map_mutex_);
+        map_ = std::move(map);
+        block_count_ = ranged ? blocks : 0;
+    }
+    size_ = size;
+    ranged_ = ranged;
+    header_size_ = header_size;
+    loaded_bytes_ = complete ? size : present;
+    return (ranged && words > 0) || complete;
+}
+
+bool CCatchItem::SaveHeader() {
+    std::vector<uint8_t> header;
+    bool shrank = false;
+    {
+        OsMutexLock lock(&map_mutex_);
+        const bool complete = state_.load() == ITEM_COMPLETE;
+        int64_t size = size_.load();
+        if (complete && size == 0 && !ranged_.load()) {
+            size = written_.load();
+        }
+        header.assign(static_cast<size_t>(kCacheHeaderFixedSize) + 4 * map_.size(), 0);
+        header[0] = ranged_.load() ? 1 : 0;
+        header[1] = complete ? 1 : 0;
+        PutLe(&header[2], static_cast<uint64_t>(size), 8);
+        PutLe(&header[10], header.size(), 4);
+        PutLe(&header[18], map_.size(), 4);
+        for (size_t i = 0; i < map_.size(); ++i) {
+            PutLe(&header[kCacheHeaderFixedSize + 4 * i], map_[i], 4);
+        }
+        shrank = map_shrank_;
+        map_shrank_ = false;
+    }
+    last_header_save_us_ = static_cast<int64_t>(os_clock_us());
+    OsMutexLock lock(&item_mutex_);
+    if (fd_ < 0) {
+        return false;
+    }
+    // Data first: every block the copied map claims was written before the copy was taken.
+    fdatasync(fd_);
+    const bool ok =
+        pwrite(fd_, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+    if (shrank) {
+        // Forgotten blocks must be forgotten on disk before new data lands on them.
+        fdatasync(fd_);
+    }
+    return ok;
+}
+
+bool CCatchItem::IsBlockPresent(int64_t block) {
+    OsMutexLock lock(&map_mutex_);
+    if (block < 0 || block >= block_count_) {
+        return false;
+    }
+    return (map_[static_cast<size_t>(block >> 5)] & (0x80000000u >> (block & 31))) != 0;
+}
+
+void CCatchItem::MarkBlock(int64_t offset) {
+    OsMutexLock lock(&map_mutex_);
+    const int64_t block = offset >> kCacheBlockShift;
+    if (offset >= 0 && block < block_count_) {
+        map_[static_cast<size_t>(block >> 5)] |= 0x80000000u >> (block & 31);
+    }
+}
+
+void CCatchItem::MarkBlocksThrough(int64_t from, int64_t to, int64_t size) {
+    // Writes start on block boundaries, so a block whose end the write reached is whole.
+    const int64_t run_start = run_start_.load();
+    for (int64_t block = from >> kCacheBlockShift;; ++block) {
+        const int64_t start = block << kCacheBlockShift;
+        const int64_t end =
+            size > 0 ? std::min(size, start + kCacheBlockSize) : start + kCacheBlockSize;
+        if (end > to || start < run_start || (size > 0 && start >= size)) {
+            break;
+        }
+        MarkBlock(start);
+    }
+}
+
+int64_t CCatchItem::BlockIndex(int64_t offset) {
+    return offset >> kCacheBlockShift;
+}
+
+int64_t CCatchItem::FindMissingBlock(int64_t offset, bool) {
+    const int64_t size = size_.load();
+    int64_t blocks = 0;
+    {
+        OsMutexLock lock(&map_mutex_);
+        if (map_.empty()) {
+            return -1;
+        }
+        blocks = block_count_;
+    }
+    const int64_t first = std::clamp<int64_t>(offset >> kCacheBlockShift, 0, blocks);
+    for (int64_t i = 0; i < blocks; ++i) {
+        const int64_t block = (first + i) % blocks;
+        if (!IsBlockPresent(block)) {
+            return size > 0 ? block << kCacheBlockShift : -1;
+        }
+    }
+    return -1;
+}
+
+int64_t CCatchItem::FindPresentBlock(int64_t offset) {
+    int64_t blocks = 0;
+    {
+        OsMutexLock lock(&map_mutex_);
+        blocks = block_count_;
+    }
+    for (int64_t block = std::max<int64_t>(0, offset >> kCacheBlockShift); block < blocks;
+         ++block) {
+        if (IsBlockPresent(block)) {
+            return block << kCacheBlockShift;
+        }
+    }
+    return -1;
+}
+
+bool CCatchItem::IsAvailable(int64_t offset, bool strict) {
+    if (size_.load() > 0 && ranged_.load() &&
+        (strict || (seekable_.load() && !seek_by_url_.load()))) {
+        return IsBlockPresent(offset >> kCacheBlockShift);
+    }
+    return offset < written_.load();
+}
+
+int64_t CCatchItem::PresentLength(int64_t offset, int64_t length) {
+    int64_t run_start = 0;
+    int64_t written = 0;
+    {
+        OsMutexLock lock(&item_mutex_);
+        run_start = run_start_.load();
+        written = written_.load();
+    }
+    const int64_t size = size_.load();
+    const bool mapped = size > 0 && ranged_.load() && seekable_.load() && !seek_by_url_.load();
+    int64_t end = offset + length;
+    if (size > 0) {
+        end = std::min(end, size);
+    }
+    int64_t position = offset;
+    while (position < end) {
+        if (mapped && IsBlockPresent(position >> kCacheBlockShift)) {
+            position = std::min(end, ((position >> kCacheBlockShift) + 1) << kCacheBlockShift);
+        } else if (position >= run_start && position < written) {
+            position = std::min(end, written);
+        } else {
+            break;
+        }
+    }
+    return std::max<int64_t>(0, position - offset);
+}
+
+bool CCatchItem::IsRangeAvailable(int64_t offset, int64_t length) {
+    if (!commands_.IsConsumerRunning()) {
+        return true;  // nothing more will arrive
+    }
+    const int64_t size = size_.load();
+    if (size > 0 && offset >= size) {
+        return true;
+    }
+    const int64_t wanted = size > 0 ? std::min(length, size - offset) : length;
+    return PresentLength(offset, wanted) >= wanted;
+}
+
+void CCatchItem::WaitForRange(int64_t offset, int64_t length, int timeout_ms) {
+    const int steps = std::max(0, timeout_ms) / 10 + 1;
+    for (int i = 0; i < steps && !IsRangeAvailable(offset, length); ++i) {
+        {
+            OsMutexLock lock(&item_mutex_);
+            if (readers_gone_) {
+                return;
+            }
+        }
+        const int state = state_.load();
+        if (state == ITEM_FAILED || state == ITEM_STOPPED) {
+            return;
+        }
+        os_sleep_us(kPollStepUs);
+    }
+}
+
+int CCatchItem::ReadNext(void* buffer, int length, int timeout_ms) {
+    int64_t position = 0;
+    {
+        OsMutexLock lock(&item_mutex_);
+        if (fd_ < 0) {
+            return -1;
+        }
+        if (readers_gone_) {
+            return 0;
+        }
+        position = read_position_;
+    }
+    WaitForRange(position, length, timeout_ms);
+    // Only bytes that are really there: a hole in the file is not data.
+    const auto present = static_cast<int>(PresentLength(position, length));
+    return present > 0 ? ReadNextRaw(buffer, present) : 0;
+}
+
+int CCatchItem::ReadAt(int64_t offset, void* buffer, int length, int timeout_ms) {
+    {
+        OsMutexLock lock(&item_mutex_);
+        if (fd_ < 0) {
+            return -1;
+        }
+        if (readers_gone_) {
+            return 0;
+        }
+    }
+    WaitForRange(offset, length, timeout_ms);
+    const auto present = static_cast<int>(PresentLength(offset, length));
+    return present > 0 ? ReadAtRaw(offset, buffer, present) : 0;
+}
+
+int CCatchItem::ReadAtRaw(int64_t offset, void* buffer, int length) {
+    OsMutexLock lock(&item_mutex_);
+    if (fd_ < 0 || offset < 0 || length <= 0) {
+        return fd_ < 0 ? -1 : 0;
+    }
+    ssize_t n = 0;
+    do {
+        n = pread(fd_, buffer, static_cast<size_t>(length), header_size_.load() + offset);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int CCatchItem::ReadNextRaw(void* buffer, int length) {
+    OsMutexLock lock(&item_mutex_);
+    if (fd_ < 0 || length <= 0) {
+        return fd_ < 0 ? -1 : 0;
+    }
+    ssize_t n = 0;
+    do {
+        n = pread(fd_, buffer, static_cast<size_t>(length), header_size_.load() + read_position_);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        read_position_ += n;
+    }
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int CCatchItem::WriteNext(const void* data, int length) {
+    OsMutexLock lock(&item_mutex_);
+    if (fd_ < 0) {
+        return -1;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    int done = 0;
+    while (done < length) {
+        const ssize_t n = pwrite(fd_, bytes + done, static_cast<size_t>(length - done),
+                                 header_size_.load() + written_.load());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<int>(n);
+        written_ += n;
+    }
+    return done;
+}
+
+int CCatchItem::SeekReader(int64_t offset) {
+    int result = 0;
+    if (IsAvailable(offset, false)) {
+        result = 1;
+    } else if (seekable_.load() && !seek_by_url_.load() && commands_.IsConsumerRunning()) {
+        const int64_t block_start = (offset >> kCacheBlockShift) << kCacheBlockShift;
+        commands_.WaitAcknowledged(commands_.Push(kJump, block_start, nullptr));
+        result = 1;
+    }
+    OsMutexLock lock(&item_mutex_);
+    read_position_ = offset;
+    return result;
+}
+
+int64_t CCatchItem::GetReadPosition() {
+    OsMutexLock lock(&item_mutex_);
+    return read_position_;
+}
+
+int CCatchItem::StatFile(struct stat* info) {
+    if (path_.empty()) {
+        return -1;
+    }
+    return os_stat(path_.c_str(), info);
+}
+
+int CCatchItem::GetState() {
+    return state_.load();
+}
+
+int64_t CCatchItem::GetSize() {
+    const int64_t size = size_.load();
+    if (size == 0 && state_.load() == ITEM_COMPLETE && !ranged_.load()) {
+        return written_.load();
+    }
+    return size;
+}
+
+int64_t CCatchItem::GetSpeed() {
+    return speed_.load();
+}
+
+float CCatchItem::GetProgress() {
+    const bool complete = state_.load() == ITEM_COMPLETE;
+    const int64_t present = fetched_bytes_.load() + loaded_bytes_.load();
+    const int64_t total = GetSize();
+    if (total <= 0) {
+        return complete ? 1.0f : 0.0f;
+    }
+    return std::clamp(static_cast<float>(present) / static_cast<float>(total), 0.0f, 1.0f);
+}
+
+void CCatchItem::SetSeekByUrl() {
+    seek_by_url_ = true;
+    force_range_ = false;
+}
+
+void CCatchItem::SetUserAgent(const char* text) {
+    OsMutexLock lock(&item_mutex_);
+    user_agent_ = text != nullptr ? text : "";
+}
+
+void CCatchItem::SetExtraHeader(const char* text) {
+    OsMutexLock lock(&item_mutex_);
+    extra_header_ = text != nullptr ? text : "";
+}
+
+void CCatchItem::SetResumeAllowed(bool allowed) {
+    resume_allowed_ = allowed;
+}
+
+void CCatchItem::SetForceRange(bool force) {
+    force_range_ = force && !seek_by_url_.load();
+}
+
+void CCatchItem::SetMode(int mode) {
+    mode_ = mode;
+}
+void CCatchItem::SetKind(int kind) {
+    kind_ = kind;
+}
+
+void CCatchItem::SetNext(CCatchItem* next) {
+    RefPtr<CCatchItem> keep(next);
+    OsMutexLock lock(&item_mutex_);
+    std::swap(next_, keep);
+}
+
+CCatchItem* CCatchItem::GetNext() {
+    OsMutexLock lock(&item_mutex_);
+    return next_.get();
+}
+
+int CCatchItem::GetIndex() {
+    return index_;
+}
+
+bool CCatchItem::HasUrl(const char* text) {
+    return text != nullptr && *text != '\0' && !url_.empty() && strcasecmp(url_.c_str(), text) == 0;
+}
+
+bool CCatchItem::SameUrl(CCatchItem* other) {
+    return other != nullptr && HasUrl(other->url_.c_str());
+}
+
+bool CCatchItem::IsSeekable() {
+    return seekable_.load();
+}
+bool CCatchItem::IsSeekByUrl() {
+    return seek_by_url_.load();
+}
+bool CCatchItem::IsComplete() {
+    return state_.load() == ITEM_COMPLETE;
+}
+
+void CCatchItem::GetUrl(std::string* out) {
+    *out = url_;
+}
+void CCatchItem::GetPath(std::string* out) {
+    *out = path_;
+}

@@ -1,0 +1,170 @@
+// One segment of a playlist downloaded into a cache file of its own.
+//
+// A fetch thread pulls the segment over HTTP into the file while any number of readers read
+// from it, waiting for bytes that have not arrived. When the server honours ranges and
+// reports a size, a map of the 32 KiB blocks already in the file lives in a header at the
+// start of the file, so a later run resumes where this one stopped.
+//
+// Crash safety: the map on disk never claims a block that is not on disk. The fetch thread
+// saves the header about once a second of download: it first flushes the data it wrote
+// (fdatasync), and only then writes the map; a map that lost blocks (a restart from 0) is
+// flushed before any new data can overwrite the old.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/ref_count.h"
+#include "engine/cache/command_queue.h"
+
+class CHttpEasy;
+
+enum ItemState : int {
+    ITEM_IDLE = 0,
+    ITEM_CONNECTING = 1,
+    ITEM_DOWNLOADING = 2,
+    ITEM_COMPLETE = 3,
+    ITEM_FAILED = 4,
+    ITEM_STOPPED = 5,
+};
+
+enum ItemControl : int {
+    ITEM_CONTROL_NONE = -1,
+    ITEM_CONTROL_STARTING = 5,
+    ITEM_CONTROL_RUNNING = 6,
+    ITEM_CONTROL_STOP_REQUESTED = 7,
+    ITEM_CONTROL_STOPPING = 8,
+    ITEM_CONTROL_STOPPED = 9,
+};
+
+enum ItemMode : int { ITEM_MODE_NORMAL = 0, ITEM_MODE_NO_NETWORK = 1 };
+
+constexpr int kCacheBlockShift = 15;
+constexpr int64_t kCacheBlockSize = int64_t{1} << kCacheBlockShift;
+constexpr int64_t kCacheHeaderFixedSize = 22;
+
+class CCatchItem : public RefCountImpl {
+  public:
+    CCatchItem(const char* url, const char* path, int index);
+    ~CCatchItem() override;
+
+    virtual int StartFetch();
+    virtual void StopFetch();
+    virtual int WaitStopped();
+    virtual void OpenReader();
+    virtual void CloseReader();
+    virtual int ReadNext(void* buffer, int length, int timeout_ms);
+    virtual int ReadAt(int64_t offset, void* buffer, int length, int timeout_ms);
+    virtual int SeekReader(int64_t offset);
+    virtual int64_t GetReadPosition();
+    virtual int StatFile(struct stat* info);
+    virtual bool IsAvailable(int64_t offset, bool strict);
+    virtual bool IsRangeAvailable(int64_t offset, int64_t length);
+    virtual int64_t FindMissingBlock(int64_t offset, bool strict);
+    virtual int64_t FindPresentBlock(int64_t offset);
+    virtual void MarkBlock(int64_t offset);
+    virtual int64_t BlockIndex(int64_t offset);
+    virtual int ReadAtRaw(int64_t offset, void* buffer, int length);
+    virtual int ReadNextRaw(void* buffer, int length);
+    virtual int WriteNext(const void* data, int length);
+    virtual int GetState();
+    virtual int64_t GetSize();
+    virtual int64_t GetSpeed();
+    virtual float GetProgress();
+    virtual void SetSeekByUrl();
+    virtual void SetUserAgent(const char* text);
+    virtual void SetExtraHeader(const char* text);
+    virtual void SetResumeAllowed(bool allowed);
+    virtual void SetForceRange(bool force);
+    virtual void SetMode(int mode);
+    virtual void SetKind(int kind);
+    virtual void SetNext(CCatchItem* next);
+    virtual CCatchItem* GetNext();
+    virtual int GetIndex();
+    virtual bool HasUrl(const char* text);
+    virtual bool SameUrl(CCatchItem* other);
+    virtual bool IsSeekable();
+    virtual bool IsSeekByUrl();
+    virtual bool IsComplete();
+    virtual void GetUrl(std::string* out);
+    virtual void GetPath(std::string* out);
+    virtual bool LoadHeader();
+    virtual bool SaveHeader();
+
+    int GetErrorCode() const { return error_code_.load(); }
+    int GetControl() const { return control_.load(); }
+    int64_t GetWritten() const { return written_.load(); }
+
+  private:
+    enum Command : int32_t { kStop = 0, kJump = 1 };
+
+    static void* FetchThreadEntry(void* argument);
+    void FetchThread(int64_t start_ticket);
+    // Settles size, map and resume point after the open; returns whether the download can
+    // be repositioned (seekable and not seek-by-URL).
+    bool PrepareDownload(int64_t resume);
+    // The download loop; returns true when it set the final state itself.
+    bool DownloadLoop(bool direct_access);
+    void FinishState(bool direct_access);
+    // Reconnects at offset; a server that answers the range with the whole body instead
+    // restarts the download from 0. Returns whether direct access is still possible.
+    bool SeekClient(int64_t offset);
+    bool OpenFileLocked();
+    void ReleaseFileLocked();
+    bool IsBlockPresent(int64_t block);
+    // Marks the blocks whose end a write from `from` to `to` reached.
+    void MarkBlocksThrough(int64_t from, int64_t to, int64_t size);
+    // An all-zero map for size; needs map_mutex_.
+    void ResetMapLocked(int64_t size);
+    // Bytes of [offset, offset + length) present from offset on, without a gap.
+    int64_t PresentLength(int64_t offset, int64_t length);
+    void WaitForRange(int64_t offset, int64_t length, int timeout_ms);
+
+    const std::string url_;
+    const std::string path_;
+    const int index_;
+
+    std::atomic<int> state_{ITEM_IDLE};
+    std::atomic<int> error_code_{0};
+    std::atomic<int> control_{ITEM_CONTROL_NONE};
+    std::atomic<int64_t> size_{0};
+    std::atomic<int64_t> written_{0};    // written by the fetch thread under item_mutex_
+    std::atomic<int64_t> run_start_{0};  // where the current sequential write began
+    std::atomic<int64_t> fetched_bytes_{0};
+    std::atomic<int64_t> loaded_bytes_{0};  // present when the header was loaded
+    std::atomic<int64_t> speed_{0};
+    std::atomic<int64_t> header_size_{kCacheHeaderFixedSize};
+    std::atomic<bool> seekable_{true};
+    std::atomic<bool> ranged_{false};
+    std::atomic<bool> seek_by_url_{false};
+    std::atomic<bool> resume_allowed_{true};
+    std::atomic<bool> force_range_{false};
+    std::atomic<int> mode_{ITEM_MODE_NORMAL};
+    std::atomic<int> kind_{1};
+
+    pthread_mutex_t item_mutex_;
+    int fd_ = -1;                      // guarded by item_mutex_
+    int users_ = 0;                    // guarded by item_mutex_: readers plus the fetch thread
+    int readers_ = 0;                  // guarded by item_mutex_
+    bool readers_gone_ = true;         // guarded by item_mutex_
+    int64_t read_position_ = 0;        // guarded by item_mutex_
+    std::string user_agent_;           // guarded by item_mutex_
+    std::string extra_header_;         // guarded by item_mutex_
+    RefPtr<CCatchItem> next_;          // guarded by item_mutex_
+    int64_t last_header_save_us_ = 0;  // owned by the fetch thread
+
+    pthread_mutex_t map_mutex_;
+    std::vector<uint32_t> map_;  // guarded by map_mutex_; bit 31 of word 0 is block 0
+    int64_t block_count_ = 0;    // guarded by map_mutex_
+    bool map_shrank_ = false;    // guarded by map_mutex_: bits were cleared since the last save
+
+    pthread_mutex_t client_mutex_;
+    CHttpEasy* client_ =
+        nullptr;  // guarded by client_mutex_ (created and used by the fetch thread)
+
+    CommandQueue commands_;  // its consumer running means the fetch thread runs
+};

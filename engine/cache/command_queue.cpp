@@ -1,0 +1,103 @@
+#include "engine/cache/command_queue.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/base/os_sync.h"
+
+CommandQueue::CommandQueue() {
+    os_mutex_init(&mutex_);
+    // Timed waits count on the monotonic clock, so a change of the wall clock cannot stretch them.
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&acknowledged_cond_, &attributes);
+    pthread_condattr_destroy(&attributes);
+}
+
+CommandQueue::~CommandQueue() {
+    os_cond_destroy(&acknowledged_cond_);
+    os_mutex_destroy(&mutex_);
+}
+
+int64_t CommandQueue::Push(int32_t command, int64_t value, void* pointer) {
+    OsMutexLock lock(&mutex_);
+    if (count_ == kCapacity) {
+        read_ = (read_ + 1) % kCapacity;
+        --count_;
+    }
+    const int64_t ticket = next_ticket_++;
+    ring_[(read_ + count_) % kCapacity] = {command, value, pointer, ticket};
+    ++count_;
+    return ticket;
+}
+
+int64_t CommandQueue::NewTicket() {
+    OsMutexLock lock(&mutex_);
+    return next_ticket_++;
+}
+
+bool CommandQueue::Pop(QueuedCommand* out) {
+    OsMutexLock lock(&mutex_);
+    if (count_ == 0) {
+        return false;
+    }
+    *out = ring_[read_];
+    read_ = (read_ + 1) % kCapacity;
+    --count_;
+    return true;
+}
+
+void CommandQueue::Acknowledge(int64_t ticket) {
+    OsMutexLock lock(&mutex_);
+    acknowledged_ = std::max(acknowledged_, ticket);
+    pthread_cond_broadcast(&acknowledged_cond_);
+}
+
+void CommandQueue::WaitAcknowledged(int64_t ticket) {
+    OsMutexLock lock(&mutex_);
+    while (consumer_running_ && acknowledged_ < ticket) {
+        os_cond_wait(&acknowledged_cond_, &mutex_);
+    }
+}
+
+bool CommandQueue::WaitAcknowledgedFor(int64_t ticket, int timeout_ms) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeout_ms / 1000;
+    deadline.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    OsMutexLock lock(&mutex_);
+    while (consumer_running_ && acknowledged_ < ticket) {
+        if (pthread_cond_timedwait(&acknowledged_cond_, &mutex_, &deadline) == ETIMEDOUT) {
+            return !consumer_running_ || acknowledged_ >= ticket;
+        }
+    }
+    return true;
+}
+
+bool CommandQueue::StartConsumer() {
+    OsMutexLock lock(&mutex_);
+    if (consumer_running_) {
+        return false;
+    }
+    consumer_running_ = true;
+    count_ = 0;
+    return true;
+}
+
+void CommandQueue::StopConsumer() {
+    OsMutexLock lock(&mutex_);
+    consumer_running_ = false;
+    pthread_cond_broadcast(&acknowledged_cond_);
+}
+
+bool CommandQueue::IsConsumerRunning() {
+    OsMutexLock lock(&mutex_);
+    return consumer_running_;
+}

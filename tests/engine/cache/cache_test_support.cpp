@@ -1,0 +1,108 @@
+#include "tests/engine/cache/cache_test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+#include "tests/support/temp_dir.h"
+
+namespace cache_test {
+
+std::string MakeBody(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string body(size, '\0');
+    for (char& c : body) {
+        c = static_cast<char>(random() & 0xff);
+    }
+    return body;
+}
+
+int64_t RangeStart(const vexa::test::ReceivedRequest& req) {
+    const std::string range = req.Header("Range");
+    if (range.rfind("bytes=", 0) != 0) {
+        return -1;
+    }
+    return std::stoll(range.substr(6));
+}
+
+vexa::test::ScriptedReply RangeReply(const std::string& body,
+                                     const vexa::test::ReceivedRequest& req, bool honour_ranges) {
+    const int64_t start = honour_ranges ? RangeStart(req) : -1;
+    vexa::test::ScriptedReply reply;
+    if (start < 0) {
+        reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + body;
+        return reply;
+    }
+    const auto size = static_cast<int64_t>(body.size());
+    if (start >= size) {
+        reply.bytes = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+                      std::to_string(size) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        return reply;
+    }
+    reply.bytes = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(start) +
+                  "-" + std::to_string(size - 1) + "/" + std::to_string(size) +
+                  "\r\nContent-Length: " + std::to_string(size - start) +
+                  "\r\nConnection: close\r\n\r\n" + body.substr(static_cast<size_t>(start));
+    return reply;
+}
+
+int WaitSettled(CCatchItem* item, int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
+        const int state = item->GetState();
+        if (state != ITEM_CONNECTING && state != ITEM_DOWNLOADING && state != ITEM_IDLE) {
+            return state;
+        }
+        usleep(10000);
+    }
+    return item->GetState();
+}
+
+CacheHeader ReadCacheFile(const std::string& path) {
+    const std::string file = vexa::test::ReadWholeFile(path);
+    CacheHeader header;
+    if (file.size() < 22) {
+        return header;
+    }
+    auto le = [&](size_t at, int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            v |= uint64_t{static_cast<uint8_t>(file[at + i])} << (8 * i);
+        }
+        return v;
+    };
+    header.ranged = file[0] == 1;
+    header.complete = file[1] == 1;
+    header.size = static_cast<int64_t>(le(2, 8));
+    header.header_size = static_cast<int64_t>(le(10, 4));
+    const auto words = static_cast<size_t>(le(18, 4));
+    for (size_t i = 0; i < words && 22 + 4 * i + 4 <= file.size(); ++i) {
+        header.map.push_back(static_cast<uint32_t>(le(22 + 4 * i, 4)));
+    }
+    if (file.size() >= static_cast<size_t>(header.header_size)) {
+        header.body = file.substr(static_cast<size_t>(header.header_size));
+    }
+    return header;
+}
+
+::testing::AssertionResult MapClaimsOnlyTrueBlocks(const CacheHeader& header,
+                                                   const std::string& source) {
+    const auto blocks =
+        static_cast<int64_t>((source.size() + kCacheBlockSize - 1) / kCacheBlockSize);
+    for (int64_t b = 0; b < blocks; ++b) {
+        if (!header.BlockPresent(b)) {
+            continue;
+        }
+        const size_t start = static_cast<size_t>(b * kCacheBlockSize);
+        const size_t length = std::min(source.size() - start, static_cast<size_t>(kCacheBlockSize));
+        if (header.body.size() < start + length ||
+            header.body.compare(start, length, source, start, length) != 0) {
+            return ::testing::AssertionFailure() << "block " << b << " is claimed but not on disk";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace cache_test

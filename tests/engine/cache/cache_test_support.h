@@ -1,0 +1,46 @@
+// What the cache tests share: reproducible bodies, a server answering byte ranges by
+// script, waiting for an item to settle, and reading a cache file's header back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/cache/catch_item.h"
+#include "tests/support/scripted_http_server.h"
+
+namespace cache_test {
+
+std::string MakeBody(size_t size, uint32_t seed = 1);
+
+// A reply to req serving body: 206 with Content-Range when the request has a Range header
+// (and ranges are honoured), else 200 with the whole body.
+vexa::test::ScriptedReply RangeReply(const std::string& body,
+                                     const vexa::test::ReceivedRequest& req,
+                                     bool honour_ranges = true);
+// The start of the Range header of req, or -1 when it has none.
+int64_t RangeStart(const vexa::test::ReceivedRequest& req);
+
+// Waits until the item leaves connecting/downloading (or the time-out); returns its state.
+int WaitSettled(CCatchItem* item, int timeout_ms = 20000);
+
+struct CacheHeader {
+    bool ranged = false;
+    bool complete = false;
+    int64_t size = 0;
+    int64_t header_size = 0;
+    std::vector<uint32_t> map;
+    std::string body;  // the bytes after the header
+    bool BlockPresent(int64_t block) const {
+        return (map[static_cast<size_t>(block >> 5)] & (0x80000000u >> (block & 31))) != 0;
+    }
+};
+CacheHeader ReadCacheFile(const std::string& path);
+
+// True when every block the header claims holds the source's bytes.
+::testing::AssertionResult MapClaimsOnlyTrueBlocks(const CacheHeader& header,
+                                                   const std::string& source);
+
+}  // namespace cache_test

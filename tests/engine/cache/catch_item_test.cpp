@@ -1,0 +1,338 @@
+#include "engine/cache/catch_item.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "engine/base/status.h"
+#include "tests/engine/cache/cache_test_support.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace {
+
+using cache_test::MakeBody;
+using cache_test::MapClaimsOnlyTrueBlocks;
+using cache_test::RangeReply;
+using cache_test::RangeStart;
+using cache_test::ReadCacheFile;
+using cache_test::WaitSettled;
+using vexa::test::ReceivedRequest;
+using vexa::test::ScriptedHttpServer;
+using vexa::test::ScriptedReply;
+using vexa::test::TempDir;
+using vexa::test::WebServerFixture;
+using vexa::test::WebServerOptions;
+
+RefPtr<CCatchItem> NewItem(const std::string& url, const std::string& path) {
+    return RefPtr<CCatchItem>(new CCatchItem(url.c_str(), path.c_str(), 0));
+}
+
+std::string ReadAllThroughReader(CCatchItem* item) {
+    std::string out;
+    char buffer[7000];  // not a block multiple, so reads straddle blocks
+    for (;;) {
+        const int n = item->ReadNext(buffer, sizeof buffer, 5000);
+        if (n <= 0) {
+            return out;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+TEST(CatchItem, DownloadsFromLighttpdAndASecondItemNeedsNoNetwork) {
+    WebServerFixture server;
+    const std::string body = MakeBody(5 * kCacheBlockSize + 1234);
+    server.WriteFile("seg.ts", body);
+    TempDir dir;
+    const std::string path = dir.path() + "/0.mav";
+
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), path);
+    item->SetForceRange(true);
+    item->OpenReader();
+    EXPECT_EQ(item->StartFetch(), ITEM_CONTROL_RUNNING);
+    EXPECT_EQ(ReadAllThroughReader(item.get()), body)
+        << "a reader that starts at once waits for data";
+    ASSERT_EQ(WaitSettled(item.get()), ITEM_COMPLETE);
+    EXPECT_TRUE(item->IsSeekable());
+    EXPECT_EQ(item->GetSize(), static_cast<int64_t>(body.size()));
+    EXPECT_FLOAT_EQ(item->GetProgress(), 1.0f);
+    item->CloseReader();
+    EXPECT_EQ(item->WaitStopped(), ITEM_CONTROL_STOPPED);
+
+    const cache_test::CacheHeader header = ReadCacheFile(path);
+    EXPECT_TRUE(header.ranged);
+    EXPECT_TRUE(header.complete);
+    EXPECT_EQ(header.size, static_cast<int64_t>(body.size()));
+    EXPECT_EQ(header.header_size, 22 + 4);
+    EXPECT_EQ(header.map, std::vector<uint32_t>{0xfc000000u});
+    EXPECT_EQ(header.body, body);
+
+    const size_t requests = server.AccessLog(1).size();
+    RefPtr<CCatchItem> again = NewItem(server.Url("/seg.ts"), path);
+    again->StartFetch();
+    EXPECT_EQ(WaitSettled(again.get()), ITEM_COMPLETE);
+    EXPECT_EQ(again->GetSize(), static_cast<int64_t>(body.size()));
+    EXPECT_FLOAT_EQ(again->GetProgress(), 1.0f);
+    again->WaitStopped();
+    usleep(200000);
+    EXPECT_EQ(server.AccessLog().size(), requests) << "a complete file needs no request";
+}
+
+TEST(CatchItem, CutConnectionResumesAtTheFirstMissingBlock) {
+    const std::string body = MakeBody(6 * kCacheBlockSize);
+    const size_t cut_body_at = 2 * kCacheBlockSize + 5000;
+    ScriptedHttpServer server;
+    std::atomic<int> replies{0};
+    server.SetHandler([&](const ReceivedRequest& req) {
+        ScriptedReply reply = RangeReply(body, req);
+        if (replies++ == 0) {
+            reply.cut_after = reply.bytes.size() - body.size() + cut_body_at;
+        }
+        return reply;
+    });
+    TempDir dir;
+    const std::string path = dir.path() + "/0.mav";
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), path);
+    item->SetForceRange(true);
+    item->StartFetch();
+    ASSERT_EQ(WaitSettled(item.get()), ITEM_COMPLETE);
+    item->WaitStopped();
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(RangeStart(requests[0]), 0);
+    EXPECT_EQ(RangeStart(requests[1]), 2 * kCacheBlockSize);
+    EXPECT_EQ(ReadCacheFile(path).body, body);
+}
+
+// A download stopped half-way leaves a file whose map claims only blocks that are there; a
+// later item resumes it at the first missing block with a 206, or restarts from 0 when the
+// server answers 200.
+TEST(CatchItem, ResumesAcrossItemsOrRestartsWhenTheServerIgnoresRanges) {
+    const std::string body = MakeBody(20 * kCacheBlockSize + 77);
+    for (const bool honour_ranges : {true, false}) {
+        SCOPED_TRACE(honour_ranges ? "206" : "200");
+        TempDir dir;
+        const std::string path = dir.path() + "/0.mav";
+        {
+            ScriptedHttpServer slow;
+            slow.SetHandler([&](const ReceivedRequest& req) {
+                ScriptedReply reply = RangeReply(body, req);
+                reply.bytes_per_second = 400 * 1024;
+                return reply;
+            });
+            RefPtr<CCatchItem> first = NewItem(slow.Url("/seg.ts"), path);
+            first->SetForceRange(true);
+            first->StartFetch();
+            while (first->GetWritten() < 8 * kCacheBlockSize) {
+                usleep(10000);
+            }
+            first->StopFetch();
+            first->WaitStopped();
+            EXPECT_EQ(first->GetState(), ITEM_STOPPED);
+        }
+        const cache_test::CacheHeader partial = ReadCacheFile(path);
+        EXPECT_TRUE(MapClaimsOnlyTrueBlocks(partial, body));
+        int64_t first_missing = 0;
+        while (partial.BlockPresent(first_missing)) {
+            ++first_missing;
+        }
+        ASSERT_GE(first_missing, 7);
+
+        ScriptedHttpServer server;
+        server.SetHandler(
+            [&](const ReceivedRequest& req) { return RangeReply(body, req, honour_ranges); });
+        RefPtr<CCatchItem> second = NewItem(server.Url("/seg.ts"), path);
+        second->SetForceRange(true);
+        second->StartFetch();
+        ASSERT_EQ(WaitSettled(second.get()), ITEM_COMPLETE);
+        second->WaitStopped();
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), honour_ranges ? 2u : 1u);
+        EXPECT_EQ(RangeStart(requests[0]), 0) << "the first request is the forced range";
+        if (honour_ranges) {
+            EXPECT_EQ(RangeStart(requests[1]), first_missing * kCacheBlockSize);
+        }
+        EXPECT_EQ(ReadCacheFile(path).body, body);
+    }
+}
+
+TEST(CatchItem, RangeNotSatisfiableIsAskedAgainWithoutRange) {
+    const std::string body = MakeBody(1000);
+    ScriptedHttpServer server;
+    server.Enqueue(ScriptedReply::Status(416, "Range Not Satisfiable", "Content-Range: bytes */0"));
+    server.Enqueue(ScriptedReply::Ok(body));
+    TempDir dir;
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), dir.path() + "/0.mav");
+    item->SetKind(0);
+    item->SetForceRange(true);
+    item->StartFetch();
+    ASSERT_EQ(WaitSettled(item.get()), ITEM_COMPLETE);
+    item->WaitStopped();
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(RangeStart(requests[0]), 0);
+    EXPECT_EQ(requests[1].Header("Range"), "");
+    EXPECT_EQ(ReadCacheFile(dir.path() + "/0.mav").body, body);
+}
+
+struct UnsizedCase {
+    size_t length;
+    int kind;
+    int state;
+    int error_code;
+};
+
+class UnsizedBody : public ::testing::TestWithParam<UnsizedCase> {};
+
+TEST_P(UnsizedBody, TransportStreamsMustEndOnAPacket) {
+    const UnsizedCase& c = GetParam();
+    const std::string body = MakeBody(c.length);
+    ScriptedHttpServer server;
+    server.Enqueue(ScriptedReply{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body});
+    TempDir dir;
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), dir.path() + "/0.mav");
+    item->SetKind(c.kind);
+    item->StartFetch();
+    ASSERT_EQ(WaitSettled(item.get()), c.state);
+    item->WaitStopped();
+    EXPECT_EQ(item->GetErrorCode(), c.error_code);
+    if (c.state == ITEM_COMPLETE) {
+        EXPECT_EQ(item->GetSize(), static_cast<int64_t>(c.length));
+        EXPECT_FLOAT_EQ(item->GetProgress(), 1.0f);
+        const cache_test::CacheHeader header = ReadCacheFile(dir.path() + "/0.mav");
+        EXPECT_TRUE(header.complete);
+        EXPECT_EQ(header.size, static_cast<int64_t>(c.length));
+        EXPECT_EQ(header.body, body);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnsizedBody,
+                         ::testing::Values(UnsizedCase{188 * 1000, 1, ITEM_COMPLETE, 0},
+                                           UnsizedCase{188 * 1000 + 5, 1, ITEM_FAILED,
+                                                       ENGINE_ESHORT},
+                                           UnsizedCase{188 * 1000 + 5, 0, ITEM_COMPLETE, 0}));
+
+TEST(CatchItem, ReaderOfANonSeekableDownloadWaitsThenReadsWhatIsThere) {
+    const std::string body = MakeBody(4000);
+    ScriptedHttpServer server;
+    ScriptedReply reply = ScriptedReply::Ok(body);
+    reply.stall_after = reply.bytes.size() - body.size() + 1000;
+    server.Enqueue(reply);
+    TempDir dir;
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), dir.path() + "/0.mav");
+    item->OpenReader();
+    item->StartFetch();
+    while (item->GetWritten() < 1000) {
+        usleep(10000);
+    }
+    EXPECT_FALSE(item->IsSeekable());
+    EXPECT_FALSE(item->IsRangeAvailable(500, 1000));
+    EXPECT_EQ(item->SeekReader(2000), 0) << "nothing can bring a later byte sooner";
+    EXPECT_EQ(item->SeekReader(500), 1);
+    char buffer[1000];
+    EXPECT_EQ(item->ReadNext(buffer, sizeof buffer, 100), 500);
+    EXPECT_EQ(std::string(buffer, 500), body.substr(500, 500));
+    item->CloseReader();
+    EXPECT_EQ(item->ReadNext(buffer, sizeof buffer, 100), 0) << "no reader is left";
+    item->StopFetch();
+    item->WaitStopped();
+    EXPECT_EQ(item->GetState(), ITEM_STOPPED);
+}
+
+// At 100 KB/s a jump 10 MB ahead is worth a reconnection; one 50 KB ahead is not. A jump back
+// to a missing block is always taken.
+TEST(CatchItem, ReaderJumpsRepositionTheDownloadOnlyWhenWorthIt) {
+    WebServerOptions options;
+    options.kbytes_per_second = 100;
+    WebServerFixture server(options);
+    server.WriteFile("big.ts", MakeBody(12 * 1024 * 1024));
+    TempDir dir;
+    RefPtr<CCatchItem> item = NewItem(server.Url("/big.ts"), dir.path() + "/0.mav");
+    item->SetForceRange(true);
+    item->OpenReader();
+    item->StartFetch();
+    for (int i = 0; i < 500 && item->GetSpeed() == 0; ++i) {
+        usleep(10000);
+    }
+    ASSERT_GT(item->GetSpeed(), 0);
+    const int64_t near = ((item->GetWritten() + 50 * 1024) / kCacheBlockSize) * kCacheBlockSize;
+    const int64_t far = 10 * 1024 * 1024;
+    const int64_t back = far - 5 * kCacheBlockSize;
+    EXPECT_EQ(item->SeekReader(near + 10), 1);
+    EXPECT_EQ(item->SeekReader(far + 10), 1);
+    EXPECT_GE(item->GetWritten(), far) << "acknowledged only after the reconnection";
+    EXPECT_EQ(item->GetReadPosition(), far + 10);
+    EXPECT_EQ(item->SeekReader(back), 1);
+    EXPECT_LT(item->GetWritten(), far);
+    item->StopFetch();
+    item->WaitStopped();
+    item->CloseReader();
+
+    std::vector<std::string> ranges;
+    for (const std::string& line : server.AccessLog(3)) {
+        ranges.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    EXPECT_EQ(ranges,
+              (std::vector<std::string>{"\"bytes=0-\"", "\"bytes=" + std::to_string(back) + "-\"",
+                                        "\"bytes=" + std::to_string(far) + "-\""}))
+        << "sorted: back is below far in text as in number";
+}
+
+TEST(CatchItem, FailuresKeepWhatIsCached) {
+    const std::string body = MakeBody(3 * kCacheBlockSize);
+    TempDir dir;
+    const std::string path = dir.path() + "/0.mav";
+    {
+        ScriptedHttpServer server;
+        server.SetHandler([&](const ReceivedRequest& req) { return RangeReply(body, req); });
+        RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), path);
+        item->SetForceRange(true);
+        item->StartFetch();
+        ASSERT_EQ(WaitSettled(item.get()), ITEM_COMPLETE);
+        item->WaitStopped();
+    }
+    const std::string cached = vexa::test::ReadWholeFile(path);
+    // Truncate the body's tail: the header still claims every block.
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cached.size() - 10)), 0);
+    ScriptedHttpServer broken;
+    broken.SetHandler(
+        [](const ReceivedRequest&) { return ScriptedReply::Status(404, "Not Found"); });
+    RefPtr<CCatchItem> item = NewItem(broken.Url("/seg.ts"), path);
+    item->StartFetch();
+    EXPECT_EQ(WaitSettled(item.get()), ITEM_FAILED) << "the lost tail must be fetched again";
+    item->WaitStopped();
+    const cache_test::CacheHeader header = ReadCacheFile(path);
+    EXPECT_TRUE(header.BlockPresent(0) && header.BlockPresent(1)) << "a failed open loses nothing";
+    EXPECT_FALSE(header.BlockPresent(2));
+    EXPECT_TRUE(MapClaimsOnlyTrueBlocks(header, body));
+
+    RefPtr<CCatchItem> unwritable = NewItem(broken.Url("/seg.ts"), dir.path() + "/missing/0.mav");
+    unwritable->StartFetch();
+    EXPECT_EQ(WaitSettled(unwritable.get()), ITEM_FAILED);
+    unwritable->WaitStopped();
+    struct stat info {};
+    EXPECT_EQ(unwritable->StatFile(&info), -1);
+
+    RefPtr<CCatchItem> empty = NewItem("", path);
+    EXPECT_EQ(empty->StartFetch(), 0);
+}
+
+TEST(CatchItem, NoNetworkModeServesOnlyTheFile) {
+    ScriptedHttpServer server;
+    TempDir dir;
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), dir.path() + "/0.mav");
+    item->SetMode(ITEM_MODE_NO_NETWORK);
+    item->StartFetch();
+    EXPECT_EQ(WaitSettled(item.get()), ITEM_STOPPED);
+    item->WaitStopped();
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+}  // namespace
