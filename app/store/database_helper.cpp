@@ -173,7 +173,7 @@ bool DatabaseHelper::createIfMissingLocked() {
         }
     }
     // Built aside and moved into place, so no other process ever opens a half-made file.
-    std::filesystem::path building = databasePath_.string() + ".new";
+    std::filesystem::path building = databasePath_.string() + ".new-" + std::to_string(::getpid());
     std::filesystem::remove(building, ec);
     sqlite3* database = nullptr;
     int rc = sqlite3_open_v2(building.c_str(), &database,

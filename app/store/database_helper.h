@@ -30,7 +30,7 @@ using SqlRow = std::map<std::string, std::string>;
 inline constexpr const char* kAbsentText = "(null)";
 
 class DatabaseHelper {
-  public:
+public:
     // The file of Setting::getDatabasePath().
     DatabaseHelper();
     // When the file does not exist yet it is created with an empty Config table (the
@@ -75,7 +75,7 @@ class DatabaseHelper {
     // Every step after `from` up to `to`; a failing step is reported and the next still runs.
     void upgradeDatabase(int from, int to);
 
-  private:
+private:
     // Where a statement's results go: every row, or only the first row's first cell.
     struct Collect {
         std::vector<SqlRow>* rows = nullptr;
@@ -89,7 +89,8 @@ class DatabaseHelper {
              std::vector<SqlRow>* rows);
     bool fail(const std::string& message);
 
-    sqlite3* database_ = nullptr;  // owned by the thread using this helper; open during a statement
+    // Owned by the one thread that uses this helper at a time.
+    sqlite3* database_ = nullptr;  // open only while a statement runs
     std::filesystem::path databasePath_;
     std::string lastError_;
 };

@@ -10,7 +10,7 @@
 namespace vexa {
 
 class Setting {
-  public:
+public:
     Setting() = delete;
 
     static std::string getConfig(const std::string& name, const std::string& defaultValue);

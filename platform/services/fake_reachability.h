@@ -9,7 +9,7 @@
 namespace vexa {
 
 class FakeReachability final : public Reachability {
-  public:
+public:
     explicit FakeReachability(NotificationCenter& center,
                               NetworkStatus initial = NetworkStatus::ReachableViaWiFi)
         : center_(center), status_(initial) {}
@@ -22,8 +22,8 @@ class FakeReachability final : public Reachability {
     // notifier runs.
     void setStatus(NetworkStatus status);
 
-  private:
-    NotificationCenter& center_;
+private:
+    NotificationCenter& center_;  // fixed at construction
     mutable std::mutex lock_;
     NetworkStatus status_;    // guarded by lock_
     bool notifying_ = false;  // guarded by lock_

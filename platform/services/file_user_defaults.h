@@ -13,7 +13,7 @@
 namespace vexa {
 
 class FileUserDefaults final : public UserDefaults {
-  public:
+public:
     static constexpr const char* kFileName = "user-defaults.json";
 
     // Reads the file now. A missing file is an empty store; an unreadable or broken one is
@@ -28,10 +28,10 @@ class FileUserDefaults final : public UserDefaults {
     std::string loadError() const;
     std::string lastError() const;
 
-  private:
+private:
     bool saveLocked(UserDefaultsValues values);
 
-    const std::filesystem::path path_;
+    const std::filesystem::path path_;  // fixed at construction
     mutable std::mutex lock_;
     UserDefaultsValues values_;    // guarded by lock_
     bool keepBrokenFile_ = false;  // guarded by lock_

@@ -24,7 +24,7 @@ struct NetworkStatePaths {
 NetworkStatus probeNetworkStatus(const NetworkStatePaths& paths);
 
 class LinuxReachability final : public Reachability {
-  public:
+public:
     explicit LinuxReachability(NotificationCenter& center, NetworkStatePaths paths = {},
                                std::chrono::milliseconds recheckInterval = std::chrono::seconds(5));
     ~LinuxReachability() override;
@@ -35,9 +35,10 @@ class LinuxReachability final : public Reachability {
     bool startNotifier() override;
     void stopNotifier() override;
 
-  private:
+private:
     void watch(int stopFd, int netlinkFd);
 
+    // Fixed at construction; read by the caller's thread and the watcher.
     NotificationCenter& center_;
     const NetworkStatePaths paths_;
     const std::chrono::milliseconds recheckInterval_;

@@ -14,7 +14,7 @@
 namespace vexa {
 
 class LoopMainQueue final : public MainQueue {
-  public:
+public:
     LoopMainQueue() = default;
     LoopMainQueue(const LoopMainQueue&) = delete;
     LoopMainQueue& operator=(const LoopMainQueue&) = delete;
@@ -31,7 +31,7 @@ class LoopMainQueue final : public MainQueue {
     // to return at once). Any thread may call it.
     void quit();
 
-  private:
+private:
     using Clock = std::chrono::steady_clock;
     struct Timer {
         Clock::time_point due;
@@ -43,12 +43,12 @@ class LoopMainQueue final : public MainQueue {
     bool nextWorkLocked(std::unique_lock<std::mutex>& lock, Work& work);
 
     std::mutex lock_;
-    std::condition_variable wake_;     // signalled on post, schedule, cancel and quit
-    std::deque<Work> work_;            // guarded by lock_
-    std::map<TimerId, Timer> timers_;  // guarded by lock_
-    TimerId nextTimerId_ = 1;          // guarded by lock_
-    bool quitting_ = false;            // guarded by lock_
-    std::atomic<std::thread::id> mainThread_{};
+    std::condition_variable wake_;               // signalled on post, schedule, cancel and quit
+    std::deque<Work> work_;                      // guarded by lock_
+    std::map<TimerId, Timer> timers_;            // guarded by lock_
+    TimerId nextTimerId_ = 1;                    // guarded by lock_
+    bool quitting_ = false;                      // guarded by lock_
+    std::atomic<std::thread::id> mainThread_{};  // atomic: run() sets it, any thread reads it
 };
 
 }  // namespace vexa

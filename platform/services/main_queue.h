@@ -10,7 +10,7 @@
 namespace vexa {
 
 class MainQueue {
-  public:
+public:
     using Work = std::function<void()>;
     using TimerId = std::uint64_t;
 

@@ -30,13 +30,13 @@ struct Notification {
 };
 
 class NotificationCenter {
-  public:
+public:
     using Handler = std::function<void(const Notification&)>;
 
     // Keeps an observer registered while it lives; destroying or resetting it removes it.
     // It must not outlive its centre.
     class Observation {
-      public:
+    public:
         Observation() = default;
         Observation(Observation&& other) noexcept;
         Observation& operator=(Observation&& other) noexcept;
@@ -46,7 +46,7 @@ class NotificationCenter {
         void reset();
         bool active() const { return center_ != nullptr; }
 
-      private:
+    private:
         friend class NotificationCenter;
         Observation(NotificationCenter* center, std::uint64_t id) : center_(center), id_(id) {}
         NotificationCenter* center_ = nullptr;
@@ -66,7 +66,7 @@ class NotificationCenter {
     void postNotificationName(const std::string& name, const void* object = nullptr,
                               std::optional<NotificationPayload> userInfo = std::nullopt);
 
-  private:
+private:
     struct Observer {
         Observer(std::uint64_t observerId, std::string observedName, const void* observedObject,
                  Handler observerHandler)
@@ -74,6 +74,7 @@ class NotificationCenter {
               name(std::move(observedName)),
               object(observedObject),
               handler(std::move(observerHandler)) {}
+        // Set at construction and only read afterwards, by any thread.
         const std::uint64_t id;
         const std::string name;
         const void* const object;

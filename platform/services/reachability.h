@@ -11,7 +11,7 @@ inline constexpr const char* kReachabilityChangedNotification =
     "kNetworkReachabilityChangedNotification";
 
 class Reachability {
-  public:
+public:
     virtual ~Reachability() = default;
     virtual NetworkStatus currentReachabilityStatus() const = 0;
     // True when change notifications will be posted from now on.

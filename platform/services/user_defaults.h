@@ -12,7 +12,7 @@
 namespace vexa {
 
 class UserDefaults {
-  public:
+public:
     virtual ~UserDefaults() = default;
     virtual std::optional<nlohmann::json> objectForKey(const std::string& key) const = 0;
     // False when the value could not be stored; what was stored before stays.
@@ -22,12 +22,12 @@ class UserDefaults {
 
 // Keeps the values in memory only: the fake for tests of the code that uses user defaults.
 class MemoryUserDefaults final : public UserDefaults {
-  public:
+public:
     std::optional<nlohmann::json> objectForKey(const std::string& key) const override;
     bool setObject(const nlohmann::json& value, const std::string& key) override;
     bool removeObjectForKey(const std::string& key) override;
 
-  private:
+private:
     mutable std::mutex lock_;
     UserDefaultsValues values_;  // guarded by lock_
 };
