@@ -18,7 +18,7 @@ constexpr const char* kFixedHeaders =
 
 // Hands out one scripted reply per connection and keeps what the client wrote.
 class MemoryPeer {
-  public:
+public:
     explicit MemoryPeer(std::vector<std::string> replies, size_t max_read = SIZE_MAX)
         : replies_(replies.begin(), replies.end()), max_read_(max_read) {}
 
@@ -35,9 +35,9 @@ class MemoryPeer {
 
     std::vector<std::string> requests;
 
-  private:
+private:
     class Recording : public MemoryTransport {
-      public:
+    public:
         Recording(std::string_view input, size_t max_read, std::vector<std::string>* log)
             : MemoryTransport(input, max_read), log_(log) {
             log_->emplace_back();
@@ -47,7 +47,7 @@ class MemoryPeer {
             return true;
         }
 
-      private:
+    private:
         std::vector<std::string>* log_;
     };
 
