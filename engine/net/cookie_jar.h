@@ -9,7 +9,7 @@
 #include <vector>
 
 class CookieJar {
-  public:
+public:
     // A server can send any number of Set-Cookie headers over a chain of redirects; beyond
     // this many the oldest cookie makes room.
     static constexpr size_t kMaxCookies = 256;
@@ -23,7 +23,7 @@ class CookieJar {
 
     size_t size() const { return cookies_.size(); }
 
-  private:
+private:
     struct Cookie {
         std::string content;                // up to the first ";"
         std::string name;                   // before the first "=" of the content

@@ -13,7 +13,7 @@
 #include "engine/net/http_transport.h"
 
 class HttpConnection {
-  public:
+public:
     enum class LineResult { kLine, kNone, kTooLong };
 
     explicit HttpConnection(std::unique_ptr<HttpTransport> transport)
@@ -30,7 +30,7 @@ class HttpConnection {
         return transport_->WriteAll(bytes.data(), bytes.size());
     }
 
-  private:
+private:
     std::unique_ptr<HttpTransport> transport_;
     std::array<char, 16384> buffer_;
     size_t begin_ = 0;  // first unread byte in buffer_

@@ -10,7 +10,7 @@
 #include "engine/net/interrupter.h"
 
 class CHttpEasy {
-  public:
+public:
     static constexpr const char* kDefaultUserAgent =
         "AppleCoreMedia/1.0.0.9A405 (iPad; U; CPU OS 5_0_1 like Mac OS X; zh_cn)";
 
@@ -43,7 +43,7 @@ class CHttpEasy {
     // Always 1; a failed re-request shows as the end of the body on the next Read.
     virtual int Seek(uint64_t offset);
 
-  private:
+private:
     // Owned by the thread that opens and reads.
     std::string url_;
     std::string user_agent_ = kDefaultUserAgent;
@@ -61,7 +61,7 @@ class CHttpEasy {
 };
 
 class CHttpEasyGet : public CHttpEasy {
-  public:
+public:
     static constexpr uint64_t kNoLimit = UINT64_MAX;
 
     explicit CHttpEasyGet(const char* url) : CHttpEasy(url) {}
@@ -74,7 +74,7 @@ class CHttpEasyGet : public CHttpEasy {
     bool reached_end() const { return reached_end_; }
     int64_t size_at_open() const { return size_at_open_; }
 
-  private:
+private:
     bool reached_end_ = false;
     int64_t size_at_open_ = 0;
 };

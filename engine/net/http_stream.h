@@ -34,7 +34,7 @@ struct HttpStreamOptions {
 };
 
 class HttpStream {
-  public:
+public:
     // A response head larger than this fails the request with ENGINE_EPROTO.
     static constexpr size_t kMaxLineLength = 16384;
     static constexpr size_t kMaxHeaderLines = 200;
@@ -69,7 +69,7 @@ class HttpStream {
     bool compressed() const { return compressed_; }
     bool connected() const { return connection_ != nullptr; }
 
-  private:
+private:
     bool Reset(std::string_view url);
     int Request(uint64_t offset);
     Credentials UrlCredentials() const;

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 class HttpTransport {
-  public:
+public:
     virtual ~HttpTransport() = default;
     // One read: the count (> 0), 0 when the peer ended the connection, -1 on an error or
     // an interruption.

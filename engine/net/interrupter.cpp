@@ -68,11 +68,6 @@ void Interrupter::Close() {
     ClosePipeLocked();
 }
 
-bool Interrupter::IsInterrupted() const {
-    OsMutexLock lock(&g_interrupt_mutex);
-    return interrupted_;
-}
-
 int Interrupter::WaitDescriptor() {
     OsMutexLock lock(&g_interrupt_mutex);
     if (pipe_read_ < 0) {

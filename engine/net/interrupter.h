@@ -5,10 +5,11 @@
 // of the same open fails immediately.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class Interrupter {
-  public:
+public:
     static constexpr int kDefaultConnectTimeoutMs = 5000;
 
     Interrupter() = default;
@@ -26,17 +27,19 @@ class Interrupter {
     // The descriptor a wait polls beside its socket, created on first use; -1 when no pipe
     // can be made (the wait then fails).
     int WaitDescriptor();
-    bool IsInterrupted() const;
+    bool IsInterrupted() const { return interrupted_.load(std::memory_order_acquire); }
 
     void set_connect_timeout_ms(int ms) { connect_timeout_ms_ = ms; }
     int connect_timeout_ms() const { return connect_timeout_ms_; }
     void* context() const { return context_; }
 
-  private:
+private:
     void ClosePipeLocked();
 
-    // Guarded by the process-wide interrupt mutex (interrupter.cpp).
-    bool interrupted_ = false;
+    // Written under the process-wide interrupt mutex (interrupter.cpp); atomic so that a read
+    // can check it without the mutex before touching the socket.
+    std::atomic<bool> interrupted_{false};
+    // Guarded by the process-wide interrupt mutex.
     bool closed_ = false;
     int pipe_read_ = -1;
     int pipe_write_ = -1;

@@ -8,13 +8,13 @@
 #include <string_view>
 
 class Md5 {
-  public:
+public:
     Md5();
     void Update(const void* data, size_t length);
     void Update(std::string_view text) { Update(text.data(), text.size()); }
     std::array<uint8_t, 16> Final();
 
-  private:
+private:
     void Transform(const uint8_t block[64]);
 
     std::array<uint32_t, 4> state_;

@@ -9,7 +9,7 @@
 #include "engine/net/http_transport.h"
 
 class MemoryTransport : public HttpTransport {
-  public:
+public:
     // Reads hand out at most `max_read` bytes each, so replies can arrive in pieces.
     explicit MemoryTransport(std::string_view input, size_t max_read = SIZE_MAX)
         : input_(input), max_read_(max_read == 0 ? 1 : max_read) {}
@@ -19,7 +19,7 @@ class MemoryTransport : public HttpTransport {
 
     const std::string& written() const { return written_; }
 
-  private:
+private:
     std::string input_;
     size_t offset_ = 0;
     size_t max_read_;

@@ -53,16 +53,23 @@ SocketTransport::~SocketTransport() {
     close(fd_);
 }
 
+// The socket is tried first and waited for only when it has nothing, which saves a poll per
+// read while data streams in; an interruption is still seen before every attempt.
 ssize_t SocketTransport::Read(void* buffer, size_t length) {
     for (;;) {
-        if (WaitSocket(fd_, POLLIN, interrupter_, -1) < 0) {
+        if (interrupter_->IsInterrupted()) {
+            errno = EINTR;
             return -1;
         }
         const ssize_t got = recv(fd_, buffer, length, 0);
         if (got >= 0) {
             return got;
         }
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (WaitSocket(fd_, POLLIN, interrupter_, -1) < 0) {
+                return -1;
+            }
+        } else if (errno != EINTR) {
             return -1;
         }
     }
@@ -71,18 +78,21 @@ ssize_t SocketTransport::Read(void* buffer, size_t length) {
 bool SocketTransport::WriteAll(const void* data, size_t length) {
     const auto* bytes = static_cast<const char*>(data);
     while (length > 0) {
-        if (WaitSocket(fd_, POLLOUT, interrupter_, -1) < 0) {
+        if (interrupter_->IsInterrupted()) {
+            errno = EINTR;
             return false;
         }
         const ssize_t sent = send(fd_, bytes, length, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-                continue;
+        if (sent >= 0) {
+            bytes += sent;
+            length -= static_cast<size_t>(sent);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (WaitSocket(fd_, POLLOUT, interrupter_, -1) < 0) {
+                return false;
             }
+        } else if (errno != EINTR) {
             return false;
         }
-        bytes += sent;
-        length -= static_cast<size_t>(sent);
     }
     return true;
 }

@@ -8,7 +8,7 @@
 #include "engine/net/interrupter.h"
 
 class SocketTransport : public HttpTransport {
-  public:
+public:
     SocketTransport(int fd, Interrupter* interrupter) : fd_(fd), interrupter_(interrupter) {}
     ~SocketTransport() override;
     SocketTransport(const SocketTransport&) = delete;
@@ -17,7 +17,7 @@ class SocketTransport : public HttpTransport {
     ssize_t Read(void* buffer, size_t length) override;
     bool WriteAll(const void* data, size_t length) override;
 
-  private:
+private:
     int fd_;
     Interrupter* interrupter_;
 };

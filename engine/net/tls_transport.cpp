@@ -79,7 +79,7 @@ int WaitFor(SSL* ssl, int result, int fd, Interrupter* interrupter, int timeout_
 }
 
 class TlsTransport : public HttpTransport {
-  public:
+public:
     TlsTransport(SSL* ssl, int fd, Interrupter* interrupter)
         : ssl_(ssl), fd_(fd), interrupter_(interrupter) {}
     ~TlsTransport() override {
@@ -91,6 +91,9 @@ class TlsTransport : public HttpTransport {
 
     ssize_t Read(void* buffer, size_t length) override {
         for (;;) {
+            if (interrupter_->IsInterrupted()) {
+                return -1;
+            }
             size_t got = 0;
             const int result = SSL_read_ex(ssl_, buffer, length, &got);
             if (result == 1) {
@@ -109,6 +112,9 @@ class TlsTransport : public HttpTransport {
     bool WriteAll(const void* data, size_t length) override {
         const auto* bytes = static_cast<const char*>(data);
         while (length > 0) {
+            if (interrupter_->IsInterrupted()) {
+                return false;
+            }
             size_t sent = 0;
             const int result = SSL_write_ex(ssl_, bytes, length, &sent);
             if (result == 1) {
@@ -122,7 +128,7 @@ class TlsTransport : public HttpTransport {
         return true;
     }
 
-  private:
+private:
     SSL* ssl_;
     int fd_;
     Interrupter* interrupter_;
