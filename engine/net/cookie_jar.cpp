@@ -1,16 +1,8 @@
 #include "engine/net/cookie_jar.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-}  // namespace
+#include "engine/net/ascii_text.h"
 
 bool DomainMatches(std::string_view host, std::string_view domain) {
     if (domain.empty()) {

@@ -1,25 +1,15 @@
 #include "engine/net/http_stream.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 
 #include "engine/base/status.h"
+#include "engine/net/ascii_text.h"
 #include "engine/net/socket_transport.h"
 #include "engine/net/tls_transport.h"
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
 
 // Digits only, at least one, no overflow.
 std::optional<uint64_t> ParseDecimal(std::string_view text) {
@@ -399,15 +389,8 @@ int HttpStream::ReadChunkSize() {
     int64_t size = 0;
     size_t i = 0;
     for (; i < line.size(); ++i) {
-        const char c = line[i];
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
+        const int digit = HexDigitValue(line[i]);
+        if (digit < 0) {
             break;
         }
         if (size > (INT64_MAX >> 4)) {
