@@ -48,7 +48,7 @@ constexpr int64_t kCacheBlockSize = int64_t{1} << kCacheBlockShift;
 constexpr int64_t kCacheHeaderFixedSize = 22;
 
 class CCatchItem : public RefCountImpl {
-  public:
+public:
     CCatchItem(const char* url, const char* path, int index);
     ~CCatchItem() override;
 
@@ -99,7 +99,7 @@ class CCatchItem : public RefCountImpl {
     int GetControl() const { return control_.load(); }
     int64_t GetWritten() const { return written_.load(); }
 
-  private:
+private:
     enum Command : int32_t { kStop = 0, kJump = 1 };
 
     static void* FetchThreadEntry(void* argument);

@@ -18,7 +18,7 @@ struct QueuedCommand {
 };
 
 class CommandQueue {
-  public:
+public:
     static constexpr int kCapacity = 100;
 
     CommandQueue();
@@ -41,7 +41,7 @@ class CommandQueue {
     void StopConsumer();
     bool IsConsumerRunning();
 
-  private:
+private:
     pthread_mutex_t mutex_;
     pthread_cond_t acknowledged_cond_;
     QueuedCommand ring_[kCapacity];  // guarded by mutex_

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace cache_test {
@@ -85,6 +86,41 @@ CacheHeader ReadCacheFile(const std::string& path) {
         header.body = file.substr(static_cast<size_t>(header.header_size));
     }
     return header;
+}
+
+void MakeHls(const std::string& dir, int seconds, int kbits) {
+    const vexa::test::ProcessResult result =
+        vexa::test::RunProcess({"ffmpeg",
+                                "-hide_banner",
+                                "-loglevel",
+                                "error",
+                                "-y",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "testsrc=size=320x240:rate=25:duration=" + std::to_string(seconds),
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=440:duration=" + std::to_string(seconds),
+                                "-c:v",
+                                "mpeg4",
+                                "-b:v",
+                                std::to_string(kbits) + "k",
+                                "-g",
+                                "25",
+                                "-c:a",
+                                "aac",
+                                "-f",
+                                "hls",
+                                "-hls_time",
+                                "1",
+                                "-hls_list_size",
+                                "0",
+                                "-hls_segment_filename",
+                                dir + "/seg%03d.ts",
+                                dir + "/index.m3u8"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
 }
 
 ::testing::AssertionResult MapClaimsOnlyTrueBlocks(const CacheHeader& header,

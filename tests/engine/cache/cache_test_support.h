@@ -39,6 +39,10 @@ struct CacheHeader {
 };
 CacheHeader ReadCacheFile(const std::string& path);
 
+// An HLS playlist "index.m3u8" with segments "seg000.ts"... (relative references) made by
+// ffmpeg in dir: `seconds` of test video and tone, segments of about one second each.
+void MakeHls(const std::string& dir, int seconds, int kbits = 400);
+
 // True when every block the header claims holds the source's bytes.
 ::testing::AssertionResult MapClaimsOnlyTrueBlocks(const CacheHeader& header,
                                                    const std::string& source);

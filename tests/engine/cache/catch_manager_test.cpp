@@ -1,0 +1,172 @@
+#include "engine/cache/catch_manager.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/playlist/m3u8_parser.h"
+#include "tests/engine/cache/cache_test_support.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace {
+
+using vexa::test::ReadWholeFile;
+using vexa::test::TempDir;
+using vexa::test::WebRedirect;
+using vexa::test::WebServerFixture;
+using vexa::test::WebServerOptions;
+
+class CatchManager : public ::testing::Test {
+protected:
+    void SetUp() override { manager_ = catch_manager_new(); }
+    void TearDown() override { catch_manager_close(manager_); }
+
+    int WaitDone(int id, int timeout_ms = 60000) {
+        int status = CATCH_DOWNLOADING;
+        for (int waited = 0; waited < timeout_ms; waited += 20) {
+            catch_manager_status(manager_, id, &status, nullptr, nullptr, nullptr, nullptr);
+            if (status != CATCH_DOWNLOADING) {
+                break;
+            }
+            usleep(20000);
+        }
+        return status;
+    }
+
+    // Every segment of the served playlist is in the cache, byte for byte.
+    void ExpectSegmentsCached(const std::string& served_dir, const std::string& cache_dir) {
+        int count = 0;
+        for (;; ++count) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/seg%03d.ts", count);
+            const std::string served = ReadWholeFile(served_dir + name);
+            if (served.empty()) {
+                break;
+            }
+            const cache_test::CacheHeader header =
+                cache_test::ReadCacheFile(cache_dir + "/" + std::to_string(count) + ".mav");
+            EXPECT_TRUE(header.complete) << count;
+            EXPECT_TRUE(header.body == served) << "segment " << count << " differs";
+        }
+        EXPECT_GE(count, 3);
+    }
+
+    catch_manager_t manager_ = nullptr;
+};
+
+TEST_F(CatchManager, FetchesAnFfmpegHlsPlaylistBehindARedirectAndResolvesRelativeSegments) {
+    WebServerOptions options;
+    options.redirects.push_back(WebRedirect{"/old", "/video/hls/index.m3u8", true, 302});
+    WebServerFixture server(options);
+    const std::string served = server.document_root() + "/video/hls";
+    std::filesystem::create_directories(served);
+    cache_test::MakeHls(served, 4);
+    TempDir cache;
+
+    const int id = catch_manager_add(manager_, server.Url("/old").c_str(), cache.path().c_str());
+    ASSERT_GE(id, 0) << ::testing::PrintToString(server.AccessLog());
+    EXPECT_EQ(catch_manager_add(manager_, server.Url("/old").c_str(), cache.path().c_str()), id);
+    EXPECT_EQ(catch_manager_add(manager_, (cache.path() + "/1.m3u8").c_str(), "/elsewhere"), id);
+    const std::string local = ReadWholeFile(cache.path() + "/1.m3u8");
+    EXPECT_NE(local.find("#EXT-TAVO-HTTPRANGE:true"), std::string::npos);
+    EXPECT_NE(local.find("#EXT-TAVO-HTTPREDIRECTURL:" + server.Url("/video/hls/index.m3u8")),
+              std::string::npos);
+
+    catch_manager_start(manager_, id);
+    ASSERT_EQ(WaitDone(id), CATCH_DONE);
+    int percent = 0;
+    int64_t duration = 0;
+    catch_manager_status(manager_, id, nullptr, nullptr, &percent, &duration, nullptr);
+    EXPECT_EQ(percent, 100);
+    EXPECT_GE(duration, 3000);
+    catch_manager_stop(manager_, id);
+    ExpectSegmentsCached(served, cache.path());
+    EXPECT_FALSE(ReadWholeFile(cache.path() + "/desc").empty());
+}
+
+TEST_F(CatchManager, MasterPlaylistIsFollowedToItsFirstVariant) {
+    WebServerFixture server;
+    const std::string served = server.document_root() + "/low";
+    std::filesystem::create_directories(served);
+    cache_test::MakeHls(served, 3);
+    server.WriteFile("master.m3u8",
+                     "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000\nlow/index.m3u8\n"
+                     "#EXT-X-STREAM-INF:BANDWIDTH=900000\n../../etc/high.m3u8\n");
+    TempDir cache;
+    const int id =
+        catch_manager_add(manager_, server.Url("/master.m3u8").c_str(), cache.path().c_str());
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(std::filesystem::exists(cache.path() + "/index.m3u8"));
+    catch_manager_start(manager_, id);
+    ASSERT_EQ(WaitDone(id), CATCH_DONE);
+    ExpectSegmentsCached(served, cache.path());
+}
+
+TEST_F(CatchManager, PlainMediaUrlBecomesAOneSegmentPlaylist) {
+    WebServerFixture server;
+    const std::string body = cache_test::MakeBody(3 * 1024 * 1024 + 5);
+    server.WriteFile("clip.mp4", body);
+    TempDir cache;
+    const int id =
+        catch_manager_add(manager_, server.Url("/clip.mp4").c_str(), cache.path().c_str());
+    ASSERT_GE(id, 0);
+    RefPtr<CPlaylistParser> parser(new CPlaylistParser);
+    ASSERT_EQ(parser->Parse((cache.path() + "/1.m3u8").c_str()), 1);
+    ASSERT_EQ(parser->GetSegmentCount(), 1);
+    EXPECT_EQ(parser->GetTotalBytes(), static_cast<int64_t>(body.size()));
+    EXPECT_TRUE(parser->GetHttpRange());
+
+    catch_manager_start(manager_, id);
+    ASSERT_EQ(WaitDone(id), CATCH_DONE);
+    int percent = 0;
+    int64_t total_bytes = 0;
+    catch_manager_status(manager_, id, nullptr, nullptr, &percent, nullptr, &total_bytes);
+    EXPECT_EQ(percent, 100);
+    EXPECT_EQ(total_bytes, static_cast<int64_t>(body.size()));
+    EXPECT_TRUE(cache_test::ReadCacheFile(cache.path() + "/0.mav").body == body);
+}
+
+TEST_F(CatchManager, WhatCannotBeHadGivesMinusOne) {
+    WebServerFixture server;
+    TempDir cache;
+    const std::string not_a_playlist = cache.WriteFile("notes.txt", "just some text\n");
+    EXPECT_EQ(catch_manager_add(manager_, not_a_playlist.c_str(), cache.path().c_str()), -1);
+    EXPECT_EQ(
+        catch_manager_add(manager_, server.Url("/missing.m3u8").c_str(), cache.path().c_str()), -1);
+    EXPECT_FALSE(std::filesystem::exists(cache.path() + "/1.m3u8")) << "nothing half-written stays";
+    EXPECT_EQ(catch_manager_add(manager_, "", cache.path().c_str()), -1);
+    EXPECT_EQ(catch_manager_add(nullptr, not_a_playlist.c_str(), cache.path().c_str()), -1);
+    EXPECT_EQ(catch_manager_add(manager_, "http://127.0.0.1:1/x.m3u8", "/proc/no-such/dir"), -1);
+    int status = -7;
+    catch_manager_status(manager_, 42, &status, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(status, -7) << "an unknown id writes nothing";
+}
+
+TEST_F(CatchManager, RemoveLeavesADownloadingCatcher) {
+    WebServerOptions options;
+    options.kbytes_per_second = 50;
+    WebServerFixture server(options);
+    server.WriteFile("clip.mp4", cache_test::MakeBody(2 * 1024 * 1024));
+    TempDir cache;
+    const int id =
+        catch_manager_add(manager_, server.Url("/clip.mp4").c_str(), cache.path().c_str());
+    ASSERT_GE(id, 0);
+    catch_manager_start(manager_, id);
+    catch_manager_remove(manager_, id);
+    int status = 0;
+    catch_manager_status(manager_, id, &status, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(status, CATCH_DOWNLOADING);
+    catch_manager_stop(manager_, id);
+    catch_manager_status(manager_, id, &status, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(status, CATCH_DONE);
+    catch_manager_remove(manager_, id);
+    status = -7;
+    catch_manager_status(manager_, id, &status, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(status, -7);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "engine/cache/playlist_catch.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/cache/catch_manager.h"
+#include "engine/playlist/m3u8_parser.h"
+#include "tests/engine/cache/cache_test_support.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using vexa::test::ReceivedRequest;
+using vexa::test::ScriptedHttpServer;
+using vexa::test::ScriptedReply;
+using vexa::test::TempDir;
+
+int WaitStatusNot(CPlaylistCatch* catcher, int status, int timeout_ms = 30000) {
+    for (int waited = 0; waited < timeout_ms && catcher->GetState() == status; waited += 20) {
+        usleep(20000);
+    }
+    return catcher->GetState();
+}
+
+// Ten segments of 10 s served by script: `fails(index, attempt)` says which answers are 404.
+class Scheduling : public ::testing::Test {
+protected:
+    RefPtr<CPlaylistCatch> MakeCatcher(std::function<bool(int, int)> fails) {
+        fails_ = std::move(fails);
+        server_.SetHandler([this](const ReceivedRequest& req) {
+            const int index = std::stoi(req.target.substr(5));
+            std::lock_guard<std::mutex> lock(mutex_);
+            const int attempt = attempts_[static_cast<size_t>(index)]++;
+            order_.push_back(index);
+            if (fails_(index, attempt)) {
+                return ScriptedReply::Status(404, "Not Found");
+            }
+            return ScriptedReply::Ok(std::string(188 * 10, static_cast<char>('a' + index)));
+        });
+        std::string text = "#EXTM3U\n";
+        for (int i = 0; i < 10; ++i) {
+            text += "#EXTINF:10,\n/seg/" + std::to_string(i) + "\n";
+        }
+        text += "#EXT-X-ENDLIST\n";
+        const std::string path = dir_.WriteFile("list.m3u8", text);
+        RefPtr<CM3U8Parser> parser(new CM3U8Parser);
+        EXPECT_EQ(parser->Parse(path.c_str()), 1);
+        return RefPtr<CPlaylistCatch>(new CM3U8Catch(
+            parser.get(), 0, server_.Url("/list.m3u8").c_str(), dir_.path().c_str()));
+    }
+    std::vector<int> Order() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return order_;
+    }
+
+    ScriptedHttpServer server_;
+    TempDir dir_;
+    std::mutex mutex_;
+    std::vector<int> attempts_ = std::vector<int>(10);  // guarded by mutex_
+    std::vector<int> order_;                            // guarded by mutex_
+    std::function<bool(int, int)> fails_;
+};
+
+TEST_F(Scheduling, AFailedSegmentIsRetriedAfterTheOthers) {
+    RefPtr<CPlaylistCatch> catcher =
+        MakeCatcher([](int index, int attempt) { return index == 4 && attempt == 0; });
+    catcher->Start();
+    ASSERT_EQ(WaitStatusNot(catcher.get(), CATCH_DOWNLOADING), CATCH_DONE);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 4}));
+    EXPECT_EQ(catcher->GetProgressPercent(), 100);
+    EXPECT_EQ(catcher->GetDownloadedDurationMs(), 100000);
+    EXPECT_EQ(catcher->GetTotalBytes(), 10 * 188 * 10);
+    catcher->Stop(true);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(cache_test::ReadCacheFile(dir_.path() + "/" + std::to_string(i) + ".mav").body,
+                  std::string(188 * 10, static_cast<char>('a' + i)));
+    }
+}
+
+TEST_F(Scheduling, SevenConsecutiveFailuresGiveUpAndStartTriesAgain) {
+    RefPtr<CPlaylistCatch> catcher = MakeCatcher([](int index, int) { return index < 7; });
+    catcher->Start();
+    ASSERT_EQ(WaitStatusNot(catcher.get(), CATCH_DOWNLOADING), CATCH_FAILED);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6})) << "six failures of 10 s go on";
+    catcher->Start();
+    EXPECT_EQ(catcher->GetState(), CATCH_DOWNLOADING);
+    catcher->Stop(true);
+    catcher->Stop(true);
+    EXPECT_EQ(catcher->GetState(), CATCH_DONE) << "stopped by the second Stop only";
+}
+
+TEST_F(Scheduling, FailuresThatNeverEndGiveUpEvenWhenSeparated) {
+    RefPtr<CPlaylistCatch> catcher =
+        MakeCatcher([](int index, int) { return index == 2 || index == 5; });
+    catcher->Start();
+    ASSERT_EQ(WaitStatusNot(catcher.get(), CATCH_DOWNLOADING), CATCH_FAILED);
+    std::vector<int> failed;
+    for (int index : Order()) {
+        if (index == 2 || index == 5) {
+            failed.push_back(index);
+        }
+    }
+    // The first try of each is separated by good segments; after that nothing completes in
+    // between, and seven such tries of 10 s make the run longer than 60 s.
+    EXPECT_EQ(failed, (std::vector<int>{2, 5, 2, 5, 2, 5, 2, 5, 2}));
+    catcher->Stop(true);
+}
+
+}  // namespace
