@@ -29,8 +29,10 @@ void NotificationCenter::Observation::reset() {
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: observations held by other objects with static lifetime may be
+    // released after this one would have been, during exit.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 NotificationCenter::Observation NotificationCenter::addObserver(std::string name, Handler handler,

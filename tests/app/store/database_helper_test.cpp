@@ -54,7 +54,7 @@ StoredVideo fullVideo(int videoId) {
 }
 
 class DatabaseTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { Setting::checkDatabaseVersion(); }
     StoreTestFolder folder_;
 };
@@ -106,8 +106,14 @@ TEST_F(DatabaseTest, AbsentTitleAndPubTimeAreStoredAsNullMarkAndReadBackEmpty) {
     ASSERT_TRUE(videos.has_value());
     EXPECT_EQ(videos->front().title, "");
     EXPECT_FALSE(videos->front().pubTime.has_value());
-    // The scalar reading of a "(null)" cell is the empty text too.
+    // The scalar reading of a "(null)" cell is the empty text too; a NULL cell is no value
+    // and is left out of a row.
     EXPECT_EQ(db.executeScalar("select Title from Video"), "");
+    EXPECT_FALSE(db.executeScalar("select Description from Video where 0=1").has_value());
+    EXPECT_FALSE(db.executeScalar("select NULL").has_value());
+    auto row = db.query("select NULL as gone, Title as title from Video");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->front(), (SqlRow{{"title", ""}}));
 }
 
 TEST_F(DatabaseTest, EmptyListIsNoneAndCountsZero) {
