@@ -114,7 +114,9 @@ bool HttpStream::Reset(std::string_view url) {
     https_ = url_.scheme && EqualsIgnoringCase(*url_.scheme, "https");
     auth_ = AuthState{};
     seekable_ = true;
-    if (!url_.host || url_.host->empty() || HasControlBytes(url_text_)) {
+    // The User-Agent may come from a playlist, so it is outside input like the address.
+    if (!url_.host || url_.host->empty() || HasControlBytes(url_text_) ||
+        HasControlBytes(options_.user_agent)) {
         return false;
     }
     if (url_.port == 0) {
@@ -198,7 +200,6 @@ std::string HttpStream::RequestHead(uint64_t offset) {
 int HttpStream::Request(uint64_t offset) {
     location_.reset();
     content_type_.reset();
-    pragma_.reset();
     unusable_server_ = false;
     compressed_ = false;
     chunked_ = false;
@@ -316,7 +317,8 @@ bool HttpStream::HandleHeader(std::string_view name, std::string_view value, uin
     } else if (EqualsIgnoringCase(name, "Content-Encoding")) {
         compressed_ = EqualsIgnoringCase(value, "gzip") || EqualsIgnoringCase(value, "deflate");
     } else if (EqualsIgnoringCase(name, "Pragma")) {
-        pragma_ = std::string(value);
+        // Streaming servers of a protocol of their own answer a plain GET with this; what
+        // follows is not the media itself.
         if (value == "features") {
             unusable_server_ = true;
         }

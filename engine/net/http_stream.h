@@ -98,7 +98,7 @@ private:
     // Facts of the last response.
     int status_ = 0;
     int owner_status_ = 0;  // 0 for ICY replies
-    std::optional<std::string> location_, content_type_, pragma_;
+    std::optional<std::string> location_, content_type_;
     bool unusable_server_ = false;  // "Pragma: features"
     bool compressed_ = false;
     bool chunked_ = false;

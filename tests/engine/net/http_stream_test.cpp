@@ -133,7 +133,7 @@ TEST(HttpStreamRequest, WritesTheExactRequestHead) {
     }
 }
 
-TEST(HttpStreamRequest, RefusesAddressesThatWouldBreakTheRequestLine) {
+TEST(HttpStreamRequest, RefusesTextsThatWouldBreakTheRequestHead) {
     for (const char* url :
          {"http://h/a\r\nX-Injected: 1", "http://h\n/a", "http:///nohost", "/x"}) {
         MemoryPeer peer({"HTTP/1.1 200 OK\r\n\r\n"});
@@ -142,6 +142,13 @@ TEST(HttpStreamRequest, RefusesAddressesThatWouldBreakTheRequestLine) {
         EXPECT_EQ(stream.Open(url, Options()), ENGINE_EGENERIC) << url;
         EXPECT_TRUE(peer.requests.empty()) << url;
     }
+    MemoryPeer peer({"HTTP/1.1 200 OK\r\n\r\n"});
+    Interrupter interrupter;
+    HttpStream stream(&interrupter, peer.Connector());
+    HttpStreamOptions options = Options();
+    options.user_agent = "agent\r\nX-Injected: 1";
+    EXPECT_EQ(stream.Open("http://h/a", options), ENGINE_EGENERIC);
+    EXPECT_TRUE(peer.requests.empty());
 }
 
 struct ReplyCase {
