@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <set>
 #include <thread>
 
@@ -264,6 +265,28 @@ TEST_F(DatabaseTest, ManyThreadsWriteAndReadWithoutLosingRows) {
     EXPECT_EQ(db.executeScalar("select count(*) from Config where Name='shared'"), "1");
     EXPECT_EQ(db.executeScalar("select count(*) from Config where Name like 'thread%'"),
               std::to_string(kThreads));
+}
+
+TEST_F(DatabaseTest, NewNamesSetByManyThreadsAtOnceAreOneRowEach) {
+    constexpr int kThreads = 4;
+    constexpr int kNames = 30;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&start, t] {
+            DatabaseHelper db;
+            start.arrive_and_wait();
+            for (int n = 0; n < kNames; ++n) {
+                EXPECT_TRUE(db.setConfig("name " + std::to_string(n), std::to_string(t)));
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    DatabaseHelper db;
+    EXPECT_EQ(db.executeScalar("select count(*) from Config where Name like 'name %'"),
+              std::to_string(kNames));
 }
 
 TEST_F(DatabaseTest, FileThatVanishedIsAnErrorNotANewDatabase) {
