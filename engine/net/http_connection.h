@@ -1,6 +1,7 @@
 // One connection's reading side: lines for the response head and chunk sizes, then body
 // bytes, over a small read-ahead buffer so the head costs a few reads instead of one per
-// byte. Bytes read ahead belong to the body and are handed out first.
+// byte. Bytes read ahead belong to the body and are handed out first. Owned, like its
+// stream, by the thread that opens and reads.
 #pragma once
 
 #include <sys/types.h>
