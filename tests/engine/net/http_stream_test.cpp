@@ -377,4 +377,17 @@ TEST(HttpStreamSeek, ReRequestsFromTheOffset) {
     EXPECT_EQ(stream.Read(&byte, 1), 0);
 }
 
+TEST(HttpStreamAuth, AFalseProofFromTheServerFailsTheOpen) {
+    const std::string challenge =
+        "HTTP/1.1 401 No\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\", "
+        "qop=\"auth\"\r\n\r\n";
+    MemoryPeer peer({challenge, "HTTP/1.1 200 OK\r\nAuthentication-Info: rspauth=\"" +
+                                    std::string(32, '0') + "\"\r\n\r\nbody"});
+    Interrupter interrupter;
+    HttpStream stream(&interrupter, peer.Connector());
+    EXPECT_EQ(stream.Open("http://u:p@h/x", Options()), ENGINE_EGENERIC);
+    ASSERT_EQ(peer.requests.size(), 2u);
+    EXPECT_NE(peer.requests[1].find("Authorization: Digest username=\"u\""), std::string::npos);
+}
+
 }  // namespace
