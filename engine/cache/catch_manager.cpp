@@ -197,7 +197,8 @@ int VPlaylistCatchManager::AcquireAtDepth(const char* url, const char* cache_dir
     std::string read_path = path;
     const std::string probe = path + ".part";
     if (!FileOpens(path)) {
-        if (!http || !DownloadPlaylist(url, probe, kProbeLimit, true, &download)) {
+        if (!http || no_network_.load() ||
+            !DownloadPlaylist(url, probe, kProbeLimit, true, &download)) {
             return -1;
         }
         read_path = probe;

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/base/ref_count.h"
@@ -24,6 +25,8 @@ public:
     bool Remove(int id);
     // Stops every catcher, waiting for each, and empties the list.
     void StopAll();
+    // Only playlists already on disk are acquired; nothing is downloaded.
+    void SetNoNetwork(bool on) { no_network_ = on; }
 
 private:
     int AcquireAtDepth(const char* url, const char* cache_dir, const char* file_name, int depth);
@@ -32,6 +35,7 @@ private:
 
     pthread_mutex_t list_mutex_;
     RefPtr<CPlaylistCatch> head_;  // guarded by list_mutex_, newest first
+    std::atomic<bool> no_network_{false};
 };
 
 using catch_manager_t = VPlaylistCatchManager*;

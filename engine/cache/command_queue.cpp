@@ -50,6 +50,11 @@ bool CommandQueue::Pop(QueuedCommand* out) {
     return true;
 }
 
+bool CommandQueue::HasPending() {
+    OsMutexLock lock(&mutex_);
+    return count_ > 0;
+}
+
 void CommandQueue::Acknowledge(int64_t ticket) {
     OsMutexLock lock(&mutex_);
     acknowledged_ = std::max(acknowledged_, ticket);

@@ -30,6 +30,7 @@ public:
     // A ticket without a command, for an event the consumer reports on its own (started).
     int64_t NewTicket();
     bool Pop(QueuedCommand* out);
+    bool HasPending();
     void Acknowledge(int64_t ticket);
     // Returns when ticket was acknowledged or the consumer is not running.
     void WaitAcknowledged(int64_t ticket);

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kPassIntervalUs = 50000;
+constexpr int kPassStepUs = 2000;
 constexpr int kSpeedSamples = 60;
 
 bool IsHttp(const std::string& url) {
@@ -394,6 +395,19 @@ void CPlaylistCatch::CloseItemReader(CCatchItem* item) {
     }
 }
 
+void CPlaylistCatch::WaitForNextPass(CCatchItem* current_item) {
+    // A pass every 50 ms, or sooner once the current segment has ended or a command waits,
+    // so that no download sits idle between two segments.
+    for (int waited = 0; waited < kPassIntervalUs; waited += kPassStepUs) {
+        if (commands_.HasPending() ||
+            (current_item != nullptr && (current_item->GetState() == ITEM_COMPLETE ||
+                                         current_item->GetState() == ITEM_FAILED))) {
+            return;
+        }
+        os_sleep_us(kPassStepUs);
+    }
+}
+
 void* CPlaylistCatch::ThreadEntry(void* argument) {
     std::unique_ptr<CatchStart> start(static_cast<CatchStart*>(argument));
     start->catcher->ThreadMain(start->ticket);
@@ -524,7 +538,10 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 completed_since_failure = true;
                 choose = true;
             }
-            if (choose) {
+            // A segment already complete in its file is done as soon as it is started, so the
+            // choice goes on at once instead of a pass later.
+            while (choose) {
+                choose = false;
                 RecomputeTotals();
                 int next = NextToFetch(current + 1);
                 if (next < 0) {
@@ -542,6 +559,11 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                         idle = true;
                     } else if (NeedsStart(current_item->GetState())) {
                         current_item->StartFetch();
+                        if (current_item->GetState() == ITEM_COMPLETE) {
+                            current_item->WaitStopped();
+                            completed_since_failure = true;
+                            choose = true;
+                        }
                     }
                 }
             }
@@ -572,7 +594,7 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
         if (idle && !was_idle) {
             SaveDesc();
         }
-        os_sleep_us(kPassIntervalUs);
+        WaitForNextPass(current_item.get());
     }
     SaveDesc();
     if (status_.load() != CATCH_FAILED) {

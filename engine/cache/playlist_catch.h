@@ -70,6 +70,7 @@ private:
     static void* ThreadEntry(void* argument);
     void ThreadMain(int64_t start_ticket);
     void RecomputeTotals();
+    void WaitForNextPass(CCatchItem* current_item);
     // Links item at the head of the list; needs list_mutex_.
     void AddItemLocked(CCatchItem* item);
     // Puts item in the list in place of the one with its index (stopping that one).

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -89,37 +90,47 @@ CacheHeader ReadCacheFile(const std::string& path) {
 }
 
 void MakeHls(const std::string& dir, int seconds, int kbits) {
-    const vexa::test::ProcessResult result =
-        vexa::test::RunProcess({"ffmpeg",
-                                "-hide_banner",
-                                "-loglevel",
-                                "error",
-                                "-y",
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "testsrc=size=320x240:rate=25:duration=" + std::to_string(seconds),
-                                "-f",
-                                "lavfi",
-                                "-i",
-                                "sine=frequency=440:duration=" + std::to_string(seconds),
-                                "-c:v",
-                                "mpeg4",
-                                "-b:v",
-                                std::to_string(kbits) + "k",
-                                "-g",
-                                "25",
-                                "-c:a",
-                                "aac",
-                                "-f",
-                                "hls",
-                                "-hls_time",
-                                "1",
-                                "-hls_list_size",
-                                "0",
-                                "-hls_segment_filename",
-                                dir + "/seg%03d.ts",
-                                dir + "/index.m3u8"});
+    const std::string duration = std::to_string(seconds);
+    const std::string rate = std::to_string(kbits) + "k";
+    const std::vector<std::string> command = {"ffmpeg",
+                                              "-hide_banner",
+                                              "-loglevel",
+                                              "error",
+                                              "-y",
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "testsrc=size=320x240:rate=25:duration=" + duration,
+                                              "-f",
+                                              "lavfi",
+                                              "-i",
+                                              "sine=frequency=440:duration=" + duration,
+                                              "-vf",
+                                              "noise=alls=60:allf=t",
+                                              "-c:v",
+                                              "mpeg4",
+                                              "-b:v",
+                                              rate,
+                                              "-minrate",
+                                              rate,
+                                              "-maxrate",
+                                              rate,
+                                              "-bufsize",
+                                              std::to_string(kbits / 2) + "k",
+                                              "-g",
+                                              "25",
+                                              "-c:a",
+                                              "aac",
+                                              "-f",
+                                              "hls",
+                                              "-hls_time",
+                                              "1",
+                                              "-hls_list_size",
+                                              "0",
+                                              "-hls_segment_filename",
+                                              dir + "/seg%03d.ts",
+                                              dir + "/index.m3u8"};
+    const vexa::test::ProcessResult result = vexa::test::RunProcess(command);
     ASSERT_EQ(result.exit_code, 0) << result.err;
 }
 

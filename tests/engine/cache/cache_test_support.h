@@ -40,7 +40,8 @@ struct CacheHeader {
 CacheHeader ReadCacheFile(const std::string& path);
 
 // An HLS playlist "index.m3u8" with segments "seg000.ts"... (relative references) made by
-// ffmpeg in dir: `seconds` of test video and tone, segments of about one second each.
+// ffmpeg in dir: `seconds` of noisy test video (so the bit rate holds at about kbits) and
+// a tone, segments of about one second each.
 void MakeHls(const std::string& dir, int seconds, int kbits = 400);
 
 // True when every block the header claims holds the source's bytes.

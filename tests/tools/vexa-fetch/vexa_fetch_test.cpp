@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/engine/cache/cache_test_support.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace {
+
+using vexa::test::ProcessResult;
+using vexa::test::ReadWholeFile;
+using vexa::test::RunProcess;
+using vexa::test::SpawnedProcess;
+using vexa::test::TempDir;
+using vexa::test::WebServerFixture;
+using vexa::test::WebServerOptions;
+
+ProcessResult Fetch(std::vector<std::string> args) {
+    args.insert(args.begin(), VEXA_FETCH_PATH);
+    return RunProcess(args, std::chrono::seconds(300));
+}
+
+std::vector<std::string> ServedSegments(const std::string& dir) {
+    std::vector<std::string> segments;
+    for (int i = 0;; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/seg%03d.ts", i);
+        std::string body = ReadWholeFile(dir + name);
+        if (body.empty()) {
+            return segments;
+        }
+        segments.push_back(std::move(body));
+    }
+}
+
+void ExpectCachedIdentically(const std::vector<std::string>& served, const std::string& cache) {
+    ASSERT_FALSE(served.empty());
+    for (size_t i = 0; i < served.size(); ++i) {
+        const cache_test::CacheHeader header =
+            cache_test::ReadCacheFile(cache + "/" + std::to_string(i) + ".mav");
+        EXPECT_TRUE(header.complete) << "segment " << i;
+        EXPECT_TRUE(header.body == served[i]) << "segment " << i << " differs";
+    }
+}
+
+// Body bytes the server sent, from its access log lines from `first` on.
+int64_t BytesSent(const std::vector<std::string>& log, size_t first) {
+    int64_t total = 0;
+    for (size_t i = first; i < log.size(); ++i) {
+        const std::string& line = log[i];
+        const size_t status_end = line.find(' ', line.find("\" ") + 2);
+        total += std::stoll(line.substr(status_end + 1));
+    }
+    return total;
+}
+
+TEST(VexaFetch, DownloadsAnHlsPlaylistAndASecondRunFetchesNothing) {
+    WebServerFixture server;
+    const std::string served = server.document_root() + "/hls";
+    std::filesystem::create_directories(served);
+    cache_test::MakeHls(served, 5);
+    TempDir cache;
+    const std::string url = server.Url("/hls/index.m3u8");
+
+    const ProcessResult first = Fetch({url, cache.path()});
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_NE(first.out.find("segments cached"), std::string::npos);
+    ExpectCachedIdentically(ServedSegments(served), cache.path());
+
+    const size_t requests = server.AccessLog(ServedSegments(served).size() + 1).size();
+    const ProcessResult second = Fetch({"--quiet", url, cache.path()});
+    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_EQ(second.out, "");
+    usleep(300000);
+    EXPECT_EQ(server.AccessLog().size(), requests) << "a complete cache needs no request";
+
+    const ProcessResult report = Fetch({"--no-network", url, cache.path()});
+    EXPECT_EQ(report.exit_code, 0) << report.err;
+    const std::string count = std::to_string(ServedSegments(served).size());
+    EXPECT_NE(report.out.find(count + " of " + count + " segments cached"), std::string::npos)
+        << report.out;
+}
+
+TEST(VexaFetch, ClearErrors) {
+    WebServerFixture server;
+    server.WriteFile("broken.m3u8",
+                     "#EXTM3U\n#EXTINF:10,\na.ts\n#EXTINF:10,\nb.ts\n#EXTINF:10,\n"
+                     "c.ts\n#EXTINF:10,\nd.ts\n#EXTINF:10,\ne.ts\n#EXTINF:10,\n"
+                     "f.ts\n#EXTINF:10,\ng.ts\n#EXT-X-ENDLIST\n");
+    TempDir cache;
+    const std::string not_a_playlist = cache.WriteFile("notes.txt", "hello\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        const char* message;
+    };
+    // A folder below a plain file cannot be made, whoever runs the test.
+    const std::string not_a_folder = cache.WriteFile("plain-file", "x");
+    const Case cases[] = {
+        {{server.Url("/missing.m3u8"), cache.path() + "/a"}, 1, "cannot get a playlist from"},
+        {{not_a_playlist, cache.path() + "/b"}, 1, "cannot get a playlist from"},
+        {{"http://127.0.0.1:1/x.m3u8", cache.path() + "/c"}, 1, "cannot get a playlist from"},
+        {{server.Url("/broken.m3u8"), cache.path() + "/d"}, 1, "giving up"},
+        {{server.Url("/broken.m3u8"), not_a_folder + "/e"}, 1, "cannot write the cache folder"},
+        {{"--no-network", server.Url("/other.m3u8"), cache.path() + "/f"}, 1, "no playlist for"},
+        {{"--bogus", "u", "d"}, 2, "unknown option"},
+        {{"only-a-url"}, 2, "usage:"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = Fetch(c.args);
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.args[0];
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.args[0] << ": " << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(cache.path() + "/f")) << "--no-network writes nothing";
+}
+
+// A download killed with SIGKILL leaves cache files whose maps claim only what is on disk; the
+// next run fetches what was missing plus at most about a second of download, and ends with
+// every segment identical to the served one. SIGTERM stops cleanly in the same way.
+TEST(VexaFetch, KilledRunResumes) {
+    WebServerOptions options;
+    options.kbytes_per_second = 150;
+    WebServerFixture server(options);
+    const std::string served_dir = server.document_root() + "/hls";
+    std::filesystem::create_directories(served_dir);
+    cache_test::MakeHls(served_dir, 6, 2400);
+    const std::vector<std::string> served = ServedSegments(served_dir);
+    int64_t total = 0;
+    for (const std::string& s : served) {
+        total += static_cast<int64_t>(s.size());
+    }
+    const std::string url = server.Url("/hls/index.m3u8");
+
+    for (const int signal_number : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(signal_number == SIGKILL ? "SIGKILL" : "SIGTERM");
+        TempDir cache;
+        const size_t log_before = server.AccessLog().size();
+        {
+            SpawnedProcess fetch({VEXA_FETCH_PATH, "--quiet", url, cache.path()});
+            sleep(4);
+            ASSERT_TRUE(fetch.Running());
+            kill(fetch.pid(), signal_number);
+            for (int i = 0; i < 500 && fetch.Running(); ++i) {
+                usleep(10000);
+            }
+            EXPECT_EQ(fetch.exit_code(), 128 + signal_number);
+        }
+        int64_t present = 0;
+        for (size_t i = 0; i < served.size(); ++i) {
+            const cache_test::CacheHeader header =
+                cache_test::ReadCacheFile(cache.path() + "/" + std::to_string(i) + ".mav");
+            if (header.map.empty()) {
+                present += header.complete ? header.size : 0;
+                continue;
+            }
+            EXPECT_TRUE(cache_test::MapClaimsOnlyTrueBlocks(header, served[i])) << "segment " << i;
+            for (int64_t b = 0; b * kCacheBlockSize < header.size; ++b) {
+                if (header.BlockPresent(b)) {
+                    present +=
+                        std::min<int64_t>(kCacheBlockSize, header.size - b * kCacheBlockSize);
+                }
+            }
+        }
+        ASSERT_GT(present, 0);
+        ASSERT_LT(present, total);
+
+        // The server logs a request when its connection ends; let the killed one arrive.
+        server.AccessLog(log_before + 1);
+        usleep(1500000);
+        const size_t log_first_run = server.AccessLog().size();
+        const ProcessResult again = Fetch({"--quiet", url, cache.path()});
+        ASSERT_EQ(again.exit_code, 0) << again.err;
+        ExpectCachedIdentically(served, cache.path());
+        const int64_t refetched = BytesSent(server.AccessLog(), log_first_run) - (total - present);
+        EXPECT_LE(refetched, 150 * 1024 + 2 * kCacheBlockSize)
+            << "more than about a second of download fetched twice: "
+            << ::testing::PrintToString(server.AccessLog()) << " present " << present;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// vexa-fetch: downloads a playlist for offline use through the catch manager.
+//
+//   vexa-fetch [--no-network] [--quiet] URL CACHE_DIR
+//
+// Exit status: 0 when every segment is cached, 1 when the playlist cannot be had or the
+// download gives up (with the reason on standard error), 2 for a wrong command line, 128 + N
+// when signal N stopped it (what was fetched stays, and the next run resumes).
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "engine/base/crash_guard.h"
+#include "engine/base/os_file.h"
+#include "engine/base/os_time.h"
+#include "engine/cache/catch_manager.h"
+#include "tools/vexa-fetch/fetch_progress.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void OnStopSignal(int signal_number) {
+    g_stop_signal = signal_number;
+}
+
+struct Options {
+    bool no_network = false;
+    bool quiet = false;
+    std::string url;
+    std::string cache_dir;
+};
+
+int Usage(const char* message) {
+    std::fprintf(stderr,
+                 "vexa-fetch: %s\nusage: vexa-fetch [--no-network] [--quiet] URL CACHE_DIR\n",
+                 message);
+    return 2;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "vexa-fetch: %s\n", message.c_str());
+    return 1;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!options_end && arg == "--") {
+            options_end = true;
+        } else if (!options_end && arg == "--no-network") {
+            options->no_network = true;
+        } else if (!options_end && arg == "--quiet") {
+            options->quiet = true;
+        } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+            *error = "unknown option " + arg;
+            return false;
+        } else if (options->url.empty()) {
+            options->url = arg;
+        } else if (options->cache_dir.empty()) {
+            options->cache_dir = arg;
+        } else {
+            *error = "too many arguments";
+            return false;
+        }
+    }
+    if (options->cache_dir.empty()) {
+        *error = "a URL and a cache folder are needed";
+        return false;
+    }
+    return true;
+}
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool DiskNearlyFull(const std::string& dir) {
+    struct statvfs info {};
+    return statvfs(dir.c_str(), &info) == 0 &&
+           static_cast<uint64_t>(info.f_bavail) * info.f_frsize < 1024 * 1024;
+}
+
+// What the cache holds, read from the files alone.
+int ReportCache(VPlaylistCatchManager* manager, int id, const Options& options) {
+    RefPtr<CPlaylistCatch> catcher = manager->FindCatch(id);
+    RefPtr<CPlaylistParser> parser = catcher->GetParser();
+    const int count = parser->GetSegmentCount();
+    int complete = 0;
+    int64_t present = 0;
+    int64_t total = parser->GetTotalBytes();
+    for (int i = 0; i < count; ++i) {
+        const std::string path = catcher->GetCacheDir() + std::to_string(i) + ".mav";
+        struct stat info {};
+        if (os_stat(path.c_str(), &info) != 0) {
+            continue;
+        }
+        SegmentInfo segment;
+        parser->GetSegment(i, &segment);
+        RefPtr<CCatchItem> item(new CCatchItem(segment.url, path.c_str(), i));
+        item->SetMode(ITEM_MODE_NO_NETWORK);
+        item->StartFetch();
+        item->WaitStopped();
+        complete += item->IsComplete() ? 1 : 0;
+        present += static_cast<int64_t>(static_cast<double>(item->GetSize()) * item->GetProgress());
+    }
+    if (!options.quiet) {
+        std::printf("%d of %d segments cached, %s%s%s in %s\n", complete, count,
+                    FormatBytes(present).c_str(), total > 0 ? " of " : "",
+                    total > 0 ? FormatBytes(total).c_str() : "", options.cache_dir.c_str());
+    }
+    return complete == count ? 0 : 1;
+}
+
+std::string FailedSegments(CPlaylistCatch* catcher) {
+    std::string text;
+    const int count = catcher->GetParser()->GetSegmentCount();
+    for (int i = 0; i < count; ++i) {
+        RefPtr<CCatchItem> item = catcher->FindItem(i);
+        if (item && item->GetState() == ITEM_FAILED) {
+            std::string url;
+            item->GetUrl(&url);
+            text += "\n  segment " + std::to_string(i) + ": " + url;
+        }
+    }
+    return text;
+}
+
+int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
+    RefPtr<CPlaylistCatch> catcher = manager->FindCatch(id);
+    ProgressLine progress(!options.quiet);
+    catch_manager_start(manager, id);
+    int status = CATCH_DOWNLOADING;
+    for (;;) {
+        int percent = 0;
+        int64_t speed = 0;
+        catch_manager_status(manager, id, &status, &speed, &percent, nullptr, nullptr);
+        const bool finished = status != CATCH_DOWNLOADING;
+        progress.Update(FormatProgress(percent, catcher->GetDownloadedBytes(), speed), finished);
+        if (finished || g_stop_signal != 0) {
+            break;
+        }
+        os_sleep_us(100000);
+    }
+    progress.Finish();
+    const std::string failed = FailedSegments(catcher.get());
+    catch_manager_stop(manager, id);
+    if (g_stop_signal != 0) {
+        std::fprintf(stderr,
+                     "vexa-fetch: stopped; what was fetched is kept, run again to resume\n");
+        return 128 + g_stop_signal;
+    }
+    if (status == CATCH_FAILED) {
+        std::string reason = "giving up: segments keep failing";
+        if (DiskNearlyFull(options.cache_dir)) {
+            reason += " (the disk holding " + options.cache_dir + " is full)";
+        }
+        return Fail(reason + failed);
+    }
+    if (!options.quiet) {
+        std::printf("%d segments cached, %s in %s\n", catcher->GetParser()->GetSegmentCount(),
+                    FormatBytes(catcher->GetTotalBytes()).c_str(), options.cache_dir.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    os_crash_guard_install();
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, &options, &error)) {
+        return Usage(error.c_str());
+    }
+    InstallStopSignals();
+    std::error_code ec;
+    if (!options.no_network) {
+        std::filesystem::create_directories(options.cache_dir, ec);
+        if (ec || access(options.cache_dir.c_str(), W_OK | X_OK) != 0) {
+            return Fail("cannot write the cache folder " + options.cache_dir +
+                        (ec ? ": " + ec.message() : ": " + std::string(std::strerror(errno))));
+        }
+    }
+    catch_manager_t manager = catch_manager_new();
+    manager->SetNoNetwork(options.no_network);
+    const int id = catch_manager_add(manager, options.url.c_str(), options.cache_dir.c_str());
+    int result = 0;
+    if (id < 0) {
+        result = Fail(options.no_network
+                          ? "no playlist for " + options.url + " is cached in " + options.cache_dir
+                          : "cannot get a playlist from " + options.url +
+                                " (unreachable, refused, or not a playlist or media file)");
+    } else if (options.no_network) {
+        result = ReportCache(manager, id, options);
+    } else {
+        result = Fetch(manager, id, options);
+    }
+    catch_manager_close(manager);
+    return result;
+}
