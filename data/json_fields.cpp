@@ -1,0 +1,158 @@
+#include "data/json_fields.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "data/html_text.h"
+#include "data/text_encoding.h"
+
+namespace vexa::json_fields {
+
+namespace {
+
+int ClampToInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
+int LeadingInt(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        value = value * 10 + (s[i] - '0');
+        if (value > std::numeric_limits<int>::max()) {
+            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> readDocument(std::string_view answer) {
+    if (!isValidUtf8(answer)) {
+        return std::nullopt;
+    }
+    auto document = nlohmann::json::parse(answer, nullptr, false);
+    if (document.is_discarded()) {
+        return std::nullopt;
+    }
+    return document;
+}
+
+const nlohmann::json* valueAt(const nlohmann::json* parent, const char* key) {
+    if (parent == nullptr || !parent->is_object()) {
+        return nullptr;
+    }
+    const auto it = parent->find(key);
+    return it == parent->end() ? nullptr : &*it;
+}
+
+const nlohmann::json* dictionaryAt(const nlohmann::json* parent, const char* key) {
+    const auto* value = valueAt(parent, key);
+    return value != nullptr && value->is_object() ? value : nullptr;
+}
+
+const nlohmann::json* listAt(const nlohmann::json* parent, const char* key) {
+    const auto* value = valueAt(parent, key);
+    return value != nullptr && value->is_array() ? value : nullptr;
+}
+
+std::string text(const nlohmann::json& item, const char* key) {
+    const auto* value = valueAt(&item, key);
+    if (value == nullptr) {
+        return {};
+    }
+    if (value->is_string()) {
+        return value->get<std::string>();
+    }
+    if (value->is_number()) {
+        return value->dump();
+    }
+    return {};
+}
+
+bool hasText(const nlohmann::json& item, const char* key) {
+    const auto* value = valueAt(&item, key);
+    return value != nullptr && value->is_string() && !value->get_ref<const std::string&>().empty();
+}
+
+int intValue(const nlohmann::json& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()) {
+            const auto u = value.get<unsigned long long>();
+            return u > static_cast<unsigned long long>(std::numeric_limits<int>::max())
+                       ? std::numeric_limits<int>::max()
+                       : static_cast<int>(u);
+        }
+        return ClampToInt(static_cast<double>(value.get<long long>()));
+    }
+    if (value.is_number_float()) {
+        return ClampToInt(std::trunc(value.get<double>()));
+    }
+    if (value.is_string()) {
+        return LeadingInt(value.get_ref<const std::string&>());
+    }
+    if (value.is_boolean()) {
+        return value.get<bool>() ? 1 : 0;
+    }
+    return 0;
+}
+
+int intValue(const nlohmann::json& item, const char* key) {
+    const auto* value = valueAt(&item, key);
+    return value == nullptr ? 0 : intValue(*value);
+}
+
+double doubleValue(const nlohmann::json& item, const char* key) {
+    const auto* value = valueAt(&item, key);
+    if (value == nullptr) {
+        return 0;
+    }
+    if (value->is_number()) {
+        return value->get<double>();
+    }
+    if (value->is_string()) {
+        const std::string& s = value->get_ref<const std::string&>();
+        char* end = nullptr;
+        const double parsed = std::strtod(s.c_str(), &end);
+        return std::isfinite(parsed) ? parsed : 0;
+    }
+    return 0;
+}
+
+std::string htmlFreeText(const nlohmann::json& item, const char* key) {
+    const auto* value = valueAt(&item, key);
+    if (value == nullptr || !value->is_string()) {
+        return {};
+    }
+    return stripHtml(value->get_ref<const std::string&>());
+}
+
+int ratingTimesTen(const nlohmann::json& item, const char* key) {
+    const double scaled = doubleValue(item, key) * 10.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 2e9) {
+        return 0;
+    }
+    // The small allowance keeps 9.9 from becoming 98 through binary floating point.
+    return static_cast<int>(scaled + (scaled >= 0 ? 1e-6 : -1e-6));
+}
+
+}  // namespace vexa::json_fields

@@ -1,0 +1,30 @@
+// One media segment of a video's play list, and the local playlist the engine plays them from.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexa {
+
+struct PlayItem {
+    int order = 0;   // position in the play list
+    int length = 0;  // milliseconds
+    std::string url;
+
+    // The playlist text for the items: "#EXTM3U", the seek-mode tag when the first address
+    // is an "hlv" segment, one "#EXTINF:" line (whole seconds) and address per item,
+    // "#EXT-X-ENDLIST"; the empty text for no items. `duration` gets the sum of the lengths.
+    static std::string m3u8Text(const std::vector<PlayItem>& items, int64_t& duration);
+
+    // Writes the playlist as <videoCachePath>/<videoId>/<videoId>.m3u8 and returns its path.
+    // A playlist already there is returned untouched. None when the folder cannot be created
+    // or the file cannot be written.
+    static std::optional<std::filesystem::path> toM3U8File(
+        const std::vector<PlayItem>& items, int videoId, int64_t& duration,
+        const std::filesystem::path& videoCachePath);
+};
+
+}  // namespace vexa

@@ -1,0 +1,46 @@
+// The record kept for one outstanding request: who gets the answer, with which of its own
+// context values, and how the answer is to be read.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "data/async_request_delegate.h"
+
+namespace vexa {
+
+class RequestContext {
+public:
+    // An empty record, stamped with its creation time.
+    RequestContext();
+    // A data request.
+    RequestContext(std::string url, int dataType, int context,
+                   std::shared_ptr<AsyncRequestDelegate> delegate);
+    // An image request (data type 0).
+    RequestContext(std::string url, int context, std::shared_ptr<AsyncRequestDelegate> delegate);
+
+    int getContext() const { return context_; }
+    int getDataType() const { return dataType_; }
+    int getChannelType() const { return channelType_; }
+    void setChannelType(int channelType) { channelType_ = channelType; }
+    const std::shared_ptr<AsyncRequestDelegate>& getDelegate() const { return delegate_; }
+    const std::string& getRequestUrl() const { return requestUrl_; }
+    std::optional<std::chrono::system_clock::time_point> getRequestTime() const {
+        return requestTime_;
+    }
+    bool fromCache() const { return fromCache_; }
+    void setFromCache(bool fromCache) { fromCache_ = fromCache; }
+
+private:
+    int context_ = 0;
+    int dataType_ = 0;
+    int channelType_ = 12;
+    std::shared_ptr<AsyncRequestDelegate> delegate_;  // held until the record is dropped
+    std::string requestUrl_;
+    std::optional<std::chrono::system_clock::time_point> requestTime_;
+    bool fromCache_ = false;  // there is no answer cache: always false
+};
+
+}  // namespace vexa

@@ -1,0 +1,37 @@
+// Small text and date operations shared by the records, the endpoints and the screens.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/date.h"
+
+namespace vexa {
+
+class Utility {
+public:
+    // "mm:ss" for a playing position; the empty text for 0 or less.
+    static std::string getTimeString(int seconds);
+    // "1KB", "12.3KB", "4.5MB", "1.2GB".
+    static std::string getFileSizeString(uint64_t bytes);
+
+    // Patterns use the letters yyyy, MM, dd, HH, mm and ss; every other character stands
+    // for itself.
+    // Formatted in the device's time zone.
+    static std::string stringFromDate(Date date, std::string_view pattern);
+    // Read in Beijing time (UTC+8), as the portal writes its times; none when the text does
+    // not match the pattern or names an impossible date.
+    static std::optional<Date> dateFromString(std::string_view text, std::string_view pattern);
+    // Read in the device's time zone (the detail service writes its publication dates so).
+    static std::optional<Date> dateFromDeviceString(std::string_view text,
+                                                    std::string_view pattern);
+
+    // The MD5 digest of the text's bytes as 32 upper-case hexadecimal digits.
+    static std::string MD5EncodedString(std::string_view text);
+    // Percent-encoded for use as a query value: everything but letters, digits and "-._~".
+    static std::string URLEncodedString(std::string_view text);
+};
+
+}  // namespace vexa

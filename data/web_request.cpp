@@ -1,0 +1,56 @@
+#include "data/web_request.h"
+
+#include "data/portal_configuration.h"
+
+namespace vexa {
+
+namespace {
+
+std::string AfterLastQuestionMark(const std::string& url) {
+    const size_t at = url.rfind('?');
+    return at == std::string::npos ? std::string() : url.substr(at + 1);
+}
+
+}  // namespace
+
+void WebRequest::queue(std::string url, WebRequestReceiver* delegate, int registryKey,
+                       int timeoutSeconds) {
+    requestUrl = std::move(url);
+    requestDelegate = delegate;
+    context = registryKey;
+    timeout = timeoutSeconds;
+}
+
+HttpExchange WebRequest::exchangeFor(const std::string& url, int timeoutSeconds,
+                                     const AddressTemplates& urls) {
+    HttpExchange exchange;
+    exchange.timeoutSeconds = timeoutSeconds >= 1 ? timeoutSeconds : kDefaultTimeoutSeconds;
+    const std::string submit = urls.getCommentSubmitAddress();
+    if (url.starts_with(submit)) {
+        exchange.url = submit;
+        exchange.post = true;
+        exchange.body = AfterLastQuestionMark(url);
+    } else if (url.starts_with(urls.getFeedbackPrefix())) {
+        exchange.url = urls.getFeedbackPageAddress();
+        exchange.post = true;
+        exchange.body = AfterLastQuestionMark(url);
+    } else {
+        exchange.url = url;
+    }
+    return exchange;
+}
+
+void WebRequest::main() const {
+    if (requestUrl.empty() || requestDelegate == nullptr) {
+        return;
+    }
+    const HttpOutcome outcome =
+        performExchange(exchangeFor(requestUrl, timeout, *portalAddresses()));
+    if (outcome.transportOk) {
+        requestDelegate->requestComplete(outcome.answer, context);
+    } else {
+        requestDelegate->requestError(outcome.error, context);
+    }
+}
+
+}  // namespace vexa
