@@ -1,0 +1,107 @@
+#include "engine/player/packet_queue.h"
+
+extern "C" {
+#include <libavcodec/packet.h>
+}
+
+#include "engine/base/os_sync.h"
+
+PacketQueue::PacketQueue() {
+    os_mutex_init(&lock_);
+    os_cond_init(&changed_);
+    nodes_.push_back({Kind::kFlush, nullptr});
+}
+
+PacketQueue::~PacketQueue() {
+    ClearLocked();
+    os_cond_destroy(&changed_);
+    os_mutex_destroy(&lock_);
+}
+
+void PacketQueue::Put(AVPacket* packet) {
+    AVPacket* owned = av_packet_alloc();
+    if (owned == nullptr) {
+        av_packet_unref(packet);
+        return;
+    }
+    av_packet_move_ref(owned, packet);
+    OsMutexLock hold(&lock_);
+    bytes_ += owned->size + kNodeOverhead;
+    nodes_.push_back({Kind::kPacket, owned});
+    os_cond_signal(&changed_);
+}
+
+void PacketQueue::PutFlush() {
+    OsMutexLock hold(&lock_);
+    nodes_.push_back({Kind::kFlush, nullptr});
+    os_cond_signal(&changed_);
+}
+
+void PacketQueue::PutEndOfInput() {
+    OsMutexLock hold(&lock_);
+    nodes_.push_back({Kind::kEndOfInput, nullptr});
+    os_cond_signal(&changed_);
+}
+
+PacketQueue::Take PacketQueue::Get(AVPacket* packet, bool wait) {
+    OsMutexLock hold(&lock_);
+    for (;;) {
+        if (aborted_) {
+            return Take::kAborted;
+        }
+        if (!nodes_.empty()) {
+            const Node node = nodes_.front();
+            nodes_.pop_front();
+            switch (node.kind) {
+                case Kind::kFlush:
+                    return Take::kFlush;
+                case Kind::kEndOfInput:
+                    return Take::kEndOfInput;
+                case Kind::kPacket:
+                    bytes_ -= node.packet->size + kNodeOverhead;
+                    av_packet_move_ref(packet, node.packet);
+                    AVPacket* spent = node.packet;
+                    av_packet_free(&spent);
+                    return Take::kPacket;
+            }
+        }
+        if (!wait) {
+            return Take::kEmpty;
+        }
+        os_cond_wait(&changed_, &lock_);
+    }
+}
+
+void PacketQueue::ClearLocked() {
+    for (Node& node : nodes_) {
+        av_packet_free(&node.packet);
+    }
+    nodes_.clear();
+    bytes_ = 0;
+}
+
+void PacketQueue::Clear() {
+    OsMutexLock hold(&lock_);
+    ClearLocked();
+}
+
+void PacketQueue::Abort() {
+    OsMutexLock hold(&lock_);
+    aborted_ = true;
+    pthread_cond_broadcast(&changed_);
+}
+
+bool PacketQueue::aborted() const {
+    OsMutexLock hold(&lock_);
+    return aborted_;
+}
+
+int64_t PacketQueue::bytes() const {
+    OsMutexLock hold(&lock_);
+    return bytes_;
+}
+
+int PacketQueue::count() const {
+    OsMutexLock hold(&lock_);
+    return static_cast<int>(nodes_.size());
+}

@@ -1,0 +1,53 @@
+// A queue of compressed packets between the reader and one decoder. It starts holding the
+// flush marker, so the first thing every decoder does is settle its clocks; a seek puts the
+// marker in again after dropping the stale packets.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <deque>
+
+struct AVPacket;
+
+class PacketQueue {
+public:
+    enum class Take { kPacket, kFlush, kEndOfInput, kEmpty, kAborted };
+
+    // Each node counts its packet's size plus this much bookkeeping.
+    static constexpr int64_t kNodeOverhead = 72;
+
+    PacketQueue();
+    ~PacketQueue();
+    PacketQueue(const PacketQueue&) = delete;
+    PacketQueue& operator=(const PacketQueue&) = delete;
+
+    // Takes over the packet's reference; `packet` is left blank.
+    void Put(AVPacket* packet);
+    void PutFlush();
+    // Marks the end of input, so the decoder gives up the frames it still holds.
+    void PutEndOfInput();
+    // `packet` receives the reference when the answer is kPacket.
+    Take Get(AVPacket* packet, bool wait);
+    // Drops every queued packet.
+    void Clear();
+    void Abort();
+
+    bool aborted() const;
+    int64_t bytes() const;
+    int count() const;
+
+private:
+    enum class Kind { kPacket, kFlush, kEndOfInput };
+    struct Node {
+        Kind kind;
+        AVPacket* packet;  // null unless kind is kPacket
+    };
+    void ClearLocked();
+
+    mutable pthread_mutex_t lock_;
+    pthread_cond_t changed_;  // signalled on put and abort
+    std::deque<Node> nodes_;  // guarded by lock_
+    int64_t bytes_ = 0;       // guarded by lock_
+    bool aborted_ = false;    // guarded by lock_
+};

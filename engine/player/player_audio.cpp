@@ -1,0 +1,276 @@
+// The audio side of the core: the decoder, the platform audio output, and the output's
+// fill callback, which decodes on the output's thread and never waits for a packet.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+#include "engine/base/os_time.h"
+#include "engine/player/player_core.h"
+#include "platform/headless/capture_audio_output.h"
+
+namespace {
+
+constexpr size_t kBufferBytesPerChannel = 4096;
+constexpr int kMaxEarlyDropsPerFill = 9;
+constexpr int64_t kReferenceTolerance = 300000;
+
+// The packed layout the output takes for a decoder's sample format.
+void PackedFormatFor(AVSampleFormat decoded, PcmSampleType* type, AVSampleFormat* packed) {
+    switch (av_get_packed_sample_fmt(decoded)) {
+        case AV_SAMPLE_FMT_S32:
+            *type = PcmSampleType::kS32;
+            *packed = AV_SAMPLE_FMT_S32;
+            return;
+        case AV_SAMPLE_FMT_FLT:
+            *type = PcmSampleType::kFloat;
+            *packed = AV_SAMPLE_FMT_FLT;
+            return;
+        case AV_SAMPLE_FMT_DBL:
+            *type = PcmSampleType::kDouble;
+            *packed = AV_SAMPLE_FMT_DBL;
+            return;
+        default:
+            *type = PcmSampleType::kS16;
+            *packed = AV_SAMPLE_FMT_S16;
+            return;
+    }
+}
+
+}  // namespace
+
+bool PlayerCore::OpenAudio() {
+    AVStream* stream = format_->streams[audio_stream_];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) {
+        return false;
+    }
+    audio_decoder_ = avcodec_alloc_context3(codec);
+    if (audio_decoder_ == nullptr ||
+        avcodec_parameters_to_context(audio_decoder_, stream->codecpar) < 0) {
+        return false;
+    }
+    audio_decoder_->pkt_timebase = stream->time_base;
+    if (avcodec_open2(audio_decoder_, codec, nullptr) < 0 ||
+        audio_decoder_->ch_layout.nb_channels <= 0 || audio_decoder_->sample_rate <= 0) {
+        return false;
+    }
+    AVSampleFormat packed = AV_SAMPLE_FMT_S16;
+    pcm_format_.sample_rate = audio_decoder_->sample_rate;
+    pcm_format_.channels = audio_decoder_->ch_layout.nb_channels;
+    PackedFormatFor(audio_decoder_->sample_fmt, &pcm_format_.type, &packed);
+    if (swr_alloc_set_opts2(&resampler_, &audio_decoder_->ch_layout, packed,
+                            audio_decoder_->sample_rate, &audio_decoder_->ch_layout,
+                            audio_decoder_->sample_fmt, audio_decoder_->sample_rate, 0,
+                            nullptr) < 0 ||
+        swr_init(resampler_) < 0) {
+        return false;
+    }
+    audio_frame_ = av_frame_alloc();
+    audio_packet_ = av_packet_alloc();
+    if (audio_frame_ == nullptr || audio_packet_ == nullptr) {
+        return false;
+    }
+    audio_time_base_ = av_q2d(stream->time_base);
+    stream->discard = AVDISCARD_DEFAULT;
+    audio_output_ = settings_.audio_output ? settings_.audio_output()
+                                           : std::make_unique<CaptureAudioOutput>(
+                                                 CaptureAudioOutput::Pace::kRealTime, false);
+    if (!audio_output_ ||
+        !audio_output_->Open(pcm_format_, pcm_format_.channels * kBufferBytesPerChannel, FillAudio,
+                             this)) {
+        audio_output_.reset();
+        stream->discard = AVDISCARD_ALL;
+        return false;
+    }
+    return true;
+}
+
+void PlayerCore::CloseAudio() {
+    audio_queue_.Abort();
+    if (audio_output_) {
+        audio_output_->Dispose();
+    }
+    audio_queue_.Clear();
+    avcodec_free_context(&audio_decoder_);
+    swr_free(&resampler_);
+    av_frame_free(&audio_frame_);
+    av_packet_free(&audio_packet_);
+}
+
+size_t PlayerCore::FillAudio(void* self, uint8_t* buffer, size_t size) {
+    return static_cast<PlayerCore*>(self)->Fill(buffer, size);
+}
+
+bool PlayerCore::AudioSilent() const {
+    return paused_.load() || audio_queue_.aborted() || buffering_.load() ||
+           (aligning_.load() && HasVideo() && std::isnan(first_video_time_.load()));
+}
+
+size_t PlayerCore::Fill(uint8_t* buffer, size_t size) {
+    size_t written = 0;
+    int early_count = 0;
+    while (written < size) {
+        if (audio_buffer_read_ < audio_buffer_.size()) {
+            const size_t n = std::min(size - written, audio_buffer_.size() - audio_buffer_read_);
+            std::memcpy(buffer + written, audio_buffer_.data() + audio_buffer_read_, n);
+            audio_buffer_read_ += n;
+            written += n;
+            continue;
+        }
+        if (AudioSilent()) {
+            break;
+        }
+        if (audio_packet_pending_ && DecodeAudioFrame()) {
+            continue;
+        }
+        bool silence_rest = false;
+        if (!TakeAudioPacket(&early_count, &silence_rest) || silence_rest) {
+            break;
+        }
+    }
+    return written;
+}
+
+void PlayerCore::FlushAudio() {
+    avcodec_flush_buffers(audio_decoder_);
+    audio_output_->Flush();
+    audio_clock_.store(-0.01);
+    DecreaseSettleCount();
+    previous_audio_time_ = kNoTime;
+    first_audio_time_.store(kNoTime);
+    audio_buffer_.clear();
+    audio_buffer_read_ = 0;
+    audio_packet_pending_ = false;
+    audio_draining_ = false;
+}
+
+// Takes the next packet without waiting and hands it to the decoder. False when none is
+// queued. Sets `silence_rest` when the alignment after a seek wants silence instead.
+bool PlayerCore::TakeAudioPacket(int* early_count, bool* silence_rest) {
+    for (;;) {
+        switch (audio_queue_.Get(audio_packet_, false)) {
+            case PacketQueue::Take::kEmpty:
+            case PacketQueue::Take::kAborted:
+                return false;
+            case PacketQueue::Take::kFlush:
+                FlushAudio();
+                continue;
+            case PacketQueue::Take::kEndOfInput:
+                audio_draining_ = avcodec_send_packet(audio_decoder_, nullptr) >= 0;
+                audio_packet_pending_ = audio_draining_;
+                if (!audio_draining_) {
+                    audio_drained_.store(true);
+                }
+                return true;
+            case PacketQueue::Take::kPacket:
+                break;
+        }
+        const int64_t pts =
+            audio_packet_->pts != AV_NOPTS_VALUE ? audio_packet_->pts : audio_packet_->dts;
+        if (pts != AV_NOPTS_VALUE) {
+            const double time = static_cast<double>(pts) * audio_time_base_;
+            if (std::isnan(first_audio_time_.load())) {
+                first_audio_time_.store(time);
+            }
+            if (aligning_.load() && HasVideo()) {
+                const bool early = time + 1.0 < first_video_time_.load();
+                if (early) {
+                    ++*early_count;
+                }
+                if (early && pictureless_count_.load() >= 1) {
+                    pictureless_count_.fetch_sub(1);
+                    av_packet_unref(audio_packet_);
+                    if (*early_count <= kMaxEarlyDropsPerFill) {
+                        continue;
+                    }
+                    // Far behind the picture: jump the clock to this packet and wait.
+                    audio_clock_.store(time);
+                    reference_us_.store(static_cast<int64_t>(os_clock_us()) -
+                                        static_cast<int64_t>(time * 1e6));
+                    *silence_rest = true;
+                    return true;
+                }
+                aligning_.store(false);
+            }
+            AnchorAudio(pts);
+        }
+        const int sent = avcodec_send_packet(audio_decoder_, audio_packet_);
+        av_packet_unref(audio_packet_);
+        audio_packet_pending_ = sent >= 0;
+        return true;
+    }
+}
+
+void PlayerCore::AnchorAudio(int64_t pts) {
+    const double time = static_cast<double>(pts) * audio_time_base_;
+    double clock = time;
+    if (remote_ && !std::isnan(previous_audio_time_) && time < previous_audio_time_) {
+        // A remote source restarted its time stamps: continue from where playback is.
+        audio_timestamp_offset_ = position_clock_.load() - time;
+    }
+    if (remote_ && clock < anchor_.load()) {
+        clock += audio_timestamp_offset_;
+    }
+    audio_clock_.store(clock);
+    if (std::isnan(previous_audio_time_) || std::fabs(time - previous_audio_time_) > 1.0) {
+        const double position = position_clock_.load();
+        const double anchor = (position > 0 ? position : clock) - start_offset_.load();
+        anchor_.store(anchor);
+        Event(EVENT_ANCHOR, static_cast<int64_t>(anchor * 1000));
+    }
+    if (!settings_.unpaced) {
+        const int64_t candidate =
+            static_cast<int64_t>(os_clock_us()) - static_cast<int64_t>(clock * 1e6);
+        if (std::llabs(candidate - reference_us_.load()) > kReferenceTolerance) {
+            reference_us_.store(candidate);
+            RequestSubtitleResync(clock);
+        }
+    }
+    previous_audio_time_ = time;
+    if (!HasVideo()) {
+        const int64_t reference = reference_us_.load();
+        position_clock_.store(
+            settings_.unpaced || reference == 0
+                ? clock
+                : static_cast<double>(static_cast<int64_t>(os_clock_us()) - reference) / 1e6);
+    }
+}
+
+// Receives one decoded frame into the decode buffer. False when the decoder wants the next
+// packet (or has given up its last frame).
+bool PlayerCore::DecodeAudioFrame() {
+    const int received = avcodec_receive_frame(audio_decoder_, audio_frame_);
+    if (received < 0) {
+        audio_packet_pending_ = false;
+        if (received == AVERROR_EOF && audio_draining_) {
+            audio_draining_ = false;
+            audio_drained_.store(true);
+        }
+        return false;
+    }
+    const int out_samples = swr_get_out_samples(resampler_, audio_frame_->nb_samples);
+    const size_t frame_bytes = static_cast<size_t>(pcm_format_.BytesPerFrame());
+    audio_buffer_.resize(static_cast<size_t>(std::max(out_samples, 0)) * frame_bytes);
+    uint8_t* out = audio_buffer_.data();
+    const int converted = swr_convert(resampler_, &out, out_samples,
+                                      const_cast<const uint8_t**>(audio_frame_->extended_data),
+                                      audio_frame_->nb_samples);
+    av_frame_unref(audio_frame_);
+    audio_buffer_.resize(static_cast<size_t>(std::max(converted, 0)) * frame_bytes);
+    audio_buffer_read_ = 0;
+    const double clock = audio_clock_.load();
+    if (clock >= 0) {
+        audio_clock_.store(clock +
+                           static_cast<double>(audio_buffer_.size()) /
+                               (static_cast<double>(frame_bytes) * pcm_format_.sample_rate));
+    }
+    return true;
+}

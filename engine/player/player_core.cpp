@@ -1,0 +1,222 @@
+// Opening, closing and controlling a core from the caller's thread, and event delivery.
+#include "engine/player/player_core.h"
+
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+}
+
+#include "engine/base/os_sync.h"
+#include "engine/base/os_thread.h"
+#include "engine/base/os_time.h"
+#include "engine/player/byte_source_io.h"
+
+namespace {
+
+constexpr int kCaptureWaitSteps = 100;
+constexpr int64_t kCaptureWaitStepUs = 10000;
+
+bool IsRemoteUrl(const std::string& url) {
+    return url.rfind("http://", 0) == 0;
+}
+
+}  // namespace
+
+PlayerCore* PlayerCore::Open(const char* url, int64_t start_us, const char* subtitle_path,
+                             EventSink* sink, ByteSource* source, VideoTarget* target,
+                             const PlayerSettings& settings) {
+    if (url == nullptr || std::strlen(url) > kMaxUrlBytes ||
+        (subtitle_path != nullptr && std::strlen(subtitle_path) > kMaxUrlBytes)) {
+        return nullptr;
+    }
+    static std::once_flag network_once;
+    std::call_once(network_once, [] { avformat_network_init(); });
+
+    auto* core = new PlayerCore();
+    core->url_ = url;
+    core->subtitle_path_ = subtitle_path != nullptr ? subtitle_path : "";
+    core->embedded_subtitles_allowed_ = subtitle_path == nullptr;
+    core->start_us_ = start_us;
+    core->target_ = target;
+    if (sink != nullptr && sink->callback != nullptr) {
+        core->sink_ = *sink;
+        core->has_sink_ = true;
+    }
+    core->source_ = source;
+    core->settings_ = settings;
+    core->remote_ = source != nullptr || IsRemoteUrl(core->url_);
+    os_mutex_init(&core->open_lock_);
+    os_cond_init(&core->open_changed_);
+    os_mutex_init(&core->capture_lock_);
+
+    if (os_thread_create(&core->reader_, ReaderMain, core) != 0) {
+        delete core;
+        return nullptr;
+    }
+    core->reader_started_ = true;
+    int opened = 0;
+    {
+        OsMutexLock hold(&core->open_lock_);
+        while (core->opened_ == 0) {
+            os_cond_wait(&core->open_changed_, &core->open_lock_);
+        }
+        opened = core->opened_;
+    }
+    if (opened < 0) {
+        Close(core);
+        return nullptr;
+    }
+    return core;
+}
+
+void PlayerCore::Close(PlayerCore* core) {
+    if (core == nullptr) {
+        return;
+    }
+    core->abort_.store(true);
+    core->audio_queue_.Abort();
+    core->video_queue_.Abort();
+    core->subtitle_queue_.Abort();
+    if (core->reader_started_) {
+        os_thread_join(core->reader_, nullptr);
+    }
+    delete core;
+}
+
+PlayerCore::~PlayerCore() {
+    CloseComponents();
+    if (format_ != nullptr) {
+        avformat_close_input(&format_);
+    }
+    if (io_ != nullptr) {
+        byte_source_io_free(&io_);
+    }
+    if (source_ != nullptr && source_->close != nullptr && source_opened_) {
+        source_->close(source_->user, url_.c_str());
+    }
+    os_mutex_destroy(&capture_lock_);
+    os_cond_destroy(&open_changed_);
+    os_mutex_destroy(&open_lock_);
+}
+
+void PlayerCore::SetOpened(int value) {
+    OsMutexLock hold(&open_lock_);
+    opened_ = value;
+    pthread_cond_broadcast(&open_changed_);
+}
+
+void PlayerCore::Event(int32_t code, int64_t value) {
+    if (code == EVENT_UNSUPPORTED_FORMAT || code == EVENT_PLAYBACK_FAILED) {
+        NotifyTarget(code, value);
+        return;
+    }
+    if (has_sink_) {
+        sink_.callback(EngineEvent{code, value}, sink_.user);
+        return;
+    }
+    if (code == EVENT_PLAYING || code == EVENT_END_OF_MEDIA || code == EVENT_BUFFERING) {
+        NotifyTarget(code, value);
+    }
+}
+
+void PlayerCore::NotifyTarget(int32_t code, int64_t value) {
+    if (target_ != nullptr) {
+        target_->notify(code, value);
+    }
+}
+
+void PlayerCore::TogglePause() {
+    if (paused_.load()) {
+        // The next audio packet (or video frame, without audio) anchors the clock afresh.
+        reference_us_.store(0);
+        paused_.store(false);
+        if (audio_output_) {
+            audio_output_->Start();
+        }
+    } else {
+        paused_.store(true);
+        if (audio_output_) {
+            audio_output_->Pause();
+        }
+    }
+}
+
+void PlayerCore::Seek(int64_t position_us) {
+    if (seek_requested_.load()) {
+        return;
+    }
+    seek_target_us_.store(position_us);
+    seek_requested_.store(true);
+}
+
+double PlayerCore::Position() const {
+    return position_clock_.load() - start_offset_.load();
+}
+
+double PlayerCore::Duration() const {
+    if (format_ == nullptr || format_->duration <= 0) {
+        return 0;
+    }
+    return static_cast<double>(format_->duration) / AV_TIME_BASE;
+}
+
+int PlayerCore::VideoWidth() const {
+    return video_width_.load();
+}
+
+int PlayerCore::VideoHeight() const {
+    return video_height_.load();
+}
+
+double PlayerCore::SampleAspect() const {
+    return sample_aspect_.load();
+}
+
+bool PlayerCore::Capture(CapturedFrame565* out) {
+    {
+        OsMutexLock hold(&capture_lock_);
+        capture_served_ = false;
+        capture_ok_ = false;
+    }
+    capture_requested_.store(true);
+    for (int step = 0; step < kCaptureWaitSteps; ++step) {
+        {
+            OsMutexLock hold(&capture_lock_);
+            if (capture_served_) {
+                if (capture_ok_) {
+                    *out = std::move(capture_);
+                }
+                return capture_ok_;
+            }
+        }
+        os_sleep_us(kCaptureWaitStepUs);
+    }
+    capture_requested_.store(false);
+    return false;
+}
+
+void PlayerCore::DecreaseSettleCount() {
+    int count = settle_count_.load();
+    while (count > 0 && !settle_count_.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+void PlayerCore::RequestSubtitleResync(double seconds) {
+    if (subtitle_resync_.load() || embedded_subtitles_) {
+        return;
+    }
+    subtitle_resync_position_.store(static_cast<int64_t>(seconds));
+    subtitle_resync_.store(true);
+}
+
+void PlayerCore::CloseComponents() {
+    CloseVideo();
+    CloseAudio();
+    subtitle_queue_.Abort();
+    subtitle_queue_.Clear();
+}

@@ -1,0 +1,227 @@
+// PlayerCore plays one media source: a URL that libavformat opens itself, or a ByteSource.
+// A reader thread demultiplexes into three packet queues; audio is decoded inside the audio
+// output's callback, video on a thread of its own that paces frames against a reference
+// instant the audio clock keeps up to date, and hands them to a VideoTarget.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/player/byte_source.h"
+#include "engine/player/engine_event.h"
+#include "engine/player/packet_queue.h"
+#include "engine/player/player_settings.h"
+#include "engine/player/video_target.h"
+#include "platform/media/audio_output.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct SwrContext;
+
+// A frame the video thread converted for a capture request: RGB 565, rows of width × 2 bytes.
+struct CapturedFrame565 {
+    std::vector<uint16_t> pixels;
+    int width = 0;
+    int height = 0;
+};
+
+class PlayerCore {
+public:
+    static constexpr size_t kMaxUrlBytes = 1023;
+    static constexpr double kNoTime = NAN;
+
+    // Answers a core that has opened its source (paused), or null (event 305 went out).
+    static PlayerCore* Open(const char* url, int64_t start_us, const char* subtitle_path,
+                            EventSink* sink, ByteSource* source, VideoTarget* target,
+                            const PlayerSettings& settings);
+    // Stops every thread and frees the core.
+    static void Close(PlayerCore* core);
+
+    void TogglePause();
+    bool paused() const { return paused_.load(); }
+    void Seek(int64_t position_us);
+    double Position() const;
+    double Duration() const;
+    int VideoWidth() const;
+    int VideoHeight() const;
+    double SampleAspect() const;
+    // The frame on screen as RGB 565, or false when the video thread did not serve the
+    // request within a second.
+    bool Capture(CapturedFrame565* out);
+
+    ~PlayerCore();
+
+private:
+    PlayerCore() = default;
+
+    // Events.
+    void Event(int32_t code, int64_t value);
+    void NotifyTarget(int32_t code, int64_t value);
+
+    // Reader thread (player_reader.cpp).
+    static void* ReaderMain(void* self);
+    static void ReaderCrashed(void* self);
+    void Read();
+    int OpenInput();
+    void OpenStreams();
+    void ReadLoop();
+    bool QueuesFull() const;
+    bool QueuesStarved() const;
+    void UpdateBuffering(bool ended);
+    bool PlayedOut() const;
+    void SeekTo(int64_t target_us);
+    bool SeekStream(int64_t target_us);
+    void FlushQueues();
+    void SetOpened(int value);
+    void CloseComponents();
+
+    // Audio (player_audio.cpp).
+    bool OpenAudio();
+    void CloseAudio();
+    static size_t FillAudio(void* self, uint8_t* buffer, size_t size);
+    size_t Fill(uint8_t* buffer, size_t size);
+    bool AudioSilent() const;
+    bool TakeAudioPacket(int* early_count, bool* silence_rest);
+    void AnchorAudio(int64_t pts);
+    bool DecodeAudioFrame();
+    void FlushAudio();
+
+    // Video (player_video.cpp).
+    bool OpenVideo();
+    void CloseVideo();
+    static void* VideoMain(void* self);
+    static void VideoCrashed(void* self);
+    void DecodeVideo();
+    bool VideoWaits();
+    void FlushVideo();
+    bool SetUpDrawing(int pixel_format);
+    void PresentFrame(AVFrame* frame);
+    double FrameTime(AVFrame* frame);
+    void PaceFrame(double frame_time);
+    void ServeCapture(const AVFrame* frame);
+
+    // Shared helpers.
+    void DecreaseSettleCount();
+    void RequestSubtitleResync(double seconds);
+    bool HasAudio() const { return audio_stream_ >= 0; }
+    bool HasVideo() const { return video_stream_ >= 0; }
+    bool HasSubtitle() const { return subtitle_stream_ >= 0; }
+
+    // Set by Open before any thread starts; read-only afterwards.
+    std::string url_;
+    std::string subtitle_path_;
+    int64_t start_us_ = 0;  // INT64_MIN (AV_NOPTS_VALUE) to start at the beginning
+    VideoTarget* target_ = nullptr;
+    EventSink sink_{};
+    bool has_sink_ = false;
+    ByteSource* source_ = nullptr;
+    PlayerSettings settings_;
+    bool remote_ = false;
+    bool embedded_subtitles_allowed_ = false;
+
+    // Open hand-shake: guarded by open_lock_.
+    pthread_mutex_t open_lock_;
+    pthread_cond_t open_changed_;  // signalled whenever opened_ changes
+    int opened_ = 0;               // 0 opening, 1 open, <0 failed
+    bool reader_in_open_ = true;   // the reader has not finished opening
+
+    // Written by the reader while opening (before opened_ = 1 is published under
+    // open_lock_, or before the video thread and audio output start); read-only after.
+    AVFormatContext* format_ = nullptr;
+    AVIOContext* io_ = nullptr;
+    bool source_opened_ = false;
+    int audio_stream_ = -1;
+    int video_stream_ = -1;
+    int subtitle_stream_ = -1;
+    bool embedded_subtitles_ = false;
+    AVCodecContext* audio_decoder_ = nullptr;  // then used only by the audio callback
+    AVCodecContext* video_decoder_ = nullptr;  // then used only by the video thread
+    double audio_time_base_ = 0;
+    double video_time_base_ = 0;
+    std::unique_ptr<AudioOutput> audio_output_;
+    PcmFormat pcm_format_;
+
+    PacketQueue audio_queue_;     // has its own lock
+    PacketQueue video_queue_;     // has its own lock
+    PacketQueue subtitle_queue_;  // has its own lock
+
+    pthread_t reader_{};
+    pthread_t video_thread_{};
+    bool reader_started_ = false;        // owned by the caller's thread
+    bool video_thread_started_ = false;  // owned by the reader while opening, then read-only
+
+    // Control flags: atomics, written by the caller and read by the engine threads.
+    std::atomic<bool> abort_{false};
+    std::atomic<bool> paused_{true};
+    std::atomic<bool> seek_requested_{false};
+    std::atomic<int64_t> seek_target_us_{0};
+    std::atomic<bool> redraw_requested_{false};
+    std::atomic<bool> capture_requested_{false};
+
+    // Reader-owned.
+    bool last_paused_ = true;
+    bool end_of_input_ = false;
+    int last_buffer_level_ = -1;
+    bool sent_final_event_ = false;  // 304 or 305 went out
+
+    // Clocks and alignment, shared by the reader, the audio callback and the video
+    // thread: atomics.
+    std::atomic<bool> buffering_{false};
+    std::atomic<int> settle_count_{0};
+    std::atomic<bool> aligning_{false};
+    std::atomic<double> first_video_time_{kNoTime};
+    std::atomic<double> first_audio_time_{kNoTime};
+    std::atomic<int> pictureless_count_{0};
+    std::atomic<int64_t> reference_us_{0};  // wall clock at which media time 0 is due
+    std::atomic<double> audio_clock_{0};
+    std::atomic<double> position_clock_{0};
+    std::atomic<double> start_offset_{0};
+    std::atomic<double> anchor_{0};
+    std::atomic<bool> subtitle_resync_{false};
+    std::atomic<int64_t> subtitle_resync_position_{0};
+    std::atomic<bool> audio_drained_{false};  // the audio decoder gave up its last samples
+    std::atomic<bool> video_drained_{false};  // the video decoder gave up its last frame
+    std::atomic<int> video_width_{0};         // of the last frame, for the caller
+    std::atomic<int> video_height_{0};
+    std::atomic<double> sample_aspect_{1.0};
+
+    // Audio-callback-owned.
+    AVFrame* audio_frame_ = nullptr;
+    SwrContext* resampler_ = nullptr;
+    bool audio_packet_pending_ = false;  // a packet was sent; frames may still come
+    bool audio_draining_ = false;
+    std::vector<uint8_t> audio_buffer_;
+    size_t audio_buffer_read_ = 0;
+    double previous_audio_time_ = kNoTime;
+    double audio_timestamp_offset_ = 0;
+    AVPacket* audio_packet_ = nullptr;
+
+    // Video-thread-owned.
+    AVFrame* video_frame_ = nullptr;
+    AVFrame* last_frame_ = nullptr;  // the picture on screen, for captures while paused
+    AVPacket* video_packet_ = nullptr;
+    void* drawing_context_ = nullptr;
+    bool drawing_ready_ = false;
+    int h_divisor_ = 1;
+    int v_divisor_ = 1;
+    double lateness_ = 0;
+    int64_t late_count_ = 0;
+    double last_frame_time_ = 0;
+    double previous_video_time_ = kNoTime;
+    double video_timestamp_offset_ = 0;
+
+    // Capture hand-over: guarded by capture_lock_.
+    pthread_mutex_t capture_lock_;
+    bool capture_served_ = false;
+    bool capture_ok_ = false;
+    CapturedFrame565 capture_;
+};

@@ -1,0 +1,325 @@
+// The reader thread: opens the source, picks the streams, and keeps the packet queues
+// filled while it follows pause and seek requests and reports buffering.
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include "engine/base/crash_guard.h"
+#include "engine/base/os_sync.h"
+#include "engine/base/os_time.h"
+#include "engine/player/byte_source_io.h"
+#include "engine/player/player_core.h"
+
+namespace {
+
+constexpr int64_t kQueueLimitBytes = 1048576;
+constexpr int64_t kAudioQueueLimitBytes = 262144;
+constexpr int kPacketQueueLimit = 10;
+// Past the limits above, the reader keeps reading only while a decoder starves; this cap
+// stops a file whose streams are far apart from filling memory that way.
+constexpr int64_t kQueueHardLimitBytes = 32 * kQueueLimitBytes;
+constexpr int64_t kStarvedBytes = 16385;
+constexpr int64_t kStarvedAudioBytes = 4096;
+constexpr int kStarvedPackets = 2;
+constexpr int64_t kPassSleepUs = 10000;
+constexpr int64_t kReadRetrySleepUs = 100000;
+
+int InterruptCheck(void* opaque) {
+    return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
+}
+
+}  // namespace
+
+void* PlayerCore::ReaderMain(void* self) {
+    static_cast<PlayerCore*>(self)->Read();
+    return nullptr;
+}
+
+void PlayerCore::ReaderCrashed(void* self) {
+    static_cast<PlayerCore*>(self)->SetOpened(-1);
+}
+
+int PlayerCore::OpenInput() {
+    format_ = avformat_alloc_context();
+    if (format_ == nullptr) {
+        return AVERROR(ENOMEM);
+    }
+    format_->interrupt_callback.callback = InterruptCheck;
+    format_->interrupt_callback.opaque = &abort_;
+    const AVInputFormat* input_format = nullptr;
+    if (source_ != nullptr) {
+        if (source_->open == nullptr || source_->open(source_->user, url_.c_str()) == 0) {
+            return AVERROR(EIO);
+        }
+        source_opened_ = true;
+        input_format = byte_source_probe(source_, url_.c_str());
+        io_ = byte_source_io_alloc(source_);
+        if (io_ == nullptr) {
+            return AVERROR(ENOMEM);
+        }
+        format_->pb = io_;
+        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    AVDictionary* options = nullptr;
+    if (url_.rfind("rtsp://", 0) == 0) {
+        av_dict_set(&options, "rtsp_transport", "tcp", 0);
+    }
+    const int result = avformat_open_input(&format_, url_.c_str(), input_format, &options);
+    av_dict_free(&options);
+    return result;
+}
+
+void PlayerCore::OpenStreams() {
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        format_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    video_stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    audio_stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, video_stream_, nullptr, 0);
+    const int subtitle =
+        av_find_best_stream(format_, AVMEDIA_TYPE_SUBTITLE, -1,
+                            audio_stream_ >= 0 ? audio_stream_ : video_stream_, nullptr, 0);
+    video_stream_ = video_stream_ < 0 ? -1 : video_stream_;
+    audio_stream_ = audio_stream_ < 0 ? -1 : audio_stream_;
+    // The subtitle queue gets packets only once a subtitle display reads it; until then an
+    // embedded subtitle stream is noted but not demultiplexed.
+    embedded_subtitles_ = subtitle >= 0 && embedded_subtitles_allowed_;
+
+    settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
+    if (start_us_ != AV_NOPTS_VALUE && HasVideo()) {
+        aligning_.store(true);
+    }
+    if (HasAudio() && !OpenAudio()) {
+        audio_stream_ = -1;
+    }
+    if (HasVideo() && !OpenVideo()) {
+        video_stream_ = -1;
+    }
+    settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
+}
+
+void PlayerCore::Read() {
+    os_thread_set_exit_hook(this, ReaderCrashed);
+    if (OpenInput() < 0) {
+        Event(EVENT_OPEN_FAILED, 0);
+        sent_final_event_ = true;
+        SetOpened(-1);
+        return;
+    }
+    Event(EVENT_OPENING, 0);
+    int final_result = -1;
+    if (avformat_find_stream_info(format_, nullptr) >= 0) {
+        OpenStreams();
+        if (HasAudio() || HasVideo()) {
+            final_result = 1;
+        }
+    }
+    if (final_result > 0) {
+        if (format_->start_time != AV_NOPTS_VALUE) {
+            start_offset_.store(static_cast<double>(format_->start_time) / AV_TIME_BASE);
+        }
+        if (start_us_ != AV_NOPTS_VALUE) {
+            SeekStream(start_us_ +
+                       (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0));
+        }
+        SetOpened(1);
+        Event(EVENT_PLAYING, 0);
+        Event(EVENT_DURATION, format_->duration > 0 ? format_->duration / 1000 : 0);
+        ReadLoop();
+    } else {
+        SetOpened(-1);
+    }
+    if (!sent_final_event_) {
+        Event(EVENT_CLOSED, 0);
+    }
+    CloseComponents();
+}
+
+bool PlayerCore::QueuesFull() const {
+    const int64_t audio_bytes = audio_queue_.bytes();
+    const int64_t total = audio_bytes + video_queue_.bytes() + subtitle_queue_.bytes();
+    if (total > kQueueLimitBytes) {
+        return true;
+    }
+    return (!HasAudio() || audio_bytes > kAudioQueueLimitBytes) &&
+           (!HasVideo() || video_queue_.count() > kPacketQueueLimit) &&
+           (!HasSubtitle() || subtitle_queue_.count() > kPacketQueueLimit);
+}
+
+bool PlayerCore::QueuesStarved() const {
+    const int64_t audio_bytes = audio_queue_.bytes();
+    const int64_t total = audio_bytes + video_queue_.bytes() + subtitle_queue_.bytes();
+    if (total < kStarvedBytes) {
+        return true;
+    }
+    return (!HasAudio() || audio_bytes <= kStarvedAudioBytes) &&
+           (!HasVideo() || video_queue_.count() < kStarvedPackets) &&
+           (!HasSubtitle() || subtitle_queue_.count() < kStarvedPackets);
+}
+
+void PlayerCore::UpdateBuffering(bool ended) {
+    if (!remote_) {
+        return;
+    }
+    if (ended) {
+        if (buffering_.exchange(false)) {
+            Event(EVENT_BUFFERING, 100);
+        }
+        return;
+    }
+    if (!buffering_.load()) {
+        if (QueuesStarved()) {
+            buffering_.store(true);
+            last_buffer_level_ = 0;
+            Event(EVENT_BUFFERING, 0);
+        }
+        return;
+    }
+    const int64_t total = audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
+    const int level = static_cast<int>(total * 100 / kQueueLimitBytes);
+    if (level != last_buffer_level_) {
+        last_buffer_level_ = level;
+        Event(EVENT_BUFFERING, level);
+    }
+}
+
+bool PlayerCore::PlayedOut() const {
+    // A queue of a stream that is not played still holds the marker it was created with.
+    return (!HasAudio() || (audio_queue_.count() == 0 && audio_drained_.load())) &&
+           (!HasVideo() || video_queue_.count() == 0) &&
+           (!HasSubtitle() || subtitle_queue_.count() == 0) &&
+           (!HasVideo() || video_drained_.load());
+}
+
+void PlayerCore::FlushQueues() {
+    if (HasAudio()) {
+        audio_queue_.Clear();
+        audio_queue_.PutFlush();
+    }
+    if (HasVideo()) {
+        video_queue_.Clear();
+        video_queue_.PutFlush();
+    }
+    if (HasSubtitle()) {
+        subtitle_queue_.Clear();
+        subtitle_queue_.PutFlush();
+    }
+}
+
+void PlayerCore::ReadLoop() {
+    AVPacket* packet = av_packet_alloc();
+    if (packet == nullptr) {
+        return;
+    }
+    while (!abort_.load()) {
+        const bool paused = paused_.load();
+        if (paused != last_paused_) {
+            last_paused_ = paused;
+            if (paused) {
+                av_read_pause(format_);
+                Event(EVENT_PAUSED, 0);
+            } else {
+                av_read_play(format_);
+                Event(EVENT_PLAYING, 0);
+            }
+        }
+        if (seek_requested_.load()) {
+            const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+            // The count only goes up when flush markers follow, or it would never settle.
+            if (SeekStream(seek_target_us_.load() + start)) {
+                settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
+                audio_drained_.store(false);
+                video_drained_.store(false);
+                end_of_input_ = false;
+                FlushQueues();
+                if (paused) {
+                    redraw_requested_.store(true);
+                }
+                if (HasVideo()) {
+                    aligning_.store(true);
+                }
+            }
+            seek_requested_.store(false);
+            Event(EVENT_SEEK_DONE, 0);
+        }
+        const int64_t total = audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
+        if (QueuesFull()) {
+            UpdateBuffering(true);
+            const bool audio_starved = HasAudio() && audio_queue_.count() == 0;
+            const bool video_starved = HasVideo() && video_queue_.count() == 0;
+            if ((!audio_starved && !video_starved) || total > kQueueHardLimitBytes) {
+                os_sleep_us(kPassSleepUs);
+                continue;
+            }
+        }
+        if (end_of_input_) {
+            // Nothing more arrives, so waiting for the queues to fill would never end.
+            UpdateBuffering(true);
+            if (PlayedOut()) {
+                Event(EVENT_END_OF_MEDIA, 0);
+                sent_final_event_ = true;
+                break;
+            }
+            os_sleep_us(kPassSleepUs);
+            continue;
+        }
+        const int result = av_read_frame(format_, packet);
+        if (result < 0) {
+            if (result == AVERROR_EOF || (format_->pb != nullptr && avio_feof(format_->pb))) {
+                end_of_input_ = true;
+                if (HasAudio()) {
+                    audio_queue_.PutEndOfInput();
+                }
+                if (HasVideo()) {
+                    video_queue_.PutEndOfInput();
+                }
+            } else if (format_->pb != nullptr && format_->pb->error != 0) {
+                while (!abort_.load()) {
+                    os_sleep_us(kReadRetrySleepUs);
+                }
+            } else {
+                os_sleep_us(kReadRetrySleepUs);
+            }
+            continue;
+        }
+        UpdateBuffering(false);
+        if (packet->stream_index == audio_stream_) {
+            audio_queue_.Put(packet);
+        } else if (packet->stream_index == video_stream_) {
+            video_queue_.Put(packet);
+        } else {
+            av_packet_unref(packet);
+        }
+    }
+    av_packet_free(&packet);
+}
+
+bool PlayerCore::SeekStream(int64_t target_us) {
+    const int index = HasVideo() ? video_stream_ : audio_stream_;
+    const AVRational base = format_->streams[index]->time_base;
+    const int64_t ts = av_rescale(target_us, base.den, static_cast<int64_t>(base.num) * 1000000);
+    if (avformat_seek_file(format_, index, INT64_MIN, ts, INT64_MAX, AVSEEK_FLAG_BACKWARD) >= 0) {
+        return true;
+    }
+    if (avformat_seek_file(format_, index, INT64_MIN, ts, INT64_MAX,
+                           AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0) {
+        return true;
+    }
+    int64_t from_start = target_us;
+    if (format_->start_time != AV_NOPTS_VALUE) {
+        from_start = std::max<int64_t>(0, target_us - format_->start_time);
+    }
+    int64_t byte_position = 0;
+    if (format_->bit_rate >= 1) {
+        byte_position = (format_->bit_rate / 8) * from_start / 1000000;
+    } else if (format_->duration > 0 && format_->pb != nullptr) {
+        const int64_t size = avio_size(format_->pb);
+        byte_position = size > 0 ? av_rescale(from_start, size, format_->duration) : 0;
+    }
+    return avformat_seek_file(format_, -1, INT64_MIN, byte_position, INT64_MAX,
+                              AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY) >= 0;
+}

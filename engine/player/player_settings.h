@@ -1,0 +1,14 @@
+// How a player core is wired to its surroundings beyond the media itself.
+#pragma once
+
+#include "platform/media/audio_output.h"
+
+struct PlayerSettings {
+    // Makes the platform audio queue. Empty: a silent output that plays at real pace.
+    AudioOutputFactory audio_output;
+    // Decode as fast as possible: no waiting for the clock and no frame skipping (for
+    // measurements and exact comparisons).
+    bool unpaced = false;
+    // Video decoding threads; 0 lets the decoder choose as the ffmpeg CLI does.
+    int video_threads = 0;
+};

@@ -1,0 +1,299 @@
+// The video thread: decodes, drops frames when late, waits for the clock when early and
+// hands each picture to the target.
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+#include "engine/base/crash_guard.h"
+#include "engine/base/os_sync.h"
+#include "engine/base/os_thread.h"
+#include "engine/base/os_time.h"
+#include "engine/player/frame_capture.h"
+#include "engine/player/pixel_formats.h"
+#include "engine/player/player_core.h"
+
+namespace {
+
+constexpr int64_t kWaitStepUs = 10000;
+constexpr int64_t kPaceStepUs = 200000;
+constexpr double kSkipThreshold = 0.15;
+
+int64_t NowUs() {
+    return static_cast<int64_t>(os_clock_us());
+}
+
+}  // namespace
+
+bool PlayerCore::OpenVideo() {
+    AVStream* stream = format_->streams[video_stream_];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) {
+        return false;
+    }
+    video_decoder_ = avcodec_alloc_context3(codec);
+    if (video_decoder_ == nullptr ||
+        avcodec_parameters_to_context(video_decoder_, stream->codecpar) < 0) {
+        return false;
+    }
+    video_decoder_->pkt_timebase = stream->time_base;
+    video_decoder_->thread_count = settings_.video_threads;
+    if (avcodec_open2(video_decoder_, codec, nullptr) < 0) {
+        return false;
+    }
+    video_frame_ = av_frame_alloc();
+    last_frame_ = av_frame_alloc();
+    video_packet_ = av_packet_alloc();
+    if (video_frame_ == nullptr || last_frame_ == nullptr || video_packet_ == nullptr) {
+        return false;
+    }
+    video_time_base_ = av_q2d(stream->time_base);
+    video_width_.store(video_decoder_->width);
+    video_height_.store(video_decoder_->height);
+    stream->discard = AVDISCARD_DEFAULT;
+    if (os_thread_create(&video_thread_, VideoMain, this) != 0) {
+        stream->discard = AVDISCARD_ALL;
+        return false;
+    }
+    video_thread_started_ = true;
+    return true;
+}
+
+void PlayerCore::CloseVideo() {
+    video_queue_.Abort();
+    if (video_thread_started_) {
+        os_thread_join(video_thread_, nullptr);
+        video_thread_started_ = false;
+    }
+    video_queue_.Clear();
+    avcodec_free_context(&video_decoder_);
+    av_frame_free(&video_frame_);
+    av_frame_free(&last_frame_);
+    av_packet_free(&video_packet_);
+}
+
+void* PlayerCore::VideoMain(void* self) {
+    auto* core = static_cast<PlayerCore*>(self);
+    os_thread_set_exit_hook(core, VideoCrashed);
+    core->DecodeVideo();
+    return nullptr;
+}
+
+void PlayerCore::VideoCrashed(void* self) {
+    auto* core = static_cast<PlayerCore*>(self);
+    // The reader's play-out check must not wait for a thread that is gone.
+    core->video_drained_.store(true);
+    core->NotifyTarget(EVENT_PLAYBACK_FAILED, 0);
+}
+
+bool PlayerCore::SetUpDrawing(int pixel_format) {
+    PlaneDivisors divisors;
+    if (!pixel_format_divisors(pixel_format, &divisors)) {
+        return false;
+    }
+    h_divisor_ = divisors.horizontal;
+    v_divisor_ = divisors.vertical;
+    drawing_context_ = target_ != nullptr ? target_->initEGLOnThread(pixel_format) : nullptr;
+    drawing_ready_ = true;
+    return true;
+}
+
+// True when the thread should not take a packet now (it has slept a step).
+bool PlayerCore::VideoWaits() {
+    if (video_queue_.aborted() || redraw_requested_.load()) {
+        return false;
+    }
+    if (paused_.load()) {
+        if (capture_requested_.load()) {
+            ServeCapture(last_frame_->width > 0 ? last_frame_ : nullptr);
+        }
+        os_sleep_us(kWaitStepUs);
+        return true;
+    }
+    if (buffering_.load() || (remote_ && HasAudio() && !std::isnan(first_video_time_.load()) &&
+                              std::isnan(first_audio_time_.load()))) {
+        os_sleep_us(kWaitStepUs);
+        return true;
+    }
+    return false;
+}
+
+void PlayerCore::FlushVideo() {
+    avcodec_flush_buffers(video_decoder_);
+    lateness_ = 0;
+    last_frame_time_ = 0;
+    if (!HasAudio()) {
+        reference_us_.store(0);
+        position_clock_.store(0);
+    }
+    DecreaseSettleCount();
+    first_video_time_.store(kNoTime);
+    previous_video_time_ = kNoTime;
+    pictureless_count_.store(0);
+    video_drained_.store(false);
+}
+
+void PlayerCore::DecodeVideo() {
+    bool discarding = false;  // the format cannot be shown; keep the queue moving for audio
+    if (video_decoder_->pix_fmt != AV_PIX_FMT_NONE && !SetUpDrawing(video_decoder_->pix_fmt)) {
+        NotifyTarget(EVENT_UNSUPPORTED_FORMAT, video_decoder_->pix_fmt);
+        discarding = true;
+    }
+    while (!abort_.load()) {
+        if (VideoWaits()) {
+            continue;
+        }
+        const PacketQueue::Take take = video_queue_.Get(video_packet_, true);
+        if (take == PacketQueue::Take::kAborted) {
+            break;
+        }
+        if (take == PacketQueue::Take::kFlush) {
+            FlushVideo();
+            continue;
+        }
+        if (discarding) {
+            av_packet_unref(video_packet_);
+            video_drained_.store(take == PacketQueue::Take::kEndOfInput);
+            continue;
+        }
+        if (take == PacketQueue::Take::kPacket && !settings_.unpaced) {
+            if (lateness_ > kSkipThreshold) {
+                ++late_count_;
+                const int every = lateness_ > 0.8 ? 8 : lateness_ > 0.3 ? 4 : 2;
+                video_decoder_->skip_frame =
+                    late_count_ % every == 0 ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
+            } else {
+                late_count_ = 0;
+                video_decoder_->skip_frame = AVDISCARD_DEFAULT;
+            }
+        }
+        const int sent = avcodec_send_packet(
+            video_decoder_, take == PacketQueue::Take::kPacket ? video_packet_ : nullptr);
+        av_packet_unref(video_packet_);
+        if (sent < 0 && take == PacketQueue::Take::kEndOfInput) {
+            video_drained_.store(true);
+            continue;
+        }
+        bool pictured = false;
+        for (;;) {
+            const int received = avcodec_receive_frame(video_decoder_, video_frame_);
+            if (received == AVERROR_EOF) {
+                video_drained_.store(true);
+                break;
+            }
+            if (received < 0) {
+                break;
+            }
+            pictured = true;
+            if (!drawing_ready_ && !SetUpDrawing(video_frame_->format)) {
+                NotifyTarget(EVENT_UNSUPPORTED_FORMAT, video_frame_->format);
+                av_frame_unref(video_frame_);
+                discarding = true;
+                break;
+            }
+            PresentFrame(video_frame_);
+            if (abort_.load()) {
+                break;
+            }
+        }
+        if (!pictured && aligning_.load() && std::isnan(first_video_time_.load())) {
+            pictureless_count_.fetch_add(1);
+        }
+    }
+    if (drawing_ready_ && target_ != nullptr) {
+        target_->ReleaseEGLOnThread(drawing_context_);
+    }
+}
+
+double PlayerCore::FrameTime(AVFrame* frame) {
+    const int64_t stamp = frame->best_effort_timestamp;
+    double time = stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * video_time_base_;
+    if (remote_ && !std::isnan(previous_video_time_) && time < previous_video_time_) {
+        video_timestamp_offset_ = position_clock_.load() - time;
+    }
+    if (remote_ && time < anchor_.load()) {
+        time += video_timestamp_offset_;
+    }
+    if (time == 0) {
+        time = last_frame_time_;
+    } else {
+        last_frame_time_ = time;
+    }
+    return time;
+}
+
+void PlayerCore::PaceFrame(double frame_time) {
+    if (settings_.unpaced) {
+        lateness_ = 0;
+        position_clock_.store(frame_time);
+        return;
+    }
+    if (!HasAudio() && reference_us_.load() == 0) {
+        reference_us_.store(NowUs() - static_cast<int64_t>(frame_time * 1e6));
+        RequestSubtitleResync(frame_time);
+    }
+    const int64_t reference = reference_us_.load();
+    if (settle_count_.load() != 0 || reference == 0) {
+        lateness_ = 0;
+        return;
+    }
+    const double position = static_cast<double>(NowUs() - reference) / 1e6;
+    position_clock_.store(position);
+    lateness_ = position - frame_time;
+    if (lateness_ >= 0) {
+        return;
+    }
+    int64_t remaining = static_cast<int64_t>(-lateness_ * 1e6);
+    while (remaining > kPaceStepUs) {
+        os_sleep_us(kPaceStepUs);
+        remaining -= kPaceStepUs;
+        if (video_queue_.aborted() || abort_.load() || reference_us_.load() != reference) {
+            return;
+        }
+    }
+    if (reference_us_.load() == reference) {
+        os_sleep_us(remaining);
+    }
+}
+
+void PlayerCore::PresentFrame(AVFrame* frame) {
+    redraw_requested_.store(false);
+    const double time = FrameTime(frame);
+    if (std::isnan(first_video_time_.load())) {
+        first_video_time_.store(time);
+    }
+    PaceFrame(time);
+    video_width_.store(frame->width);
+    video_height_.store(frame->height);
+    const AVRational aspect = frame->sample_aspect_ratio;
+    sample_aspect_.store(aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0);
+    if (capture_requested_.load()) {
+        ServeCapture(frame);
+    }
+    if (target_ != nullptr) {
+        const uint8_t* const planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
+        const int line_sizes[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+        target_->drawVideoFrame(planes, frame->width, frame->height, line_sizes, h_divisor_,
+                                v_divisor_);
+    }
+    previous_video_time_ = time;
+    av_frame_unref(last_frame_);
+    av_frame_move_ref(last_frame_, frame);
+}
+
+void PlayerCore::ServeCapture(const AVFrame* frame) {
+    CapturedFrame565 captured;
+    const bool ok = frame != nullptr && frame_to_rgb565(frame, &captured.pixels);
+    if (ok) {
+        captured.width = frame->width;
+        captured.height = frame->height;
+    }
+    OsMutexLock hold(&capture_lock_);
+    capture_ = std::move(captured);
+    capture_ok_ = ok;
+    capture_served_ = true;
+    capture_requested_.store(false);
+}

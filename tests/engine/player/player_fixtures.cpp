@@ -1,0 +1,114 @@
+#include "tests/engine/player/player_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/player/frame_md5.h"
+#include "tests/support/process.h"
+
+namespace vexa::test {
+
+std::string MakeClip(const std::string& dir, const std::string& name,
+                     const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ffmpeg", "-y", "-v", "error"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string path = dir + "/" + name;
+    argv.push_back(path);
+    const ProcessResult result = RunProcess(argv);
+    if (result.exit_code != 0) {
+        ADD_FAILURE() << "ffmpeg could not make " << name << ": " << result.err;
+        return "";
+    }
+    return path;
+}
+
+std::vector<std::string> FfmpegFrameMd5s(const std::string& path) {
+    const ProcessResult result = RunProcess({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0",
+                                             "-fps_mode", "passthrough", "-f", "framemd5", "-"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> md5s;
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] != '#') {
+            md5s.push_back(line.substr(line.rfind(' ') + 1));
+        }
+    }
+    return md5s;
+}
+
+std::string FfmpegPcm(const std::string& path, const std::string& format) {
+    const ProcessResult result =
+        RunProcess({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", format, "-"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return result.out;
+}
+
+namespace {
+
+void RecordEvent(const EngineEvent& event, void* user) {
+    static_cast<EventLog*>(user)->Add(event.code, event.value);
+}
+
+}  // namespace
+
+EventSink EventLog::Sink() {
+    return EventSink{RecordEvent, this};
+}
+
+void EventLog::Add(int32_t code, int64_t value) {
+    std::lock_guard<std::mutex> hold(lock_);
+    events_.push_back({code, value});
+    arrived_.notify_all();
+}
+
+std::vector<EngineEvent> EventLog::Events() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return events_;
+}
+
+bool EventLog::WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value) const {
+    std::unique_lock<std::mutex> hold(lock_);
+    return arrived_.wait_for(hold, timeout, [&] {
+        for (const EngineEvent& event : events_) {
+            if (event.code == code && (value < 0 || event.value == value)) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+void RecordingTarget::notify(int32_t code, int64_t value) {
+    if (log_ != nullptr) {
+        log_->Add(code, value);
+    }
+}
+
+void* RecordingTarget::initEGLOnThread(int pixel_format) {
+    std::lock_guard<std::mutex> hold(lock_);
+    pixel_format_ = pixel_format;
+    return nullptr;
+}
+
+void RecordingTarget::drawVideoFrame(const uint8_t* const planes[3], int width, int height,
+                                     const int line_sizes[3], int, int) {
+    std::lock_guard<std::mutex> hold(lock_);
+    md5s_.push_back(frame_md5(pixel_format_, planes, width, height, line_sizes));
+    drawn_.notify_all();
+}
+
+void RecordingTarget::ReleaseEGLOnThread(void*) {}
+
+std::vector<std::string> RecordingTarget::Md5s() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return md5s_;
+}
+
+bool RecordingTarget::WaitForFrames(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> hold(lock_);
+    return drawn_.wait_for(hold, timeout, [&] { return md5s_.size() >= count; });
+}
+
+}  // namespace vexa::test

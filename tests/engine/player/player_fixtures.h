@@ -1,0 +1,64 @@
+// What the player tests share: clips made by the ffmpeg CLI, ffmpeg's own decoding as the
+// reference, a target that fingerprints every frame it is given, and an event recorder.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/player/engine_event.h"
+#include "engine/player/video_target.h"
+
+namespace vexa::test {
+
+// Runs `ffmpeg -y -v error <args> <dir>/<name>` and answers the path; fails the test
+// (ADD_FAILURE) and answers "" when ffmpeg does.
+std::string MakeClip(const std::string& dir, const std::string& name,
+                     const std::vector<std::string>& args);
+
+// ffmpeg's framemd5 of the first video stream, in output order, without frame rate
+// conversion.
+std::vector<std::string> FfmpegFrameMd5s(const std::string& path);
+// ffmpeg's decoding of the first audio stream as raw PCM in `format` (s16le, f32le, ...).
+std::string FfmpegPcm(const std::string& path, const std::string& format);
+
+class EventLog {
+public:
+    EventSink Sink();
+    void Add(int32_t code, int64_t value);
+    std::vector<EngineEvent> Events() const;
+    // Waits until an event with `code` (and `value`, unless negative) has arrived.
+    bool WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value = -1) const;
+
+private:
+    mutable std::mutex lock_;
+    mutable std::condition_variable arrived_;
+    std::vector<EngineEvent> events_;  // guarded by lock_
+};
+
+// A VideoTarget that keeps the MD5 of every frame and forwards notifications to a log.
+class RecordingTarget : public VideoTarget {
+public:
+    explicit RecordingTarget(EventLog* log) : log_(log) {}
+
+    void notify(int32_t code, int64_t value) override;
+    void* initEGLOnThread(int pixel_format) override;
+    void drawVideoFrame(const uint8_t* const planes[3], int width, int height,
+                        const int line_sizes[3], int h_divisor, int v_divisor) override;
+    void ReleaseEGLOnThread(void* context) override;
+
+    std::vector<std::string> Md5s() const;
+    bool WaitForFrames(size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    EventLog* log_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable drawn_;
+    int pixel_format_ = -1;          // guarded by lock_
+    std::vector<std::string> md5s_;  // guarded by lock_
+};
+
+}  // namespace vexa::test
