@@ -1,0 +1,53 @@
+// A tiny HTTP listener on 127.0.0.1 that the browser is sent back to at the end of a log-in
+// on the command line. One connection at a time; each gets a bounded head (8 KiB) and a few
+// seconds to send it, so a stray or hostile client cannot hold it up.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vexa {
+
+class LoopbackRedirectListener {
+public:
+    struct Reply {
+        int status = 200;
+        std::string html;
+    };
+    // Called on the listener's thread with the request's target (path and query).
+    using Handler = std::function<Reply(const std::string& target)>;
+
+    static constexpr size_t kMaxHeadBytes = 8 * 1024;
+
+    // Binds 127.0.0.1:`port` (0: a free port) and starts listening. None, with `error` set,
+    // when the port cannot be bound.
+    static std::unique_ptr<LoopbackRedirectListener> open(uint16_t port, Handler handler,
+                                                          std::string* error);
+    ~LoopbackRedirectListener();
+    LoopbackRedirectListener(const LoopbackRedirectListener&) = delete;
+    LoopbackRedirectListener& operator=(const LoopbackRedirectListener&) = delete;
+
+    uint16_t port() const { return port_; }
+    // "http://127.0.0.1:PORT" and `path`.
+    std::string url(const std::string& path) const;
+
+private:
+    LoopbackRedirectListener(int listenFd, int wakeRead, int wakeWrite, uint16_t port,
+                             Handler handler);
+    void serve();
+    void answer(int connection);
+
+    // Set at construction; the file descriptors are closed by the destructor after the
+    // listening thread has ended.
+    const int listenFd_;
+    const int wakeRead_;
+    const int wakeWrite_;
+    const uint16_t port_;
+    const Handler handler_;
+    std::thread thread_;
+};
+
+}  // namespace vexa

@@ -1,0 +1,58 @@
+// What the application does with the microblog client's log-in and request events, apart
+// from the screens: the log-in is stored or removed, the user's name fetched and stored,
+// and the other screens told through notifications. What the user sees goes to a
+// PlumoAccountPrompts, which the app shows as alerts and a command line prints.
+#pragma once
+
+#include <string>
+
+#include "platform/services/notification_center.h"
+#include "social/plumo_login_store.h"
+#include "social/vexa_plumo.h"
+
+namespace vexa {
+
+enum class PlumoPrompt {
+    kLoggedIn,  // the app leaves it out when the video detail screen is on top
+    kLoggedOut,
+    kLogInFailed,  // alert 105; its second button starts the log-in again
+    kUserNameFailed,
+    kShared,  // the app also closes the share composer when it is on top
+    kShareFailed,
+};
+
+// The text the user reads.
+const char* plumoPromptText(PlumoPrompt prompt);
+
+class PlumoAccountPrompts {
+public:
+    virtual ~PlumoAccountPrompts() = default;
+    virtual void show(PlumoPrompt prompt) = 0;
+};
+
+// Main thread, like the client whose delegate it is.
+class PlumoAccountEvents final : public VexaPlumoDelegate, public VexaPlumoRequestDelegate {
+public:
+    // None of them is owned.
+    PlumoAccountEvents(PlumoLogInStore& store, PlumoAccountPrompts& prompts,
+                       NotificationCenter& center)
+        : store_(store), prompts_(prompts), center_(center) {}
+
+    void vexaplumoDidLogIn(VexaPlumo& plumo) override;
+    void vexaplumoDidLogOut(VexaPlumo& plumo) override;
+    void logInDidFailWithError(VexaPlumo& plumo, const PlumoError& error) override;
+    void accessTokenInvalidOrExpired(VexaPlumo& plumo, const PlumoError& error) override;
+
+    // An answer carrying the service's "error_code" is a failure here: reporting it as a
+    // success would tell the user a post went out that the service refused.
+    void didFinishLoadingWithResult(VexaPlumoRequest& request,
+                                    const nlohmann::json& result) override;
+    void didFailWithError(VexaPlumoRequest* request, const PlumoError& error) override;
+
+private:
+    PlumoLogInStore& store_;
+    PlumoAccountPrompts& prompts_;
+    NotificationCenter& center_;
+};
+
+}  // namespace vexa

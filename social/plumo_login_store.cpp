@@ -1,0 +1,86 @@
+#include "social/plumo_login_store.h"
+
+#include <cmath>
+
+namespace vexa {
+
+namespace {
+
+constexpr const char* kSecretName = "VexaPlumoAuthData";
+
+}  // namespace
+
+bool PlumoLogInStore::store(const VexaPlumo& plumo) {
+    nlohmann::json secret = {{"UserIDKey", plumo.userID()},
+                             {"AccessTokenKey", plumo.accessToken()},
+                             {"refresh_token", plumo.refreshToken()}};
+    nlohmann::json record = {{"UserIDKey", plumo.userID()}};
+    if (plumo.expirationDate()) {
+        // Seconds since 1970, as the defaults file has no date type.
+        record["ExpirationDateKey"] = std::chrono::duration_cast<std::chrono::seconds>(
+                                          plumo.expirationDate()->time_since_epoch())
+                                          .count();
+    }
+    return secrets_.save(kSecretName, secret.dump()) &&
+           defaults_.setObject(record, kPlumoAuthDataKey);
+}
+
+bool PlumoLogInStore::restore(VexaPlumo& plumo) {
+    auto record = defaults_.objectForKey(kPlumoAuthDataKey);
+    if (!record || !record->is_object()) {
+        return false;
+    }
+    auto uid = record->find("UserIDKey");
+    auto expiration = record->find("ExpirationDateKey");
+    if (uid == record->end() || !uid->is_string() || uid->get<std::string>().empty() ||
+        expiration == record->end() || !expiration->is_number()) {
+        return false;
+    }
+    double seconds = expiration->get<double>();
+    if (!std::isfinite(seconds) || seconds < 0 ||
+        seconds > std::chrono::duration_cast<std::chrono::seconds>(
+                      VexaPlumo::kDistantFuture.time_since_epoch())
+                      .count()) {
+        return false;
+    }
+    auto secretText = secrets_.load(kSecretName);
+    if (!secretText) {
+        return false;
+    }
+    nlohmann::json secret = nlohmann::json::parse(*secretText, nullptr, false);
+    if (!secret.is_object() || secret.value("UserIDKey", nlohmann::json()) != *uid) {
+        return false;
+    }
+    auto token = secret.find("AccessTokenKey");
+    if (token == secret.end() || !token->is_string() || token->get<std::string>().empty()) {
+        return false;
+    }
+    plumo.setAccessToken(token->get<std::string>());
+    plumo.setUserID(uid->get<std::string>());
+    plumo.setExpirationDate(
+        VexaPlumo::Clock::time_point(std::chrono::seconds(static_cast<long long>(seconds))));
+    return true;
+}
+
+bool PlumoLogInStore::remove() {
+    bool removedRecord = defaults_.removeObjectForKey(kPlumoAuthDataKey);
+    return secrets_.remove(kSecretName) && removedRecord;
+}
+
+bool PlumoLogInStore::storeUserName(const std::string& userName) {
+    return defaults_.setObject(nlohmann::json{{"UserName", userName}}, kPlumoUserDataKey);
+}
+
+std::optional<std::string> PlumoLogInStore::userName() const {
+    auto record = defaults_.objectForKey(kPlumoUserDataKey);
+    if (!record || !record->is_object()) {
+        return std::nullopt;
+    }
+    auto name = record->find("UserName");
+    if (name == record->end() || !name->is_string()) {
+        return std::nullopt;
+    }
+    return name->get<std::string>();
+}
+
+}  // namespace vexa

@@ -1,0 +1,41 @@
+// The saved microblog log-in. "VexaPlumoAuthData" in the user defaults keeps the user ID and
+// the expiration date; the access and refresh tokens go to the secret store together with
+// the user ID they belong to, so a half-finished save never pairs one user's record with
+// another's token.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/services/user_defaults.h"
+#include "social/secret_store.h"
+#include "social/vexa_plumo.h"
+
+namespace vexa {
+
+inline constexpr const char* kPlumoAuthDataKey = "VexaPlumoAuthData";
+inline constexpr const char* kPlumoUserDataKey = "VexaPlumoUserData";
+
+class PlumoLogInStore {
+public:
+    // Neither is owned.
+    PlumoLogInStore(UserDefaults& defaults, SecretStore& secrets)
+        : defaults_(defaults), secrets_(secrets) {}
+
+    // False when either half could not be written.
+    bool store(const VexaPlumo& plumo);
+    // Gives the client its token, user ID and expiration date only when all three are
+    // stored and belong together; the refresh token is not restored. True when restored.
+    bool restore(VexaPlumo& plumo);
+    bool remove();
+
+    bool storeUserName(const std::string& userName);
+    // "UserName" of "VexaPlumoUserData".
+    std::optional<std::string> userName() const;
+
+private:
+    UserDefaults& defaults_;
+    SecretStore& secrets_;
+};
+
+}  // namespace vexa
