@@ -1,0 +1,1 @@
+var sp_xw_pdpx_1_data = {"data":[{"title":"A<b>!</b>","url":"http://u/1"}]};
