@@ -1,0 +1,183 @@
+#include "engine/subtitle/subtitle_display.h"
+
+#include <cmath>
+
+#include "engine/base/os_thread.h"
+#include "engine/base/os_time.h"
+#include "engine/subtitle/subtitle_loader.h"
+#include "engine/subtitle/subtitle_text_cleanup.h"
+
+namespace {
+
+// Waits are polled in steps this long, so a seek, a pause or closing is noticed promptly.
+constexpr int64_t kWaitStepUs = 10000;
+const std::string kClearText = " ";
+
+}  // namespace
+
+std::unique_ptr<SubtitleDisplay> SubtitleDisplay::StartFile(const std::string& path,
+                                                            double start_seconds,
+                                                            SubtitleClock* clock,
+                                                            SubtitleTarget* target) {
+    std::unique_ptr<SubtitleDisplay> display(new SubtitleDisplay());
+    display->path_ = path;
+    display->start_seconds_ = start_seconds;
+    display->clock_ = clock;
+    display->target_ = target;
+    return display->Launch() ? std::move(display) : nullptr;
+}
+
+std::unique_ptr<SubtitleDisplay> SubtitleDisplay::StartEmbedded(SubtitlePacketKind kind,
+                                                                SubtitlePacketFeed* feed,
+                                                                SubtitleClock* clock,
+                                                                SubtitleTarget* target) {
+    std::unique_ptr<SubtitleDisplay> display(new SubtitleDisplay());
+    display->kind_ = kind;
+    display->feed_ = feed;
+    display->clock_ = clock;
+    display->target_ = target;
+    return display->Launch() ? std::move(display) : nullptr;
+}
+
+bool SubtitleDisplay::Launch() {
+    started_ = os_thread_create(&thread_, &SubtitleDisplay::Main, this) == 0;
+    return started_;
+}
+
+SubtitleDisplay::~SubtitleDisplay() {
+    stop_.store(true);
+    if (started_) {
+        os_thread_join(thread_, nullptr);
+    }
+}
+
+void* SubtitleDisplay::Main(void* self) {
+    auto* display = static_cast<SubtitleDisplay*>(self);
+    if (display->feed_ != nullptr) {
+        display->RunEmbedded();
+    } else {
+        display->RunFile();
+    }
+    display->finished_.store(true);
+    return nullptr;
+}
+
+bool SubtitleDisplay::Halted() {
+    return stop_.load() || clock_->Ended();
+}
+
+bool SubtitleDisplay::ShouldStopWaiting() {
+    if (Halted()) {
+        return true;
+    }
+    if (feed_ != nullptr) {
+        return feed_->Aborted() || feed_->SeekPending();
+    }
+    return clock_->ResyncPending();
+}
+
+void SubtitleDisplay::Deliver(const std::string& text, int duration_ms) {
+    target_->showSubtitle(text, duration_ms);
+}
+
+// Waits until the entry is due (a negative lateness), then delivers it unless what it was
+// waiting for changed meanwhile.
+void SubtitleDisplay::Show(const std::string& text, double duration, double lateness) {
+    if (lateness < 0) {
+        const uint64_t due = os_clock_us() + static_cast<uint64_t>(-lateness * 1e6);
+        while (!ShouldStopWaiting()) {
+            const uint64_t now = os_clock_us();
+            if (now >= due) {
+                break;
+            }
+            os_sleep_us(std::min<int64_t>(kWaitStepUs, static_cast<int64_t>(due - now)));
+        }
+    }
+    // A stale entry is not shown after a seek: the seek's clearing text follows instead.
+    if (ShouldStopWaiting() || text.empty()) {
+        return;
+    }
+    Deliver(text,
+            duration > 0 ? static_cast<int>(std::lround(duration * 1000)) : kDefaultDurationMs);
+}
+
+size_t SubtitleDisplay::FirstEntryAfter(int64_t position_seconds) const {
+    const int64_t position_us = position_seconds * 1000000;
+    for (size_t i = 0; i < track_.entries.size(); ++i) {
+        const SubtitleEntry& entry = track_.entries[i];
+        if (entry.start_us > position_us ||
+            (entry.end_us > entry.start_us && entry.end_us > position_us)) {
+            return i;
+        }
+    }
+    return track_.entries.size();
+}
+
+void SubtitleDisplay::RunFile() {
+    if (LoadSubtitleFile(path_, &track_) != SubtitleLoadStatus::kOk) {
+        return;
+    }
+    double reference = start_seconds_;
+    size_t next = 0;
+    while (!Halted()) {
+        if (clock_->Paused()) {
+            os_sleep_us(kWaitStepUs);
+            continue;
+        }
+        int64_t resync_position = 0;
+        if (clock_->TakeResync(&resync_position)) {
+            Deliver(kClearText, kClearDurationMs);
+            reference = static_cast<double>(resync_position);
+            next = FirstEntryAfter(resync_position);
+        }
+        // The entries are used up: nothing shows any more, even after a seek back.
+        if (next >= track_.entries.size()) {
+            break;
+        }
+        const SubtitleEntry& entry = track_.entries[next++];
+        const double start = entry.start_us / 1e6;
+        const double end = entry.end_us / 1e6;
+        const bool has_end = entry.end_us > entry.start_us;
+        if (entry.text.empty() || entry.start_us < 0) {
+            continue;
+        }
+        if (reference > 0 && (has_end ? reference > end : reference > start)) {
+            continue;
+        }
+        const double duration = entry.end_us >= 0 && has_end ? end - start : 0;
+        const double now = clock_->Now();
+        const double lateness = (now != 0 ? now : reference) - start;
+        Show(track_.kind == SubtitleTextKind::kSsa ? CleanSsaSubtitleText(entry.text)
+                                                   : CleanPlainSubtitleText(entry.text),
+             duration, lateness);
+    }
+    track_.entries.clear();
+    track_.entries.shrink_to_fit();
+}
+
+void SubtitleDisplay::RunEmbedded() {
+    while (!Halted()) {
+        if (clock_->Paused() && !feed_->Aborted()) {
+            os_sleep_us(kWaitStepUs);
+            continue;
+        }
+        if (feed_->SeekPending()) {
+            os_sleep_us(kWaitStepUs);
+            continue;
+        }
+        SubtitlePacket packet;
+        const SubtitlePacketFeed::Take take = feed_->Next(&packet);
+        if (take == SubtitlePacketFeed::Take::kClosed) {
+            break;
+        }
+        if (take == SubtitlePacketFeed::Take::kFlush) {
+            Deliver(kClearText, kClearDurationMs);
+            continue;
+        }
+        const SubtitleCue cue =
+            SubtitleCueFromPacket(kind_, reinterpret_cast<const uint8_t*>(packet.data.data()),
+                                  packet.data.size(), packet.start, packet.duration);
+        const double now = clock_->Now();
+        Show(cue.text, cue.duration, now != 0 ? now - cue.start : 0);
+    }
+}

@@ -1,0 +1,174 @@
+#include "engine/subtitle/subtitle_display.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/subtitle/subtitle_player.h"
+#include "tests/engine/subtitle/subtitle_test_doubles.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_media.h"
+
+namespace {
+
+using namespace vexa::test;
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+struct Expected {
+    std::string text;
+    int duration_ms;
+    double start;  // seconds; the text must not arrive before the clock shows this
+};
+
+void ExpectDeliveries(const std::vector<Delivery>& got, const std::vector<Expected>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].text, expected[i].text);
+        EXPECT_EQ(got[i].duration_ms, expected[i].duration_ms);
+        EXPECT_GE(got[i].clock, expected[i].start - 0.005);
+    }
+}
+
+struct FileCase {
+    const char* file;
+    std::vector<Expected> shown;
+};
+
+class SubtitleDisplayFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(SubtitleDisplayFile, EntriesArriveInOrderAtTheirTimesThenTheThreadEnds) {
+    TestSubtitleClock clock(0.8);
+    RecordingTarget target(&clock);
+    auto display = SubtitleDisplay::StartFile(
+        MediaPath(std::string("subtitles/") + GetParam().file), 0, &clock, &target);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+    ExpectDeliveries(target.Taken(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generated, SubtitleDisplayFile,
+    testing::Values(FileCase{"subrip-utf16le.srt",
+                             {{"Grüße, café crème\n你好，世界\n", 2000, 1.0},
+                              {"Third entry\n", 2500, 4.0}}},
+                    FileCase{"ass-v4plus.ass",
+                             {{"Italic word\nnext line", 2000, 1.0}, {"Later line", 1000, 3.5}}}),
+    [](const testing::TestParamInfo<FileCase>& p) { return p.index == 0 ? "SubRip" : "Ass"; });
+
+// A seek back and a seek forward: each clears the text on screen and goes on with the
+// first entry that starts (or still runs) after the new position.
+TEST(SubtitleDisplay, ResynchronisesAfterSeeks) {
+    TestSubtitleClock clock(0.5);
+    RecordingTarget target(&clock);
+    auto display =
+        SubtitleDisplay::StartFile(MediaPath("subtitles/subrip-utf8.srt"), 0, &clock, &target);
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(target.WaitFor(1).size(), 1u);
+    clock.Jump(0, true);
+    ASSERT_EQ(target.WaitFor(3).size(), 3u);
+    clock.Jump(3.2, true);
+    ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+    const std::string first = "Grüße, café crème\n你好，世界\n";
+    ExpectDeliveries(target.Taken(), {{first, 2000, 1.0},
+                                      {" ", 2000, 0},
+                                      {first, 2000, 1.0},
+                                      {" ", 2000, 3.2},
+                                      {"Third entry\n", 2500, 4.0}});
+}
+
+TEST(SubtitleDisplay, StartPositionSkipsWhatIsOverAndShowsWhatStillRuns) {
+    TestSubtitleClock clock(5.0);
+    RecordingTarget target(&clock);
+    auto display =
+        SubtitleDisplay::StartFile(MediaPath("subtitles/subrip-utf8.srt"), 5.0, &clock, &target);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+    // Entry 1 ended at 3 s; entry 3 runs until 6.5 s and is shown at once.
+    ExpectDeliveries(target.Taken(), {{"Third entry\n", 2500, 5.0}});
+}
+
+TEST(SubtitleDisplay, FilesThatDoNotPlayEndTheThreadQuietly) {
+    TempDir temp;
+    for (const std::string& path :
+         {MediaPath("subtitles/microdvd.sub"), MediaPath("subtitles/sami.smi"),
+          temp.WriteFile("garbage.srt", std::string("\x00\x01\x02\xff\xfe junk", 10)),
+          temp.path() + "/missing.srt"}) {
+        SCOPED_TRACE(path);
+        TestSubtitleClock clock(0);
+        RecordingTarget target(&clock);
+        auto display = SubtitleDisplay::StartFile(path, 0, &clock, &target);
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+        EXPECT_TRUE(target.Taken().empty());
+    }
+}
+
+TEST(SubtitleDisplay, ClosingOrEndingWhileAnEntryIsFarAheadReturns) {
+    TempDir temp;
+    const std::string path =
+        temp.WriteFile("late.srt", "1\n01:00:00,000 --> 01:00:02,000\nAn hour in\n");
+    TestSubtitleClock clock(0.1);
+    RecordingTarget target(&clock);
+    {
+        auto display = SubtitleDisplay::StartFile(path, 0, &clock, &target);
+        ASSERT_NE(display, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }  // the destructor stops and joins the waiting thread
+    auto display = SubtitleDisplay::StartFile(path, 0, &clock, &target);
+    ASSERT_NE(display, nullptr);
+    clock.End();
+    ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+    EXPECT_TRUE(target.Taken().empty());
+}
+
+// The subtitle-only player follows the owner's clock: the first report with the flag starts
+// it, a later one with the flag is a seek.
+TEST(SubtitlePlayer, FollowsAnOutsideClockAndItsSeeks) {
+    TestSubtitleClock recorder_clock(0);  // only stamps the deliveries
+    RecordingTarget target(&recorder_clock);
+    SubtitlePlayer* player =
+        subtitle_player_open(MediaPath("subtitles/subviewer.sub").c_str(), 0, &target);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(subtitle_player_sync_clock(player, 0.7, 1), 1);
+    EXPECT_EQ(subtitle_player_sync_clock(player, 0.7, 0), 0);
+    ASSERT_EQ(target.WaitFor(2).size(), 2u);
+    subtitle_player_pause(player);
+    subtitle_player_play(player);
+    EXPECT_EQ(subtitle_player_sync_clock(player, 3.6, 1), 0);
+    ASSERT_EQ(target.WaitFor(4).size(), 4u);
+    subtitle_player_close(player);
+    const auto got = target.Taken();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].text, " ");
+    EXPECT_EQ(got[1].text, "First line\nsecond line\n");
+    EXPECT_EQ(got[2].text, " ");
+    EXPECT_EQ(got[3].text, "Third entry\n");
+    EXPECT_EQ(got[3].duration_ms, 2500);
+}
+
+TEST(SubtitlePlayer, ClosesWhileWaitingAndRefusesNothingToShow) {
+    RecordingTarget target(nullptr);
+    EXPECT_EQ(subtitle_player_open(nullptr, 0, &target), nullptr);
+    SubtitlePlayer* player =
+        subtitle_player_open(MediaPath("subtitles/subrip-utf8.srt").c_str(), 0, &target);
+    ASSERT_NE(player, nullptr);
+    subtitle_player_pause(player);
+    subtitle_player_close(player);
+    EXPECT_TRUE(target.Taken().empty());
+}
+
+}  // namespace
