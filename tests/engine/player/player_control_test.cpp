@@ -1,0 +1,281 @@
+// Pacing, pause and seek, buffering of remote sources, and what bad input does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include "engine/player/player_api.h"
+#include "platform/headless/capture_audio_output.h"
+#include "tests/engine/player/player_fixtures.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace vexa::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Every frame a reference frame, one key frame a second: skipping never drops a frame
+// and a seek to a whole second lands on a key frame (in MP4, whose index lists every key
+// frame; Matroska's lists only the starts of its clusters).
+std::vector<std::string> AvClip(int seconds, const std::string& audio_codec) {
+    const std::string length = std::to_string(seconds);
+    return {
+        "-f",       "lavfi",   "-i",   "testsrc=size=160x120:rate=25:duration=" + length,
+        "-f",       "lavfi",   "-i",   "sine=frequency=440:sample_rate=44100:duration=" + length,
+        "-ac",      "2",       "-c:v", "libx264",
+        "-bf",      "0",       "-g",   "25",
+        "-pix_fmt", "yuv420p", "-c:a", audio_codec};
+}
+
+PlayerSettings RealTimeAudio() {
+    PlayerSettings settings;
+    settings.audio_output = CaptureAudioOutput::FactoryInto(
+        std::make_shared<CaptureAudioOutput::Shared>(), CaptureAudioOutput::Pace::kRealTime);
+    return settings;
+}
+
+TEST(PlayerPacing, RealPaceTakesTheDurationAndEndsAfterTheLastFrame) {
+    TempDir dir("player-pace");
+    const std::string path = MakeClip(dir.path(), "pace.mkv", AvClip(2, "pcm_s16le"));
+    ASSERT_FALSE(path.empty());
+    const size_t frame_count = FfmpegFrameMd5s(path).size();
+
+    EventLog events;
+    RecordingTarget target(&events);
+    PlayerCore* core =
+        player_open(path.c_str(), 0, nullptr, &target, nullptr, nullptr, RealTimeAudio());
+    ASSERT_NE(core, nullptr);
+    EXPECT_NEAR(player_duration(core), 2.0, 0.1);
+    EXPECT_EQ(player_video_width(core), 160);
+    EXPECT_EQ(player_video_height(core), 120);
+    const auto started = Clock::now();
+    player_play(core);
+    ASSERT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 20s));
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    // Every frame was shown before the end was reported.
+    EXPECT_EQ(target.Md5s().size(), frame_count);
+    EXPECT_NEAR(player_position(core), 2.0, 0.3);
+    player_close(core);
+    EXPECT_GT(took, 1.8);
+    EXPECT_LT(took, 3.5);
+    // Without a sink the interface hears 300 (open, then resume) and 304 only.
+    const std::vector<EngineEvent> log = events.Events();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].code, EVENT_PLAYING);
+    EXPECT_EQ(log[1].code, EVENT_PLAYING);
+    EXPECT_EQ(log[2].code, EVENT_END_OF_MEDIA);
+}
+
+TEST(PlayerSeek, WhilePausedShowsTheFrameAtTheNewPosition) {
+    TempDir dir("player-seek");
+    const std::string path = MakeClip(dir.path(), "seek.mp4", AvClip(4, "aac"));
+    ASSERT_FALSE(path.empty());
+    const std::vector<std::string> reference = FfmpegFrameMd5s(path);
+    ASSERT_GT(reference.size(), 75u);
+
+    EventLog events;
+    EventSink sink = events.Sink();
+    RecordingTarget target(&events);
+    PlayerCore* core =
+        player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, RealTimeAudio());
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    ASSERT_TRUE(target.WaitForFrames(3, 10s));
+    player_pause(core);
+    ASSERT_TRUE(events.WaitFor(EVENT_PAUSED, 5s));
+    std::this_thread::sleep_for(100ms);
+    const size_t shown = target.Md5s().size();
+
+    player_seek(core, 2.0);
+    ASSERT_TRUE(events.WaitFor(EVENT_SEEK_DONE, 5s));
+    ASSERT_TRUE(target.WaitForFrames(shown + 1, 5s));
+    EXPECT_EQ(target.Md5s().back(), reference[50]);
+    // Still paused: no further frame follows the one shown.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(target.Md5s().size(), shown + 1);
+
+    const std::unique_ptr<CapturedImage> image = player_capture_frame(core);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 160);
+    EXPECT_EQ(image->height, 120);
+    EXPECT_EQ(image->stride, 640);
+    EXPECT_EQ(image->pixels[3], 255);
+
+    // Playing on from there reaches the end.
+    player_play(core);
+    EXPECT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 10s));
+    player_close(core);
+}
+
+TEST(PlayerStart, StartPositionBeginsAtThatFrame) {
+    TempDir dir("player-start");
+    const std::string path = MakeClip(dir.path(), "start.mp4", AvClip(3, "aac"));
+    ASSERT_FALSE(path.empty());
+    const std::vector<std::string> reference = FfmpegFrameMd5s(path);
+    ASSERT_GT(reference.size(), 26u);
+
+    EventLog events;
+    EventSink sink = events.Sink();
+    RecordingTarget target(&events);
+    PlayerCore* core =
+        player_open(path.c_str(), 1.0, nullptr, &target, &sink, nullptr, RealTimeAudio());
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    ASSERT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 10s));
+    player_close(core);
+    const std::vector<std::string> shown = target.Md5s();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), reference[25]);
+}
+
+TEST(PlayerBuffering, StarvedRemoteSourceReportsRisingLevelsUpToFull) {
+    TempDir dir("player-remote");
+    WebServerOptions options;
+    options.document_root = dir.path();
+    options.kbytes_per_second = 400;
+    WebServerFixture server(options);
+    // Raw PCM makes the audio queue reach its limit after a second and a half of sound.
+    ASSERT_FALSE(MakeClip(dir.path(), "remote.mkv", AvClip(4, "pcm_s16le")).empty());
+
+    EventLog events;
+    EventSink sink = events.Sink();
+    PlayerCore* core = player_open(server.Url("/remote.mkv").c_str(), 0, nullptr, nullptr, &sink,
+                                   nullptr, RealTimeAudio());
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(events.WaitFor(EVENT_BUFFERING, 30s, 100));
+    player_close(core);
+
+    std::vector<int64_t> levels;
+    for (const EngineEvent& event : events.Events()) {
+        if (event.code == EVENT_BUFFERING) {
+            levels.push_back(event.value);
+        }
+    }
+    ASSERT_GE(levels.size(), 3u);
+    EXPECT_EQ(levels.front(), 0);
+    EXPECT_EQ(levels.back(), 100);
+    for (size_t i = 1; i + 1 < levels.size(); ++i) {
+        EXPECT_GT(levels[i], levels[i - 1]) << "levels only rise while the queues fill";
+    }
+}
+
+TEST(PlayerBuffering, StalledStreamBuffersAndCloseStillReturns) {
+    TempDir dir("player-stall");
+    const std::string path = MakeClip(dir.path(), "stall.mkv", AvClip(4, "pcm_s16le"));
+    ASSERT_FALSE(path.empty());
+    const std::string body = ReadWholeFile(path);
+    ScriptedHttpServer server;
+    ScriptedReply reply = ScriptedReply::Ok(body, "video/x-matroska");
+    reply.stall_after = reply.bytes.size() - body.size() / 2;
+    server.Enqueue(reply);
+
+    EventLog events;
+    EventSink sink = events.Sink();
+    PlayerCore* core = player_open(server.Url("/stall.mkv").c_str(), 0, nullptr, nullptr, &sink,
+                                   nullptr, RealTimeAudio());
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    ASSERT_TRUE(events.WaitFor(EVENT_BUFFERING, 10s, 0));
+    std::this_thread::sleep_for(2500ms);
+    const auto closing = Clock::now();
+    player_close(core);
+    EXPECT_LT(Clock::now() - closing, 2s);
+    EXPECT_FALSE(events.WaitFor(EVENT_END_OF_MEDIA, 0ms));
+}
+
+TEST(PlayerFormats, UnsupportedPixelFormatReports1001AndAudioPlaysOn) {
+    TempDir dir("player-gray");
+    const std::string path =
+        MakeClip(dir.path(), "gray.mkv",
+                 {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1", "-f", "lavfi", "-i",
+                  "sine=duration=1", "-c:v", "ffv1", "-pix_fmt", "gray", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(path.empty());
+    EventLog events;
+    EventSink sink = events.Sink();
+    RecordingTarget target(&events);
+    PlayerSettings settings;
+    settings.unpaced = true;
+    auto pcm = std::make_shared<CaptureAudioOutput::Shared>();
+    settings.audio_output = CaptureAudioOutput::FactoryInto(pcm, CaptureAudioOutput::Pace::kFast);
+    PlayerCore* core = player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, settings);
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    EXPECT_TRUE(events.WaitFor(EVENT_UNSUPPORTED_FORMAT, 10s, AV_PIX_FMT_GRAY8));
+    EXPECT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 10s));
+    player_close(core);
+    EXPECT_TRUE(target.Md5s().empty());
+    std::lock_guard<std::mutex> hold(pcm->lock);
+    EXPECT_EQ(pcm->pcm.size(), FfmpegPcm(path, "s16le").size());
+}
+
+struct BadInput {
+    const char* name;
+    // Writes the file from a good clip (empty: a path that does not exist).
+    std::string (*make)(const std::string& clip);
+    bool opens;
+};
+
+const BadInput kBadInputs[] = {
+    {"missing", [](const std::string&) { return std::string(); }, false},
+    {"empty", [](const std::string&) { return std::string(); }, false},
+    {"text", [](const std::string&) { return std::string(4096, 'x'); }, false},
+    {"truncated", [](const std::string& clip) { return clip.substr(0, clip.size() / 3); }, true},
+    {"corrupt_middle",
+     [](const std::string& clip) {
+         std::string bad = clip;
+         for (size_t i = bad.size() / 3; i < bad.size() / 2; i += 7) {
+             bad[i] = static_cast<char>(i * 31);
+         }
+         return bad;
+     },
+     true},
+};
+
+class PlayerBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(PlayerBadInput, ReportsClearlyAndNeverHangs) {
+    const BadInput& input = GetParam();
+    TempDir dir("player-bad");
+    const std::string clip = MakeClip(dir.path(), "good.mkv", AvClip(2, "pcm_s16le"));
+    ASSERT_FALSE(clip.empty());
+    const std::string path = dir.path() + "/bad.mkv";
+    if (std::string(input.name) != "missing") {
+        WriteWholeFile(path, input.make(ReadWholeFile(clip)));
+    }
+    EventLog events;
+    EventSink sink = events.Sink();
+    RecordingTarget target(&events);
+    PlayerSettings settings;
+    settings.unpaced = true;
+    settings.audio_output = CaptureAudioOutput::FactoryInto(
+        std::make_shared<CaptureAudioOutput::Shared>(), CaptureAudioOutput::Pace::kFast);
+    PlayerCore* core = player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, settings);
+    if (!input.opens) {
+        EXPECT_EQ(core, nullptr);
+        EXPECT_TRUE(events.WaitFor(EVENT_OPEN_FAILED, 0ms) || events.WaitFor(EVENT_CLOSED, 0ms));
+        return;
+    }
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    EXPECT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 20s));
+    player_close(core);
+    EXPECT_FALSE(target.Md5s().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlayerBadInput, ::testing::ValuesIn(kBadInputs),
+                         [](const ::testing::TestParamInfo<BadInput>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace vexa::test
