@@ -1,0 +1,92 @@
+// The vexa-portal program: its command line, the configuration it writes, its knobs.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tools/vexa-portal/services.h"
+
+namespace vexa::portal::test {
+namespace {
+
+using vexa::test::RunProcess;
+using vexa::test::SpawnedProcess;
+using vexa::test::TempDir;
+
+// Waits for the program to write its configuration.
+nlohmann::json WaitForConfig(const std::string& path, SpawnedProcess& process) {
+    for (int i = 0; i < 300 && process.Running(); ++i) {
+        nlohmann::json config =
+            nlohmann::json::parse(vexa::test::ReadWholeFile(path), nullptr, false);
+        if (!config.is_discarded()) {
+            return config;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "no configuration in " << path;
+    return nullptr;
+}
+
+TEST(PortalProgramTest, WritesTheConfigurationAndServesEveryServiceThroughIt) {
+    TempDir dir("vexa-portal");
+    const std::string config_path = dir.path() + "/client.json";
+    SpawnedProcess portal(
+        {VEXA_PORTAL_BINARY, "--write-config", config_path, "--knob", "/list:status=502"},
+        dir.path() + "/portal.log");
+    nlohmann::json config = WaitForConfig(config_path, portal);
+    ASSERT_TRUE(config.is_object());
+    EXPECT_EQ(config.size(), kServices.size() + 4);
+    EXPECT_EQ(config["play_list_app_key"], kPlayListAppKey);
+    EXPECT_EQ(config["comment_source"], kCommentSource);
+
+    const std::string list = config.at("list_host");
+    const std::string base = list.substr(0, list.find('/', 7));
+    httplib::Client client(base);
+    for (const ServiceInfo& info : kServices) {
+        const std::string host = config.at(std::string(info.config_key));
+        EXPECT_TRUE(host.starts_with("http://127.0.0.1:")) << host;
+        EXPECT_EQ(host.substr(base.size()), info.prefix);
+    }
+    const std::string storage = config.at("hosted_storage_host");
+    httplib::Result hot = client.Get((storage.substr(base.size()) + "/hotkey.json").c_str());
+    ASSERT_TRUE(hot);
+    EXPECT_EQ(hot->status, 200);
+    EXPECT_TRUE(nlohmann::json::parse(hot->body).contains("keyword"));
+    // The knob from the command line.
+    EXPECT_EQ(client.Get("/list/zt_list?channel=video&cat_1=xwzx")->status, 502);
+    EXPECT_EQ(portal.Stop(), 0);
+    EXPECT_NE(vexa::test::ReadWholeFile(dir.path() + "/portal.log").find("serving on " + base),
+              std::string::npos);
+}
+
+TEST(PortalProgramTest, BadCommandLinesFailWithAMessage) {
+    const std::vector<std::vector<std::string>> kBad = {
+        {"--bogus"},
+        {"--port"},
+        {"--port", "abc"},
+        {"--port", "70000"},
+        {"--knob", "latency=x"},
+        {"--knob", "/list"},
+        {"--write-config", "/nonexistent-folder/x/config.json"},
+        {"--media-dir", "/proc/vexa-portal-media"},
+    };
+    for (const std::vector<std::string>& args : kBad) {
+        std::vector<std::string> argv = {VEXA_PORTAL_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        vexa::test::ProcessResult result = RunProcess(argv, std::chrono::seconds(30));
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_TRUE(result.err.starts_with("vexa-portal: ")) << result.err;
+        EXPECT_EQ(result.err.find("terminate"), std::string::npos) << result.err;
+    }
+    vexa::test::ProcessResult help = RunProcess({VEXA_PORTAL_BINARY, "--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("--write-config FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexa::portal::test

@@ -1,0 +1,89 @@
+// The stand-in portal: one HTTP server on loopback that answers every service under its own
+// base address, serves the generated media, and shapes its answers by the knobs.
+#pragma once
+
+#include <httplib.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "tools/vexa-portal/catalogue.h"
+#include "tools/vexa-portal/comment_board.h"
+#include "tools/vexa-portal/knobs.h"
+#include "tools/vexa-portal/services.h"
+
+namespace vexa::portal {
+
+// Thrown by a handler for a request it cannot answer; becomes a 400 with the message.
+class BadRequest : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Feedback {
+    std::string content, contact, version;
+};
+
+struct PortalSettings {
+    int port = 0;                     // 0: any free port
+    std::filesystem::path media_dir;  // empty: no media are served
+};
+
+class PortalServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    static constexpr size_t kMaxFeedback = 100;
+
+    explicit PortalServer(PortalSettings settings);
+    ~PortalServer();  // stops serving
+    PortalServer(const PortalServer&) = delete;
+    PortalServer& operator=(const PortalServer&) = delete;
+
+    // Binds 127.0.0.1 and serves on a thread of its own.
+    bool Start(std::string* error);
+    void Stop();
+
+    int port() const { return port_; }
+    std::string BaseUrl() const;                                      // "http://127.0.0.1:PORT"
+    std::string Url(Service service, const std::string& path) const;  // base, prefix and path
+    std::string RootUrl(const std::string& path) const;               // page addresses
+
+    const Catalogue& catalogue() const { return catalogue_; }
+    CommentBoard& comments() { return comments_; }
+    KnobTable& knobs() { return knobs_; }
+    const std::filesystem::path& media_dir() const { return settings_.media_dir; }
+
+    void AddFeedback(Feedback feedback);
+    std::deque<Feedback> feedback() const;
+
+    // Route registration for the service files: `path` is literal, below the service's prefix.
+    void Get(Service service, const std::string& path, Handler handler);
+    void Post(Service service, const std::string& path, Handler handler);
+    // `pattern` is a regular expression of the whole path.
+    void GetPattern(const std::string& pattern, Handler handler);
+
+private:
+    void Serve(const httplib::Request& request, httplib::Response& response,
+               const Handler& handler);
+    void AddKnobRoutes();
+
+    const PortalSettings settings_;
+    const Catalogue catalogue_;
+    CommentBoard comments_;   // locks itself
+    KnobTable knobs_;         // locks itself
+    httplib::Server server_;  // thread-safe to stop from any thread
+    std::thread listener_;    // owned by the thread calling Start and Stop
+    int port_ = 0;            // written by Start before any request is served
+
+    mutable std::mutex feedback_mutex_;
+    std::deque<Feedback> feedback_;  // guarded by feedback_mutex_; the newest kMaxFeedback
+};
+
+}  // namespace vexa::portal
