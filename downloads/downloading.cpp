@@ -1,0 +1,261 @@
+#include "downloads/downloading.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+
+#include "app/store/setting.h"
+
+namespace vexa {
+namespace {
+
+constexpr const char* kColumns =
+    "Id,Name,Url,Referrer,Progress,Status,Size,Duration,MediaInfo,PlayPosition,Priority,PlayTime,"
+    "Thumbnail,DownloadVideoId,DownloadVideoInfoUrl";
+constexpr const char* kPlaylistName = "1.m3u8";
+
+std::string selectFrom(const std::string& tail) {
+    return std::string("select ") + kColumns + " from Downloading" + tail;
+}
+
+std::vector<Downloading> parseRows(const std::optional<std::vector<SqlRow>>& rows) {
+    std::vector<Downloading> records;
+    if (rows) {
+        for (const SqlRow& row : *rows) {
+            records.push_back(Downloading::parseFromDatabase(row));
+        }
+    }
+    return records;
+}
+
+std::optional<Downloading> firstRecord(const std::string& sql,
+                                       const std::vector<SqlValue>& values) {
+    DatabaseHelper helper;
+    std::vector<Downloading> records = parseRows(helper.query(sql, values));
+    if (records.empty()) {
+        return std::nullopt;
+    }
+    return records.front();
+}
+
+// Leading blanks, a sign and digits, as the cells were always read; a cell that is not a
+// number leaves the default.
+template <typename Number>
+void readNumber(const SqlRow& row, const char* column, Number& field) {
+    auto it = row.find(column);
+    if (it == row.end()) {
+        return;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(it->second.c_str(), &end, 10);
+    if (end == it->second.c_str() || errno == ERANGE) {
+        return;
+    }
+    field = static_cast<Number>(value);
+}
+
+void readText(const SqlRow& row, const char* column, std::string& field) {
+    auto it = row.find(column);
+    if (it != row.end()) {
+        field = it->second;
+    }
+}
+
+std::string lastPathComponent(const std::string& name) {
+    std::string trimmed = name;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const size_t slash = trimmed.rfind('/');
+    return slash == std::string::npos || trimmed.size() == 1 ? trimmed : trimmed.substr(slash + 1);
+}
+
+// Case folded through the wide characters of the current locale, so that letters beyond
+// ASCII compare without case too; text the locale cannot read stays as it is.
+std::wstring foldedForSorting(const std::string& text) {
+    std::mbstate_t state{};
+    const char* source = text.c_str();
+    const size_t length = std::mbsrtowcs(nullptr, &source, 0, &state);
+    if (length == static_cast<size_t>(-1)) {
+        return std::wstring(text.begin(), text.end());
+    }
+    std::wstring wide(length, L'\0');
+    state = std::mbstate_t{};
+    source = text.c_str();
+    std::mbsrtowcs(wide.data(), &source, length, &state);
+    for (wchar_t& c : wide) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return wide;
+}
+
+}  // namespace
+
+std::filesystem::path Downloading::getM3u8Folder(int id) {
+    std::filesystem::path folder = Setting::getDownloadingFolder() / std::to_string(id);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "downloads: cannot create the folder %s: %s\n", folder.c_str(),
+                     ec.message().c_str());
+    }
+    return folder;
+}
+
+std::filesystem::path Downloading::getM3u8FilePath(int id) {
+    return getM3u8Folder(id) / kPlaylistName;
+}
+
+std::string Downloading::copyPathToPath(const std::string& source,
+                                        const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path destination = folder / kPlaylistName;
+    if (std::filesystem::exists(destination, ec)) {
+        return destination.string();
+    }
+    if (source.empty()) {
+        return {};
+    }
+    std::filesystem::rename(source, destination, ec);
+    if (ec == std::errc::cross_device_link) {
+        // Another file system: copy, and drop the source only once the copy is whole.
+        ec.clear();
+        std::filesystem::copy_file(source, destination, ec);
+        if (!ec) {
+            std::filesystem::remove(source, ec);
+            ec.clear();
+        } else {
+            std::filesystem::remove(destination);
+        }
+    }
+    if (ec) {
+        std::fprintf(stderr, "downloads: cannot move the playlist %s to %s: %s\n", source.c_str(),
+                     destination.c_str(), ec.message().c_str());
+        return {};
+    }
+    return destination.string();
+}
+
+bool Downloading::insert(Downloading& record) {
+    DatabaseHelper helper;
+    const std::optional<std::string> highest = helper.executeScalar(
+        "select MAX(Priority) from Downloading where Status<>?", {std::int64_t{kDownloadDone}});
+    if (highest && !highest->empty()) {
+        record.priority = std::atoi(highest->c_str()) + 1;
+    }
+    return helper.executeNonQuery(
+        "insert into Downloading (Name,Url,Referrer,Progress,Status,Size,Duration,MediaInfo,"
+        "PlayPosition,Priority,PlayTime,Thumbnail,DownloadVideoId,DownloadVideoInfoUrl) values "
+        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {record.name, record.url, record.referrer, std::int64_t{record.progress},
+         std::int64_t{record.status}, static_cast<std::int64_t>(record.size),
+         std::int64_t{record.duration}, record.mediaInfo, std::int64_t{record.playPosition},
+         std::int64_t{record.priority}, record.playTime, record.thumbnailUrl,
+         std::int64_t{record.downloadVideoId}, record.downloadVideoInfoUrl});
+}
+
+bool Downloading::deleteById(int id) {
+    const std::filesystem::path folder = Setting::getDownloadingFolder() / std::to_string(id);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "downloads: cannot remove %s: %s\n", folder.c_str(),
+                     ec.message().c_str());
+    }
+    DatabaseHelper helper;
+    return helper.executeNonQuery("delete from Downloading where Id=?", {std::int64_t{id}});
+}
+
+bool Downloading::updateStatus(int id, int status) {
+    DatabaseHelper helper;
+    return helper.executeNonQuery("update Downloading set Status=? where Id=?",
+                                  {std::int64_t{status}, std::int64_t{id}});
+}
+
+bool Downloading::updateProgress(int id, int progress, std::uint64_t size, int duration) {
+    DatabaseHelper helper;
+    return helper.executeNonQuery("update Downloading set Progress=?,Size=?,Duration=? where Id=?",
+                                  {std::int64_t{progress}, static_cast<std::int64_t>(size),
+                                   std::int64_t{duration}, std::int64_t{id}});
+}
+
+bool Downloading::stopAll() {
+    DatabaseHelper helper;
+    return helper.executeNonQuery("update Downloading set Status=? where Status=? or Status=?",
+                                  {std::int64_t{kDownloadPaused}, std::int64_t{kDownloadWaiting},
+                                   std::int64_t{kDownloadRunning}});
+}
+
+std::vector<Downloading> Downloading::getDownloading() {
+    DatabaseHelper helper;
+    return parseRows(helper.query(selectFrom(" order by Id desc")));
+}
+
+std::vector<Downloading> Downloading::getDownloading(int status) {
+    DatabaseHelper helper;
+    const bool done = status == kDownloadDone;
+    std::vector<Downloading> records = parseRows(helper.query(
+        selectFrom(done ? " where Status=? order by Name" : " where Status=? order by Priority,Id"),
+        {std::int64_t{status}}));
+    if (done) {
+        std::stable_sort(
+            records.begin(), records.end(), [](const Downloading& a, const Downloading& b) {
+                return std::wcscoll(foldedForSorting(lastPathComponent(a.name)).c_str(),
+                                    foldedForSorting(lastPathComponent(b.name)).c_str()) < 0;
+            });
+    }
+    return records;
+}
+
+std::optional<Downloading> Downloading::getDownloadingById(int id) {
+    return firstRecord(selectFrom(" where Id=?"), {std::int64_t{id}});
+}
+
+std::optional<Downloading> Downloading::getDownloadingByUrl(const std::string& url) {
+    return firstRecord(selectFrom(" where Url=?"), {url});
+}
+
+std::optional<Downloading> Downloading::getNextDownloading() {
+    return firstRecord(selectFrom(" where Status=? order by Priority,Id limit 1"),
+                       {std::int64_t{kDownloadWaiting}});
+}
+
+std::optional<std::set<int>> Downloading::getAllIds() {
+    DatabaseHelper helper;
+    const std::optional<std::vector<SqlRow>> rows = helper.query("select Id from Downloading");
+    if (!rows && !helper.lastError().empty()) {
+        return std::nullopt;
+    }
+    std::set<int> ids;
+    for (const Downloading& record : parseRows(rows)) {
+        ids.insert(record.id);
+    }
+    return ids;
+}
+
+Downloading Downloading::parseFromDatabase(const SqlRow& row) {
+    Downloading record;
+    readNumber(row, "Id", record.id);
+    readText(row, "Name", record.name);
+    readText(row, "Url", record.url);
+    readText(row, "Referrer", record.referrer);
+    readNumber(row, "Progress", record.progress);
+    readNumber(row, "Status", record.status);
+    readNumber(row, "Size", record.size);
+    readNumber(row, "Duration", record.duration);
+    readText(row, "MediaInfo", record.mediaInfo);
+    readNumber(row, "PlayPosition", record.playPosition);
+    readNumber(row, "Priority", record.priority);
+    readNumber(row, "PlayTime", record.playTime);
+    readText(row, "Thumbnail", record.thumbnailUrl);
+    readNumber(row, "DownloadVideoId", record.downloadVideoId);
+    readText(row, "DownloadVideoInfoUrl", record.downloadVideoInfoUrl);
+    return record;
+}
+
+}  // namespace vexa
