@@ -1,5 +1,6 @@
 #include "engine/subtitle/subtitle_display.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/os_thread.h"
@@ -12,6 +13,9 @@ namespace {
 // Waits are polled in steps this long, so a seek, a pause or closing is noticed promptly.
 constexpr int64_t kWaitStepUs = 10000;
 const std::string kClearText = " ";
+// Times from a file or a stream can be absurd; these keep the conversions in range.
+constexpr double kLongestWait = 1e9;          // seconds
+constexpr double kLongestDuration = 2000000;  // seconds, fits in milliseconds as an int
 
 }  // namespace
 
@@ -84,7 +88,8 @@ void SubtitleDisplay::Deliver(const std::string& text, int duration_ms) {
 // waiting for changed meanwhile.
 void SubtitleDisplay::Show(const std::string& text, double duration, double lateness) {
     if (lateness < 0) {
-        const uint64_t due = os_clock_us() + static_cast<uint64_t>(-lateness * 1e6);
+        const uint64_t due =
+            os_clock_us() + static_cast<uint64_t>(std::min(-lateness, kLongestWait) * 1e6);
         while (!ShouldStopWaiting()) {
             const uint64_t now = os_clock_us();
             if (now >= due) {
@@ -97,8 +102,9 @@ void SubtitleDisplay::Show(const std::string& text, double duration, double late
     if (ShouldStopWaiting() || text.empty()) {
         return;
     }
-    Deliver(text,
-            duration > 0 ? static_cast<int>(std::lround(duration * 1000)) : kDefaultDurationMs);
+    Deliver(text, duration > 0
+                      ? static_cast<int>(std::lround(std::min(duration, kLongestDuration) * 1000))
+                      : kDefaultDurationMs);
 }
 
 size_t SubtitleDisplay::FirstEntryAfter(int64_t position_seconds) const {

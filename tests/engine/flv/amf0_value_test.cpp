@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "tests/engine/flv/flv_builder.h"
@@ -78,6 +79,10 @@ std::string Nested(int depth) {
         bytes += "\x0a" + BigEndian(1, 4);
     }
     return bytes + Amf0Number(0);
+}
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class Amf0Malformed : public testing::TestWithParam<BadCase> {};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "engine/base/ref_count.h"
@@ -57,6 +58,10 @@ struct LookupCase {
     int result;
     int64_t position;
 };
+
+void PrintTo(const LookupCase& c, std::ostream* out) {
+    *out << c.t_ms << " ms -> " << c.result << " @" << c.position;
+}
 
 class FlvLookup : public testing::TestWithParam<LookupCase> {};
 
@@ -118,6 +123,10 @@ struct MetadataCase {
     std::string metadata;
     std::vector<FlvKeyframe> keyframes;
 };
+
+void PrintTo(const MetadataCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FlvMetadata : public testing::TestWithParam<MetadataCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,10 @@ struct FileCase {
     const char* file;
     std::vector<Expected> shown;
 };
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.file;
+}
 
 class SubtitleDisplayFile : public testing::TestWithParam<FileCase> {};
 

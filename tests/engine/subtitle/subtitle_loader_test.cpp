@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct FileCase {
 
 const std::vector<Shown> kSubRip = {{1000, 3000, "Grüße, café crème\n你好，世界\n"},
                                     {4000, 6500, "Third entry\n"}};
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.file;
+}
 
 class SubtitleFiles : public testing::TestWithParam<FileCase> {};
 

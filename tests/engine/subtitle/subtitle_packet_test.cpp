@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,10 @@ struct StreamCase {
     SubtitlePacketKind kind;
     std::vector<ExpectedCue> cues;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* out) {
+    *out << c.file;
+}
 
 class EmbeddedSubtitles : public testing::TestWithParam<StreamCase> {};
 
