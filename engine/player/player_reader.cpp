@@ -89,17 +89,20 @@ void PlayerCore::OpenStreams() {
     // embedded subtitle stream is noted but not demultiplexed.
     embedded_subtitles_ = subtitle >= 0 && embedded_subtitles_allowed_;
 
+    // Counted before the decoders start: each takes its queue's flush marker right away.
     settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
     if (start_us_ != AV_NOPTS_VALUE && HasVideo()) {
         aligning_.store(true);
     }
     if (HasAudio() && !OpenAudio()) {
         audio_stream_ = -1;
+        DecreaseSettleCount();
     }
     if (HasVideo() && !OpenVideo()) {
         video_stream_ = -1;
+        DecreaseSettleCount();
+        aligning_.store(false);
     }
-    settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
 }
 
 void PlayerCore::Read() {

@@ -38,7 +38,7 @@ std::vector<std::string> AvClip(int seconds, const std::string& audio_codec) {
 }
 
 PlayerSettings RealTimeAudio() {
-    PlayerSettings settings;
+    PlayerSettings settings = TestSettings();
     settings.audio_output = CaptureAudioOutput::FactoryInto(
         std::make_shared<CaptureAudioOutput::Shared>(), CaptureAudioOutput::Pace::kRealTime);
     return settings;
@@ -203,7 +203,7 @@ TEST(PlayerFormats, UnsupportedPixelFormatReports1001AndAudioPlaysOn) {
     EventLog events;
     EventSink sink = events.Sink();
     RecordingTarget target(&events);
-    PlayerSettings settings;
+    PlayerSettings settings = TestSettings();
     settings.unpaced = true;
     auto pcm = std::make_shared<CaptureAudioOutput::Shared>();
     settings.audio_output = CaptureAudioOutput::FactoryInto(pcm, CaptureAudioOutput::Pace::kFast);
@@ -255,7 +255,7 @@ TEST_P(PlayerBadInput, ReportsClearlyAndNeverHangs) {
     EventLog events;
     EventSink sink = events.Sink();
     RecordingTarget target(&events);
-    PlayerSettings settings;
+    PlayerSettings settings = TestSettings();
     settings.unpaced = true;
     settings.audio_output = CaptureAudioOutput::FactoryInto(
         std::make_shared<CaptureAudioOutput::Shared>(), CaptureAudioOutput::Pace::kFast);

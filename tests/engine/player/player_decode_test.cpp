@@ -107,7 +107,7 @@ TEST_P(DecodeMatchesFfmpeg, FramesAndSamples) {
     EventSink sink = events.Sink();
     RecordingTarget target(&events);
     auto pcm = std::make_shared<CaptureAudioOutput::Shared>();
-    PlayerSettings settings;
+    PlayerSettings settings = TestSettings();
     settings.unpaced = true;
     settings.audio_output = CaptureAudioOutput::FactoryInto(pcm, CaptureAudioOutput::Pace::kFast);
     FileSource source(via == 1);

@@ -23,6 +23,14 @@ std::string MakeClip(const std::string& dir, const std::string& name,
     return path;
 }
 
+PlayerSettings TestSettings() {
+    PlayerSettings settings;
+#if defined(__SANITIZE_THREAD__)
+    settings.video_threads = 1;
+#endif
+    return settings;
+}
+
 std::vector<std::string> FfmpegFrameMd5s(const std::string& path) {
     const ProcessResult result = RunProcess({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0",
                                              "-fps_mode", "passthrough", "-f", "framemd5", "-"});

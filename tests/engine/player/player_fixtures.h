@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/player/engine_event.h"
+#include "engine/player/player_settings.h"
 #include "engine/player/video_target.h"
 
 namespace vexa::test {
@@ -18,6 +19,11 @@ namespace vexa::test {
 // (ADD_FAILURE) and answers "" when ffmpeg does.
 std::string MakeClip(const std::string& dir, const std::string& name,
                      const std::vector<std::string>& args);
+
+// Settings every player test starts from. Under ThreadSanitizer the video decoder runs on
+// one thread: libavcodec's frame threads hand pictures over through atomics the sanitizer
+// cannot see, which it would report as races of ours.
+PlayerSettings TestSettings();
 
 // ffmpeg's framemd5 of the first video stream, in output order, without frame rate
 // conversion.
