@@ -1,0 +1,25 @@
+// A segment's cache item as the bytes an FLV splitter reads: the item's own reader, reads
+// that wait up to 3000 ms for bytes still downloading, and FlvSource::kGone for a read that
+// got nothing from an item that failed, was stopped or is idle (no bytes will come).
+#pragma once
+
+#include "engine/base/ref_count.h"
+#include "engine/cache/catch_item.h"
+#include "engine/flv/flv_source.h"
+
+class FlvCatchItemSource : public FlvSource {
+public:
+    static constexpr int kReadTimeoutMs = 3000;
+
+    explicit FlvCatchItemSource(CCatchItem* item) : item_(item) {}
+
+    bool Open() override;
+    void Close() override;
+    int Read(uint8_t* buffer, int length) override;
+    // Moves the reader even to bytes that have not arrived; a later read waits for them.
+    bool Seek(int64_t position) override;
+    int64_t Tell() override;
+
+private:
+    RefPtr<CCatchItem> item_;
+};
