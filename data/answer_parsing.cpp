@@ -19,6 +19,39 @@ RequestResult OrEmpty(std::optional<T> value) {
 
 }  // namespace
 
+bool deliversResult(int dataType) {
+    using namespace data_type;
+    switch (dataType) {
+        case kPublishList:
+        case kProgramList:
+        case kArtsProgramList:
+        case kSimpleVideoInfo:
+        case kVideoInfo:
+        case kRecommendImages:
+        case kRecommendList:
+        case kText:
+        case kJson:
+        case kRelativeList:
+        case kSearchList:
+        case kLiveList:
+        case kEpgList:
+        case kSearchKeywords:
+        case kTopList:
+        case kPlayList:
+        case kManualRecommendList:
+        case kMusicList:
+        case kCommentList:
+        case kCommentCount:
+        case kUploadList:
+        case kCommentReturn:
+        case kLiveM3u8:
+        case kLiveSportsList:
+            return true;
+        default:
+            return false;
+    }
+}
+
 RequestResult parseAnswer(std::string_view answer, int dataType, int channelType,
                           const AddressTemplates& urls) {
     using namespace data_type;

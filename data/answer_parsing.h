@@ -36,7 +36,11 @@ inline constexpr int kLiveM3u8 = 27;
 inline constexpr int kLiveSportsList = 28;
 }  // namespace data_type
 
-// The empty result (std::monostate) for reserved and unknown data types, for answers a
+// Whether answers of this data type reach the receiver at all: reserved (5, 7, 9, 19) and
+// unused (26) data types, and those outside 0 to 28, deliver nothing.
+bool deliversResult(int dataType);
+
+// The empty result (std::monostate) for data types that deliver nothing, for answers a
 // reader yields none for, and for texts and JSON documents that do not decode.
 RequestResult parseAnswer(std::string_view answer, int dataType, int channelType,
                           const AddressTemplates& urls);

@@ -15,9 +15,11 @@ struct PortalState {
     HardwareAddressSource hardwareAddress;              // guarded by lock
 };
 
+// Never destroyed: worker threads still finishing an exchange may read it while the
+// process exits.
 PortalState& State() {
-    static PortalState state;
-    return state;
+    static PortalState* const state = new PortalState();
+    return *state;
 }
 
 }  // namespace

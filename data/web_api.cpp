@@ -49,6 +49,9 @@ void WebApi::cancelAll() {
 }
 
 void WebApi::deliver(const std::string& answer, const RequestContext& record) {
+    if (!deliversResult(record.getDataType())) {
+        return;
+    }
     const auto urls = portalAddresses();
     const RequestResult result =
         parseAnswer(answer, record.getDataType(), record.getChannelType(), *urls);

@@ -1,11 +1,11 @@
 // The configuration file: defaults, overrides, where it is looked for, and clear errors.
+#include "data/config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "data/config.h"
 
 namespace vexa {
 namespace {

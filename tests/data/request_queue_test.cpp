@@ -249,6 +249,20 @@ TEST_F(RequestQueue, KeysAreUniqueAndUnknownKeysReachNobody) {
     EXPECT_EQ(api.outstandingRequests(), 999u);
 }
 
+TEST_F(RequestQueue, DataTypesWithoutReaderDeliverNothingButDropTheirRecord) {
+    WebApi& api = WebApi::getInstance();
+    for (const int dataType : {5, 7, 9, 19, 26, 29, -1}) {
+        api.requestComplete("{}", api.makeRequestContext("http://unused", dataType, delegate_, 0));
+    }
+    EXPECT_EQ(api.outstandingRequests(), 0u);
+    EXPECT_TRUE(delegate_->Deliveries().empty());
+    // Errors still reach the receiver.
+    api.requestError("refused", api.makeRequestContext("http://unused", 26, delegate_, 7));
+    ASSERT_EQ(delegate_->Deliveries().size(), 1u);
+    EXPECT_EQ(delegate_->Deliveries()[0].errorText, "refused");
+    EXPECT_EQ(delegate_->Deliveries()[0].context, 7);
+}
+
 TEST_F(RequestQueue, ErrorPagesAndNonJsonAreParsedNotFailed) {
     server_.Enqueue(ScriptedReply::Status(404, "Not Found", "Content-Type: text/html\r\n",
                                           "<html><body>404 Not Found</body></html>"));
