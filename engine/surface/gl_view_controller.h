@@ -1,0 +1,106 @@
+// The video surface: receives decoded frames from a player core's video thread, uploads them
+// into textures of a two-slot ring on that thread, and draws the newest one at each refresh
+// on the drawing thread. It is also the bridge through which a player screen opens, drives
+// and closes single media, and it forwards the engine's events to its delegate.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/player/player_api.h"
+#include "engine/player/player_settings.h"
+#include "engine/player/video_target.h"
+#include "engine/surface/shader_program.h"
+#include "engine/surface/surface_delegate.h"
+#include "platform/media/gpu_context.h"
+
+class GLViewController : public VideoTarget {
+public:
+    // `settings` is handed to every player core the controller opens.
+    GLViewController(GpuContextProvider* provider, PlayerSettings settings);
+    ~GLViewController() override;
+    GLViewController(const GLViewController&) = delete;
+    GLViewController& operator=(const GLViewController&) = delete;
+
+    // Drawing thread: makes the drawing context current and prepares the ring.
+    bool loadView();
+    // Drawing thread, at every display refresh: draws the oldest uploaded frame, if any.
+    // Answers whether a frame was drawn.
+    bool drawFrame();
+
+    void setNotifyDelegate(SurfaceDelegate* delegate) { notify_delegate_.store(delegate); }
+
+    // Control methods. Media type 0 is single media; other types belong to the playlist
+    // player, which this surface does not open (LoadVideo then answers false).
+    bool LoadVideo(const char* url, const char* subtitle_file, int media_type,
+                   double start_position);
+    void CloseVideo();
+    void playVideo();
+    void pauseVideo();
+    void seekTo(double seconds);
+    double getDuration() const;
+    double getCurrentPos() const;
+    void videoSize(int* width, int* height) const;
+    double sampleAspect() const;
+    std::unique_ptr<CapturedImage> captureImage();
+
+    // VideoTarget, called by the video thread (notify: any engine thread).
+    void notify(int32_t code, int64_t value) override;
+    void* initEGLOnThread(int pixel_format) override;
+    void drawVideoFrame(const uint8_t* const planes[3], int width, int height,
+                        const int line_sizes[3], int h_divisor, int v_divisor) override;
+    void ReleaseEGLOnThread(void* context) override;
+
+    // Frames uploaded and not yet drawn (0 to 2).
+    int queued_frames() const;
+
+private:
+    struct Slot {
+        unsigned textures[3] = {0, 0, 0};  // Y, U, V; only the first for RGB
+        int texture_width = 0;
+        int texture_height = 0;
+        int last_width = 0;
+        int last_height = 0;
+        float texture_coordinates[8] = {};
+    };
+    void UploadPlane(unsigned texture, int unit, const uint8_t* plane, int line_size,
+                     int upload_width, int copy_bytes, int rows, int bytes_per_pixel);
+    void CreateTextures(Slot* slot, int width, int height, int h_divisor, int v_divisor);
+    void DeleteTextures(Slot* slot);
+
+    GpuContextProvider* const provider_;
+    const PlayerSettings settings_;
+    std::atomic<SurfaceDelegate*> notify_delegate_{nullptr};
+    bool loaded_ = false;  // owned by the drawing thread
+
+    // The ring: the mutex guards the queued count and the abort flag. A slot belongs to
+    // the video thread while it uploads into it (the write index), and to the drawing
+    // thread once counted as queued (the read index): the writer waits while two frames
+    // are queued, so it never writes the slot being drawn.
+    mutable pthread_mutex_t ring_lock_;
+    pthread_cond_t ring_changed_;  // signalled when a frame is drawn and on close
+    int queued_ = 0;               // guarded by ring_lock_
+    bool abort_ = false;           // guarded by ring_lock_
+    Slot slots_[2];
+    int write_index_ = 0;  // owned by the video thread
+    int read_index_ = 0;   // owned by the drawing thread
+
+    // Set by initEGLOnThread on the video thread; read by the drawing thread after a frame
+    // has been queued under ring_lock_.
+    int pixel_format_ = -1;
+    bool is_yuv_ = true;
+    unsigned texture_format_ = 0;
+    unsigned texture_type_ = 0;
+    ShaderProgram program_;
+    std::vector<uint8_t> conversion_buffer_;  // owned by the video thread
+
+    // The open media: owned by the controlling (drawing) thread.
+    PlayerCore* media_ = nullptr;
+    int media_type_ = 0;
+    double duration_ = 0;
+};

@@ -1,0 +1,237 @@
+// The surface draws known frames headless (EGL, Mesa's surfaceless platform) and the pixels
+// read back have the expected colours, whatever the pixel format, line padding or row order;
+// its two-slot ring holds the decoder back and lets it go on close.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include "engine/surface/gl_view_controller.h"
+#include "platform/egl/egl_surfaceless_provider.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Rgb = std::array<int, 3>;
+
+constexpr int kViewWidth = 64;
+constexpr int kViewHeight = 48;
+// Quadrants: top left, top right, bottom left, bottom right.
+const Rgb kQuadrants[4] = {{230, 30, 30}, {30, 200, 40}, {40, 40, 220}, {235, 235, 235}};
+
+Rgb ColourAt(int x, int y, int width, int height, const Rgb* quadrants) {
+    return quadrants[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+}
+
+// A frame in memory laid out as FFmpeg might hand it over.
+struct Frame {
+    int format = AV_PIX_FMT_YUV420P;
+    int width = 0;
+    int height = 0;
+    int h_divisor = 2;
+    int v_divisor = 2;
+    std::vector<uint8_t> memory[3];
+    size_t first_row[3] = {0, 0, 0};  // offset of the top row in memory
+    int line_sizes[3] = {0, 0, 0};
+
+    void Draw(GLViewController* surface) const {
+        const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+        for (int p = 0; p < 3; ++p) {
+            planes[p] = memory[p].empty() ? nullptr : memory[p].data() + first_row[p];
+        }
+        surface->drawVideoFrame(planes, width, height, line_sizes, h_divisor, v_divisor);
+    }
+};
+
+uint8_t Clamp(double v) {
+    return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5), 0, 255));
+}
+
+// A YUV frame; each plane's line is `padding` bytes longer than needed and, when
+// `bottom_up`, stored last row first with a negative line size.
+Frame MakeYuv(int format, int width, int height, int h_div, int v_div, int padding, bool bottom_up,
+              const Rgb* quadrants) {
+    Frame frame;
+    frame.format = format;
+    frame.width = width;
+    frame.height = height;
+    frame.h_divisor = h_div;
+    frame.v_divisor = v_div;
+    for (int p = 0; p < 3; ++p) {
+        const int w = p == 0 ? width : (width + h_div - 1) / h_div;
+        const int h = p == 0 ? height : (height + v_div - 1) / v_div;
+        const int line = w + padding * (p + 1);
+        frame.memory[p].assign(static_cast<size_t>(line) * h, 0x55);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int sx = p == 0 ? x : x * h_div;
+                const int sy = p == 0 ? y : y * v_div;
+                const Rgb c = ColourAt(sx, sy, width, height, quadrants);
+                const double luma = 16 + 0.257 * c[0] + 0.504 * c[1] + 0.098 * c[2];
+                const double cb = 128 - 0.148 * c[0] - 0.291 * c[1] + 0.439 * c[2];
+                const double cr = 128 + 0.439 * c[0] - 0.368 * c[1] - 0.071 * c[2];
+                const int row = bottom_up ? h - 1 - y : y;
+                frame.memory[p][static_cast<size_t>(row) * line + x] = Clamp(p == 0   ? luma
+                                                                             : p == 1 ? cb
+                                                                                      : cr);
+            }
+        }
+        frame.line_sizes[p] = bottom_up ? -line : line;
+        frame.first_row[p] = bottom_up ? static_cast<size_t>(line) * (h - 1) : 0;
+    }
+    return frame;
+}
+
+Frame MakeRgb(int format, int width, int height, int padding, const Rgb* quadrants) {
+    Frame frame;
+    frame.format = format;
+    frame.width = width;
+    frame.height = height;
+    frame.h_divisor = format == AV_PIX_FMT_RGB24 ? 3 : 2;
+    frame.v_divisor = 1;
+    const int line = width * frame.h_divisor + padding;
+    frame.memory[0].assign(static_cast<size_t>(line) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = frame.memory[0].data() + static_cast<size_t>(y) * line;
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = ColourAt(x, y, width, height, quadrants);
+            if (format == AV_PIX_FMT_RGB24) {
+                out[3 * x] = static_cast<uint8_t>(c[0]);
+                out[3 * x + 1] = static_cast<uint8_t>(c[1]);
+                out[3 * x + 2] = static_cast<uint8_t>(c[2]);
+                continue;
+            }
+            const int pixel = format == AV_PIX_FMT_RGB565LE
+                                  ? ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3)
+                                  : ((c[0] >> 3) << 10) | ((c[1] >> 3) << 5) | (c[2] >> 3);
+            out[2 * x] = static_cast<uint8_t>(pixel);
+            out[2 * x + 1] = static_cast<uint8_t>(pixel >> 8);
+        }
+    }
+    frame.line_sizes[0] = line;
+    return frame;
+}
+
+class SurfaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        provider_ = EglSurfacelessProvider::Create(kViewWidth, kViewHeight, &error);
+        ASSERT_NE(provider_, nullptr) << error;
+        surface_ = std::make_unique<GLViewController>(provider_.get(), PlayerSettings{});
+        ASSERT_TRUE(surface_->loadView());
+    }
+
+    // Plays the video thread's part for a list of frames, on a thread of its own.
+    std::future<void> Upload(std::vector<Frame> frames) {
+        return std::async(std::launch::async, [this, frames = std::move(frames)] {
+            void* context = surface_->initEGLOnThread(frames.front().format);
+            for (const Frame& frame : frames) {
+                frame.Draw(surface_.get());
+            }
+            surface_->ReleaseEGLOnThread(context);
+        });
+    }
+
+    void ExpectQuadrants(const Rgb* quadrants, const std::string& what) {
+        const std::vector<uint8_t> pixels = provider_->ReadPixels();
+        const int xs[2] = {kViewWidth / 4, kViewWidth * 3 / 4};
+        const int ys[2] = {kViewHeight / 4, kViewHeight * 3 / 4};
+        for (int q = 0; q < 4; ++q) {
+            const int x = xs[q % 2];
+            const int y = ys[q / 2];
+            const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * kViewWidth + x) * 4;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(p[c], quadrants[q][c], 12)
+                    << what << ": quadrant " << q << " channel " << c;
+            }
+            EXPECT_EQ(p[3], 255);
+        }
+    }
+
+    std::unique_ptr<EglSurfacelessProvider> provider_;
+    std::unique_ptr<GLViewController> surface_;
+};
+
+struct FrameCase {
+    const char* name;
+    Frame (*make)();
+};
+
+const FrameCase kFrames[] = {
+    // Chroma lines not half the luma line, as FFmpeg pads each plane on its own.
+    {"yuv420p_padded",
+     [] { return MakeYuv(AV_PIX_FMT_YUV420P, 61, 47, 2, 2, 13, false, kQuadrants); }},
+    {"yuv420p_bottom_up",
+     [] { return MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, true, kQuadrants); }},
+    {"yuv444p", [] { return MakeYuv(AV_PIX_FMT_YUV444P, 64, 48, 1, 1, 4, false, kQuadrants); }},
+    {"yuv410p", [] { return MakeYuv(AV_PIX_FMT_YUV410P, 64, 48, 4, 4, 0, false, kQuadrants); }},
+    {"rgb24_padded", [] { return MakeRgb(AV_PIX_FMT_RGB24, 63, 48, 5, kQuadrants); }},
+    {"rgb565le", [] { return MakeRgb(AV_PIX_FMT_RGB565LE, 64, 48, 0, kQuadrants); }},
+    {"rgb555le", [] { return MakeRgb(AV_PIX_FMT_RGB555LE, 64, 48, 8, kQuadrants); }},
+};
+
+class SurfaceFrames : public SurfaceTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(SurfaceFrames, DrawsTheFrameUprightInItsColours) {
+    Upload({GetParam().make()}).get();
+    ASSERT_EQ(surface_->queued_frames(), 1);
+    ASSERT_TRUE(surface_->drawFrame());
+    EXPECT_EQ(surface_->queued_frames(), 0);
+    ExpectQuadrants(kQuadrants, GetParam().name);
+    // Nothing new: the refresh leaves the picture alone.
+    EXPECT_FALSE(surface_->drawFrame());
+    EXPECT_EQ(provider_->presented_count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SurfaceFrames, ::testing::ValuesIn(kFrames),
+                         [](const ::testing::TestParamInfo<FrameCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(SurfaceTest, SmallerFrameAfterALargerOneFillsTheView) {
+    const Rgb swapped[4] = {kQuadrants[3], kQuadrants[2], kQuadrants[1], kQuadrants[0]};
+    auto uploaded = Upload({MakeYuv(AV_PIX_FMT_YUV420P, 100, 80, 2, 2, 28, false, kQuadrants),
+                            MakeYuv(AV_PIX_FMT_YUV420P, 100, 80, 2, 2, 28, false, kQuadrants),
+                            MakeYuv(AV_PIX_FMT_YUV420P, 40, 30, 2, 2, 24, false, swapped)});
+    ASSERT_TRUE(surface_->drawFrame() ||
+                (std::this_thread::sleep_for(200ms), surface_->drawFrame()));
+    ExpectQuadrants(kQuadrants, "large");
+    uploaded.get();
+    ASSERT_TRUE(surface_->drawFrame());
+    ASSERT_TRUE(surface_->drawFrame());
+    // The smaller frame reused the first slot's textures; only the coordinates changed.
+    ExpectQuadrants(swapped, "small");
+}
+
+TEST_F(SurfaceTest, FullRingHoldsTheDecoderUntilDrawnOrClosed) {
+    const Frame frame = MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants);
+    auto uploaded = Upload({frame, frame, frame, frame});
+    // Two frames fit; the third waits for the display.
+    for (int i = 0; i < 100 && surface_->queued_frames() < 2; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(uploaded.wait_for(300ms), std::future_status::timeout);
+    EXPECT_EQ(surface_->queued_frames(), 2);
+    ASSERT_TRUE(surface_->drawFrame());
+    // The third goes in, the fourth waits again; closing lets it return without uploading.
+    for (int i = 0; i < 100 && surface_->queued_frames() < 2; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(uploaded.wait_for(200ms), std::future_status::timeout);
+    surface_->CloseVideo();
+    EXPECT_EQ(uploaded.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(surface_->queued_frames(), 2);
+}
+
+}  // namespace
