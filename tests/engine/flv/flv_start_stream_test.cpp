@@ -13,6 +13,8 @@ extern "C" {
 #include <vector>
 
 #include "engine/base/ref_count.h"
+#include "engine/cache/catch_item.h"
+#include "engine/flv/flv_catch_item_source.h"
 #include "engine/flv/flv_splitter.h"
 #include "tests/engine/flv/flv_builder.h"
 #include "tests/engine/flv/memory_flv_source.h"
@@ -171,23 +173,9 @@ std::vector<std::string> DecodeVideo(const std::string& bytes, double from_secon
     return md5s;
 }
 
-std::string Fetch(const std::string& url) {
-    AVIOContext* io = nullptr;
-    std::string body;
-    if (avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, nullptr) < 0) {
-        return body;
-    }
-    uint8_t buffer[65536];
-    int got = 0;
-    while ((got = avio_read(io, buffer, sizeof buffer)) > 0) {
-        body.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(got));
-    }
-    avio_closep(&io);
-    return body;
-}
-
-// What a seek 31 s into an uncached FLV segment does: look up the keyframe, ask the server
-// for the segment from there, and decode what comes back with the kept configuration.
+// What a seek 31 s into an uncached FLV segment does: look up the keyframe, download the
+// segment from there into a cache item, and decode what comes back with the kept
+// configuration.
 TEST(FlvSplicedSource, StreamFromAKeyframeDecodesToTheFramesOfTheWholeFile) {
     const std::string file = ReadWholeFile(MediaPath("flv/long.flv"));
     ASSERT_FALSE(file.empty());
@@ -211,17 +199,27 @@ TEST(FlvSplicedSource, StreamFromAKeyframeDecodesToTheFramesOfTheWholeFile) {
     options.flv_start_offsets = true;
     WebServerFixture server(options);
     const std::string url = FlvStartUrl(server.Url("/long.flv"), position);
-    const std::string stream = Fetch(url);
+    TempDir dir;
+    const std::string path = dir.path() + "/0_" + std::to_string(position) + ".mav";
+    RefPtr<CCatchItem> item(new CCatchItem(url.c_str(), path.c_str(), 0));
+    item->SetSeekByUrl();
+    ASSERT_EQ(item->StartFetch(), ITEM_CONTROL_RUNNING);
+    ASSERT_TRUE(item->WaitSettled(60000));
+    ASSERT_EQ(item->GetState(), ITEM_COMPLETE);
+    FlvCatchItemSource inner(item.get());
+    ASSERT_TRUE(inner.Open());
+    const std::string stream = ReadAll(&inner);
+    inner.Close();
     ASSERT_GT(stream.size(), 13u);
     const auto log = server.AccessLog(1);
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("/long.flv?start=" + std::to_string(position)), std::string::npos);
     EXPECT_EQ(stream.substr(13), file.substr(static_cast<size_t>(position)));
 
-    MemoryFlvSource inner(stream);
     FlvSplicedSource spliced(splitter->codec_config(), &inner);
     ASSERT_TRUE(spliced.Open());
     const std::vector<std::string> frames = DecodeVideo(ReadAll(&spliced), -1);
+    spliced.Close();
     const std::vector<std::string> reference = DecodeVideo(file, keyframe_time);
     ASSERT_EQ(reference.size(), 250u);  // 10 s at 25 fps from the 30 s keyframe
     EXPECT_EQ(frames, reference);
