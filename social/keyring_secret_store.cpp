@@ -88,6 +88,18 @@ std::unique_ptr<KeyringSecretStore> KeyringSecretStore::connect(std::chrono::mil
     }
     Deadline deadline(timeout);
     GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, deadline.cancellable(), &error);
+    if (bus == nullptr) {
+        std::string message = takeMessage(error);
+        if (why != nullptr) {
+            *why = "the session bus does not answer: " + message;
+        }
+        return nullptr;
+    }
+    // GLib ends the process when the session bus goes away; losing the keyring must not end
+    // the client.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
     SecretService* service =
         secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &error);
     if (service == nullptr) {

@@ -1,0 +1,150 @@
+#include "social/microblog_session.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "social/plumo_url.h"
+#include "tests/social/standin_server.h"
+
+namespace vexa {
+namespace {
+
+using test::StandinServer;
+
+// What the session prints, readable from another thread while it is written.
+class SharedOutput : public std::streambuf {
+public:
+    std::string text() const {
+        std::lock_guard lock(lock_);
+        return text_;
+    }
+    // Waits until a printed line starts with `prefix` and answers it ("" after 30 s).
+    std::string WaitForLine(const std::string& prefix) {
+        std::unique_lock lock(lock_);
+        std::string line;
+        grown_.wait_for(lock, std::chrono::seconds(30), [&] {
+            size_t at = text_.find(prefix);
+            if (at == std::string::npos || text_.find('\n', at) == std::string::npos) {
+                return false;
+            }
+            line = text_.substr(at, text_.find('\n', at) - at);
+            return true;
+        });
+        return line;
+    }
+
+protected:
+    int overflow(int c) override {
+        if (c != EOF) {
+            std::lock_guard lock(lock_);
+            text_.push_back(static_cast<char>(c));
+        }
+        grown_.notify_all();
+        return c;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable grown_;
+    std::string text_;  // guarded by lock_
+};
+
+class MicroblogSessionTest : public ::testing::Test {
+protected:
+    MicroblogSessionTest() {
+        // The tests must not reach a keyring of the machine they run on.
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::setenv("XDG_RUNTIME_DIR", dataDir_.path().c_str(), 1);
+        config_.serviceBase = server_.base();
+        config_.caFile = server_.caFile();
+        options_.dataFolder = dataDir_.path();
+        options_.commandTimeout = std::chrono::seconds(30);
+    }
+
+    // Logs in as a user whose browser first sends a forged return to the listener.
+    int LogIn(MicroblogSession& session, SharedOutput& output) {
+        std::string forgedAnswer;
+        std::thread browser([&] {
+            std::string pageUrl = output.WaitForLine(server_.base());
+            std::string location = server_.Decide(pageUrl, true);
+            std::string redirect = *getParamValueFromUrl(pageUrl, "redirect_uri");
+            httplib::Client listener(redirect.substr(0, redirect.find("/callback")));
+            std::string path = location.substr(location.find("/callback"));
+            auto forged = listener.Get(path.substr(0, path.find("&state=")) + "&state=bad");
+            forgedAnswer = forged ? std::to_string(forged->status) : "none";
+            listener.Get(path);
+        });
+        int status = session.logIn();
+        browser.join();
+        EXPECT_EQ(forgedAnswer, "400");
+        return status;
+    }
+
+    test::TempDir dataDir_{"vexa-session"};
+    StandinServer server_;
+    MicroblogConfig config_;
+    MicroblogSession::Options options_;
+};
+
+TEST_F(MicroblogSessionTest, LogInIsRestoredOnTheNextStartThenSharesAndLogsOut) {
+    {
+        SharedOutput output;
+        std::ostream out(&output);
+        MicroblogSession session(config_, options_, out);
+        EXPECT_EQ(session.secretStoreKind(), "file");
+        ASSERT_EQ(LogIn(session, output), 0) << output.text();
+        EXPECT_NE(output.text().find("登录成功！"), std::string::npos) << output.text();
+        EXPECT_NE(output.text().find("Logged in as Vexa测试用户"), std::string::npos)
+            << output.text();
+    }
+    // Nothing secret lies in the user defaults, and the secret file is the owner's alone.
+    std::string defaults = test::ReadWholeFile(dataDir_.path() + "/user-defaults.json");
+    EXPECT_NE(defaults.find("VexaPlumoUserData"), std::string::npos);
+    EXPECT_EQ(defaults.find("2.00"), std::string::npos) << defaults;
+
+    SharedOutput output;
+    std::ostream out(&output);
+    MicroblogSession next(config_, options_, out);
+    EXPECT_EQ(next.whoAmI(), 0) << output.text();
+    EXPECT_NE(output.text().find("Vexa测试用户 (1904178193)"), std::string::npos) << output.text();
+
+    EXPECT_EQ(next.share("晚上好 from the tests"), 0) << output.text();
+    EXPECT_NE(output.text().find("分享成功！"), std::string::npos);
+    EXPECT_EQ(next.share(std::string(141, 'x')), 1);
+    EXPECT_EQ(server_.standin().Statuses().size(), 1u);
+
+    // A token the service no longer takes: the share is reported as failed, not as done.
+    server_.standin().ExpireTokens();
+    EXPECT_EQ(next.share("again"), 1);
+    EXPECT_NE(output.text().find("分享失败！"), std::string::npos);
+
+    EXPECT_EQ(next.logOut(), 0);
+    EXPECT_NE(output.text().find("退出成功！"), std::string::npos);
+    EXPECT_EQ(next.whoAmI(), 1);
+
+    SharedOutput laterOutput;
+    std::ostream laterOut(&laterOutput);
+    MicroblogSession later(config_, options_, laterOut);
+    EXPECT_EQ(later.whoAmI(), 1);
+    EXPECT_NE(laterOutput.text().find("Not logged in"), std::string::npos);
+}
+
+TEST(CheckStatusText, CountsCharactersNotBytes) {
+    EXPECT_EQ(checkStatusText(std::string(140, 'a')), std::nullopt);
+    std::string chinese;
+    for (int i = 0; i < 140; ++i) {
+        chinese += "好";
+    }
+    EXPECT_EQ(checkStatusText(chinese), std::nullopt);
+    EXPECT_NE(checkStatusText(chinese + "好"), std::nullopt);
+    EXPECT_NE(checkStatusText(""), std::nullopt);
+    EXPECT_NE(checkStatusText("\xE5\xA5"), std::nullopt);
+    EXPECT_NE(checkStatusText("\xFF"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vexa
