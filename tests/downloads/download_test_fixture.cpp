@@ -38,7 +38,7 @@ vexa::DownloadHelper& DownloadTest::StartManager() {
         reachability_,
         [this] { return !freeSpaceRule_ || freeSpaceRule_(); },
         [this](int delta) { idleTimerCount_ += delta; },
-        nullptr,
+        backgroundTasks_,
     };
     manager_ = std::make_unique<vexa::DownloadHelper>(environment);
     return *manager_;

@@ -66,6 +66,7 @@ protected:
     vexa::FakeReachability reachability_{center_};
     std::function<bool()> freeSpaceRule_;  // empty: always enough
     std::atomic<int> idleTimerCount_{0};
+    vexa::BackgroundTaskHost* backgroundTasks_ = nullptr;
     std::unique_ptr<vexa::DownloadHelper> manager_;
 
 private:

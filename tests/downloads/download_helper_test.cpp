@@ -1,0 +1,441 @@
+// The download manager against lighttpd serving generated HLS media, with a bandwidth limit
+// so that a download is still running when a test acts on it.
+#include "downloads/download_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/store/setting.h"
+#include "downloads/download_notifications.h"
+#include "downloads/free_space_check.h"
+#include "platform/services/backup_exclusion.h"
+#include "tests/downloads/download_test_fixture.h"
+#include "tests/engine/cache/cache_test_support.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_media.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace {
+
+using vexa::Downloading;
+using vexa::test::ReadWholeFile;
+using vexa::test::WebServerFixture;
+using vexa::test::WebServerOptions;
+
+const std::vector<std::string> kSegmentNames = {"seg000.ts", "seg001.ts", "seg002.ts", "seg003.ts",
+                                                "seg004.ts"};
+
+std::vector<std::string> ServedSegments() {
+    std::vector<std::string> served;
+    for (const std::string& name : kSegmentNames) {
+        served.push_back(ReadWholeFile(vexa::test::MediaPath("hls/vod/" + name)));
+    }
+    return served;
+}
+
+std::uint64_t TotalBytes(const std::vector<std::string>& served) {
+    std::uint64_t total = 0;
+    for (const std::string& s : served) {
+        total += s.size();
+    }
+    return total;
+}
+
+// Body bytes the server sent, from its access log.
+std::int64_t BytesSent(const std::vector<std::string>& log) {
+    std::int64_t total = 0;
+    for (const std::string& line : log) {
+        const size_t statusEnd = line.find(' ', line.find("\" ") + 2);
+        total += std::stoll(line.substr(statusEnd + 1));
+    }
+    return total;
+}
+
+std::filesystem::path FolderOf(int id) {
+    return vexa::Setting::getDownloadingFolder() / std::to_string(id);
+}
+
+void ExpectCachedIdentically(int id, const std::vector<std::string>& served) {
+    for (size_t i = 0; i < served.size(); ++i) {
+        const cache_test::CacheHeader header =
+            cache_test::ReadCacheFile((FolderOf(id) / (std::to_string(i) + ".mav")).string());
+        EXPECT_TRUE(header.complete) << "download " << id << " segment " << i;
+        EXPECT_TRUE(header.body == served[i]) << "download " << id << " segment " << i;
+    }
+}
+
+class DownloadManager : public download_test::DownloadTest {
+protected:
+    void Serve(size_t kbytesPerSecond) {
+        WebServerOptions options;
+        options.document_root = vexa::test::MediaFolder() + "/hls/vod";
+        options.kbytes_per_second = kbytesPerSecond;
+        server_ = std::make_unique<WebServerFixture>(options);
+    }
+    std::string Playlist(const std::string& name) {
+        return WritePlaylist(name, server_->Url("/"), kSegmentNames);
+    }
+    bool Queue(const std::string& playlist, const std::string& title = "title") {
+        return manager_->queue(playlist, title, "http://img/t.jpg", 7, "http://detail/7");
+    }
+    // Waits until the running download has fetched something.
+    bool WaitForProgress(int id) {
+        return WaitFor([&] {
+            for (const Downloading& d : manager_->currentDownloads()) {
+                if (d.id == id && d.size > 0) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    const std::vector<std::string> served_ = ServedSegments();
+    std::unique_ptr<WebServerFixture> server_;
+};
+
+TEST_F(DownloadManager, RunsTheQueueOneAtATimeToTheEnd) {
+    Serve(200);
+    StartManager();
+    const std::string first = Playlist("first.m3u8");
+    const std::string second = Playlist("second.m3u8");
+    ASSERT_TRUE(Queue(first, "First"));
+    ASSERT_TRUE(Queue(second, "Second"));
+    EXPECT_FALSE(Queue(first)) << "the same playlist twice";
+    EXPECT_FALSE(Queue("", "x"));
+    EXPECT_FALSE(Queue(appFolder_.path() + "/other.m3u8", ""));
+    EXPECT_EQ(Downloading::getDownloading().size(), 2u);
+    const int a = IdOf(first);
+    const int b = IdOf(second);
+    EXPECT_EQ(Row(b)->priority, Row(a)->priority + 1);
+
+    ASSERT_TRUE(WaitForStatus(a, vexa::kDownloadRunning));
+    EXPECT_EQ(Row(b)->status, vexa::kDownloadWaiting) << "one download at a time";
+    EXPECT_EQ(idleTimerCount_.load(), 1) << "the screen stays awake while downloading";
+    EXPECT_FALSE(std::filesystem::exists(first)) << "the playlist moved into the folder";
+    EXPECT_TRUE(std::filesystem::exists(FolderOf(a) / "1.m3u8"));
+
+    ASSERT_TRUE(WaitForStatus(a, vexa::kDownloadDone));
+    ASSERT_TRUE(WaitForStatus(b, vexa::kDownloadDone));
+    for (int id : {a, b}) {
+        const Downloading row = *Row(id);
+        EXPECT_EQ(row.progress, 100);
+        EXPECT_EQ(row.size, TotalBytes(served_));
+        EXPECT_NEAR(row.duration, 10000, 100);
+        EXPECT_EQ(row.thumbnailUrl, "http://img/t.jpg");
+        EXPECT_EQ(row.downloadVideoId, 7);
+        ExpectCachedIdentically(id, served_);
+        EXPECT_TRUE(vexa::isExcludedFromBackup(FolderOf(id)));
+    }
+    EXPECT_TRUE(WaitFor([&] { return idleTimerCount_.load() == 0; }));
+    EXPECT_EQ(BytesSent(server_->AccessLog(10)), 2 * static_cast<std::int64_t>(TotalBytes(served_)))
+        << "every segment once per download";
+
+    DrainMainQueue();
+    std::vector<download_test::Posted> status =
+        PostedNamed(vexa::kDownloadingStatusChangedNotification);
+    ASSERT_FALSE(status.empty());
+    int lastProgress = -1;
+    for (const download_test::Posted& posted : status) {
+        EXPECT_TRUE(posted.onMainThread);
+        const int id = std::any_cast<int>(posted.payload.at("downloadingId"));
+        EXPECT_TRUE(id == a || id == b);
+        EXPECT_EQ(std::any_cast<int>(posted.payload.at("state")), CATCH_DOWNLOADING);
+        std::any_cast<int>(posted.payload.at("speed"));
+        std::any_cast<std::int64_t>(posted.payload.at("duration"));
+        EXPECT_LE(std::any_cast<std::uint32_t>(posted.payload.at("fileSize")), TotalBytes(served_));
+        const int progress = std::any_cast<int>(posted.payload.at("progress"));
+        if (id == a) {
+            EXPECT_GE(progress, lastProgress);
+            lastProgress = progress;
+        }
+    }
+    // Queued twice, and each download's end.
+    EXPECT_GE(PostedNamed(vexa::kDownloadingChangedNotification).size(), 4u);
+}
+
+TEST_F(DownloadManager, PauseAndResumeContinueWhereTheDownloadStopped) {
+    Serve(120);
+    StartManager();
+    const std::string playlist = Playlist("p.m3u8");
+    ASSERT_TRUE(Queue(playlist));
+    const int id = IdOf(playlist);
+    ASSERT_TRUE(WaitForProgress(id));
+
+    manager_->toggleStatus(id);
+    EXPECT_EQ(Row(id)->status, vexa::kDownloadPaused);
+    EXPECT_TRUE(manager_->currentDownloads().empty());
+    DrainMainQueue();
+    std::vector<download_test::Posted> changed = PostedNamed(vexa::kDownloadingChangedNotification);
+    ASSERT_FALSE(changed.empty());
+    ASSERT_TRUE(changed.back().hasPayload);
+    const auto record =
+        std::any_cast<Downloading>(changed.back().payload.at(vexa::kDownloadingRecordKey));
+    EXPECT_EQ(record.id, id);
+    EXPECT_EQ(record.status, vexa::kDownloadPaused);
+    EXPECT_GT(Row(id)->size, 0u) << "the progress so far is kept";
+
+    // Paused means no more requests.
+    const size_t logged = server_->AccessLog(1).size();
+    sleep(2);
+    EXPECT_EQ(server_->AccessLog().size(), logged);
+    EXPECT_EQ(Row(id)->status, vexa::kDownloadPaused);
+
+    manager_->toggleStatus(id);
+    ASSERT_TRUE(WaitForStatus(id, vexa::kDownloadDone));
+    ExpectCachedIdentically(id, served_);
+    EXPECT_LT(BytesSent(server_->AccessLog()),
+              static_cast<std::int64_t>(TotalBytes(served_) + served_[0].size()))
+        << "resuming does not start over";
+}
+
+TEST_F(DownloadManager, CancellingARunningDownloadLeavesNoTraceAndStartsTheNext) {
+    Serve(120);
+    StartManager();
+    const std::string first = Playlist("a.m3u8");
+    const std::string second = Playlist("b.m3u8");
+    ASSERT_TRUE(Queue(first));
+    ASSERT_TRUE(Queue(second));
+    const int a = IdOf(first);
+    const int b = IdOf(second);
+    ASSERT_TRUE(WaitForProgress(a));
+
+    manager_->cancel(a);
+    EXPECT_FALSE(Row(a));
+    EXPECT_FALSE(std::filesystem::exists(FolderOf(a)));
+    ASSERT_TRUE(WaitForStatus(b, vexa::kDownloadRunning));
+    sleep(1);
+    EXPECT_FALSE(std::filesystem::exists(FolderOf(a))) << "nothing writes there afterwards";
+
+    // A waiting download cancels as well, and unknown ids change nothing.
+    manager_->cancel(b);
+    manager_->cancel(12345);
+    manager_->toggleStatus(12345);
+    manager_->reset(12345);
+    EXPECT_TRUE(Downloading::getDownloading().empty());
+    EXPECT_TRUE(manager_->currentDownloads().empty());
+}
+
+TEST_F(DownloadManager, AtStartUpNothingResumesByItselfAndLeftOversGo) {
+    Serve(0);
+    std::map<int, int> ids;  // status -> id
+    for (int status = vexa::kDownloadWaiting; status <= vexa::kDownloadFailed; ++status) {
+        Downloading record;
+        record.name = "d" + std::to_string(status);
+        record.url = Playlist(record.name + ".m3u8");
+        record.status = status;
+        ASSERT_TRUE(Downloading::insert(record));
+        ids[status] = IdOf(record.url);
+        appFolder_.WriteFile("__ignore/Download/" + std::to_string(ids[status]) + "/0.mav", "x");
+    }
+    appFolder_.WriteFile("__ignore/Download/999/0.mav", "left over");
+    appFolder_.WriteFile("__ignore/Download/junk/a", "left over");
+
+    StartManager().stopAll();
+    EXPECT_FALSE(std::filesystem::exists(FolderOf(999)));
+    EXPECT_FALSE(std::filesystem::exists(vexa::Setting::getDownloadingFolder() / "junk"));
+    for (const auto& [status, id] : ids) {
+        EXPECT_TRUE(std::filesystem::exists(FolderOf(id))) << id;
+    }
+    const int expected[] = {vexa::kDownloadPaused, vexa::kDownloadPaused, vexa::kDownloadPaused,
+                            vexa::kDownloadDone, vexa::kDownloadFailed};
+    for (const auto& [status, id] : ids) {
+        EXPECT_EQ(Row(id)->status, expected[status]) << "stored as " << status;
+    }
+    DrainMainQueue();
+    EXPECT_EQ(PostedNamed(vexa::kDownloadingChangedNotification).size(), 1u);
+    sleep(2);
+    EXPECT_TRUE(manager_->currentDownloads().empty());
+    EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
+
+    // The user resumes a failed one: it waits, then runs to the end.
+    manager_->toggleStatus(ids[vexa::kDownloadFailed]);
+    ASSERT_TRUE(WaitForStatus(ids[vexa::kDownloadFailed], vexa::kDownloadDone));
+    EXPECT_EQ(Row(ids[vexa::kDownloadWaiting])->status, vexa::kDownloadPaused);
+}
+
+TEST_F(DownloadManager, CellularWaitsForWiFi) {
+    Serve(0);
+    reachability_.setStatus(vexa::NetworkStatus::ReachableViaWWAN);
+    StartManager();
+    const std::string playlist = Playlist("p.m3u8");
+    ASSERT_TRUE(Queue(playlist));
+    const int id = IdOf(playlist);
+    sleep(2);
+    EXPECT_EQ(Row(id)->status, vexa::kDownloadWaiting);
+    EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
+
+    reachability_.setStatus(vexa::NetworkStatus::ReachableViaWiFi);
+    manager_->downloadNext();
+    ASSERT_TRUE(WaitForStatus(id, vexa::kDownloadDone));
+}
+
+TEST_F(DownloadManager, LittleFreeSpacePausesWhatIsPending) {
+    Serve(0);
+    int controller = 0;
+    std::atomic<int> alerts{0};
+    vexa::FreeSpaceCheck check(
+        mainQueue_, center_, &controller,
+        [&](const std::string&, const std::string&, const std::string&) { ++alerts; },
+        [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1000000000); });
+    freeSpaceRule_ = [&] { return check.checkFreeSpace(); };
+    StartManager();
+    const std::string first = Playlist("a.m3u8");
+    ASSERT_TRUE(Queue(first));
+    ASSERT_TRUE(Queue(Playlist("b.m3u8")));
+    const int a = IdOf(first);
+    EXPECT_EQ(Row(a)->status, vexa::kDownloadPaused);
+    EXPECT_EQ(Row(a + 1)->status, vexa::kDownloadPaused);
+    DrainMainQueue();
+    EXPECT_GE(alerts.load(), 1);
+    EXPECT_TRUE(manager_->currentDownloads().empty());
+    EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
+}
+
+// A connection cut in the middle of a segment: the segment is fetched again and ends up
+// whole, and the download finishes as if nothing happened.
+TEST_F(DownloadManager, ConnectionCutMidSegmentStillEndsWhole) {
+    vexa::test::ScriptedHttpServer server;
+    std::atomic<bool> cut{false};
+    server.SetHandler([&](const vexa::test::ReceivedRequest& request) {
+        for (size_t i = 0; i < kSegmentNames.size(); ++i) {
+            if (request.target == "/" + kSegmentNames[i]) {
+                vexa::test::ScriptedReply reply = cache_test::RangeReply(served_[i], request);
+                if (i == 2 && !cut.exchange(true)) {
+                    reply.cut_after = reply.bytes.size() / 2;
+                }
+                return reply;
+            }
+        }
+        return vexa::test::ScriptedReply::Status(404, "Not Found");
+    });
+    StartManager();
+    const std::string playlist = WritePlaylist("p.m3u8", server.Url("/"), kSegmentNames);
+    ASSERT_TRUE(Queue(playlist));
+    const int id = IdOf(playlist);
+    ASSERT_TRUE(WaitForStatus(id, vexa::kDownloadDone));
+    ExpectCachedIdentically(id, served_);
+    EXPECT_TRUE(cut.load());
+    int cutSegmentRequests = 0;
+    for (const vexa::test::ReceivedRequest& request : server.Requests()) {
+        cutSegmentRequests += request.target == "/seg002.ts" ? 1 : 0;
+    }
+    EXPECT_EQ(cutSegmentRequests, 2);
+    EXPECT_EQ(Row(id)->size, TotalBytes(served_));
+}
+
+// Bad input fails the one download it concerns; the next one still runs to the end.
+TEST_F(DownloadManager, ABrokenDownloadFailsAloneAndTheNextRuns) {
+    Serve(150);
+    StartManager();
+    struct Case {
+        const char* what;
+        std::function<void(int id, const std::string& playlist)> breakIt;
+    };
+    const Case cases[] = {
+        {"the playlist vanished before its turn",
+         [](int, const std::string& playlist) { std::filesystem::remove(playlist); }},
+        {"its folder deleted behind the manager's back while it runs",
+         [this](int id, const std::string&) {
+             ASSERT_TRUE(WaitForProgress(id));
+             std::filesystem::remove_all(FolderOf(id));
+         }},
+        {"a playlist that is not one",
+         [](int, const std::string& playlist) {
+             vexa::test::WriteWholeFile(playlist, "<html>not found</html>");
+         }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string playlist = Playlist("broken" + std::to_string(index) + ".m3u8");
+        const std::string good = Playlist("good" + std::to_string(index++) + ".m3u8");
+        // Queued while paused by hand so that breaking it cannot race its start.
+        reachability_.setStatus(vexa::NetworkStatus::NotReachable);
+        ASSERT_TRUE(Queue(playlist));
+        ASSERT_TRUE(Queue(good));
+        const int broken = IdOf(playlist);
+        const int next = IdOf(good);
+        if (std::string(c.what).find("while it runs") == std::string::npos) {
+            c.breakIt(broken, playlist);
+            reachability_.setStatus(vexa::NetworkStatus::ReachableViaWiFi);
+            manager_->downloadNext();
+        } else {
+            reachability_.setStatus(vexa::NetworkStatus::ReachableViaWiFi);
+            manager_->downloadNext();
+            c.breakIt(broken, playlist);
+        }
+        ASSERT_TRUE(WaitForStatus(broken, vexa::kDownloadFailed, std::chrono::seconds(120)));
+        ASSERT_TRUE(WaitForStatus(next, vexa::kDownloadDone));
+        ExpectCachedIdentically(next, served_);
+    }
+}
+
+class FakeBackgroundTasks : public vexa::BackgroundTaskHost {
+public:
+    std::optional<TaskId> beginBackgroundTask(std::function<void()> expired) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        expired_ = std::move(expired);
+        return ++began_;
+    }
+    void endBackgroundTask(TaskId) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        ++ended_;
+    }
+    void Expire() {
+        std::function<void()> expired;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            expired = expired_;
+        }
+        expired();
+    }
+    int began() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return static_cast<int>(began_);
+    }
+    int ended() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return ended_;
+    }
+
+private:
+    std::mutex lock_;
+    std::function<void()> expired_;  // guarded by lock_
+    TaskId began_ = 0;               // guarded by lock_
+    int ended_ = 0;                  // guarded by lock_
+};
+
+// When the background time runs out the jobs stop but stay stored as running, so the next
+// start pass carries on with them; a stalled download is restarted the same way.
+TEST_F(DownloadManager, BackgroundExpiryAndResetRestartFromTheStoredState) {
+    Serve(150);
+    FakeBackgroundTasks tasks;
+    backgroundTasks_ = &tasks;
+    StartManager();
+    const std::string playlist = Playlist("p.m3u8");
+    ASSERT_TRUE(Queue(playlist));
+    const int id = IdOf(playlist);
+    ASSERT_TRUE(WaitForProgress(id));
+    EXPECT_EQ(tasks.began(), 1);
+
+    tasks.Expire();
+    ASSERT_TRUE(WaitFor([&] { return manager_->currentDownloads().empty(); }));
+    EXPECT_EQ(tasks.ended(), 1);
+    EXPECT_EQ(Row(id)->status, vexa::kDownloadRunning);
+    EXPECT_EQ(idleTimerCount_.load(), 0);
+
+    manager_->downloadNext();
+    ASSERT_TRUE(WaitForProgress(id));
+    manager_->reset(id);
+    manager_->waitForStartPasses();
+    ASSERT_EQ(manager_->currentDownloads().size(), 1u);
+    EXPECT_EQ(manager_->currentDownloads()[0].id, id);
+    ASSERT_TRUE(WaitForStatus(id, vexa::kDownloadDone));
+    ExpectCachedIdentically(id, served_);
+    EXPECT_TRUE(WaitFor([&] { return tasks.ended() == 2; })) << "given back when the queue ends";
+}
+
+}  // namespace
