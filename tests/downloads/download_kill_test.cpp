@@ -1,0 +1,112 @@
+// "download run" in a process of its own, killed with SIGKILL half-way: a second run finishes
+// with byte-identical segments and fetches nothing again that was complete.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/store/setting.h"
+#include "downloads/downloading.h"
+#include "platform/services/app_data_folder.h"
+#include "tests/engine/cache/cache_test_support.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_media.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace {
+
+using vexa::Downloading;
+
+constexpr int kSegments = 5;
+
+std::string SegmentName(int i) {
+    return "seg00" + std::to_string(i) + ".ts";
+}
+
+std::string SegmentCache(int id, int i) {
+    return (vexa::Setting::getDownloadingFolder() / std::to_string(id) /
+            (std::to_string(i) + ".mav"))
+        .string();
+}
+
+TEST(DownloadRun, KilledRunResumesWithoutFetchingCompleteSegmentsAgain) {
+    vexa::test::WebServerOptions options;
+    options.document_root = vexa::test::MediaFolder() + "/hls/vod";
+    options.kbytes_per_second = 150;
+    vexa::test::WebServerFixture server(options);
+    vexa::test::TempDir app("vexa-download-run");
+    vexa::setAppDataFolder(app.path());
+    vexa::Setting::checkDatabaseVersion();
+
+    // Two downloads of the same media told apart by a query the server ignores.
+    std::vector<int> ids;
+    for (const std::string tag : {"a", "b"}) {
+        std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+        for (int i = 0; i < kSegments; ++i) {
+            text += "#EXTINF:2.0,\n" + server.Url("/" + SegmentName(i) + "?" + tag) + "\n";
+        }
+        text += "#EXT-X-ENDLIST\n";
+        Downloading record;
+        record.name = tag;
+        record.url = app.WriteFile("playlists/" + tag + ".m3u8", text);
+        ASSERT_TRUE(Downloading::insert(record));
+        ids.push_back(Downloading::getDownloadingByUrl(record.url)->id);
+    }
+    std::vector<std::string> served;
+    for (int i = 0; i < kSegments; ++i) {
+        served.push_back(
+            vexa::test::ReadWholeFile(vexa::test::MediaPath("hls/vod/" + SegmentName(i))));
+    }
+
+    {
+        vexa::test::SpawnedProcess run({DOWNLOAD_QUEUE_DRIVER, app.path()});
+        // Killed once the first download has a complete segment and more to go.
+        for (int waited = 0; waited < 600; ++waited) {
+            if (cache_test::ReadCacheFile(SegmentCache(ids[0], 1)).complete) {
+                break;
+            }
+            usleep(50000);
+        }
+        ASSERT_TRUE(run.Running());
+        kill(run.pid(), SIGKILL);
+        EXPECT_EQ(run.Stop(), 128 + SIGKILL);
+    }
+    EXPECT_EQ(Downloading::getDownloadingById(ids[0])->status, vexa::kDownloadRunning)
+        << "a killed run leaves its download stored as running";
+    std::vector<std::string> complete;
+    for (int i = 0; i < kSegments; ++i) {
+        if (cache_test::ReadCacheFile(SegmentCache(ids[0], i)).complete) {
+            complete.push_back("/" + SegmentName(i) + "?a");
+        }
+    }
+    ASSERT_FALSE(complete.empty());
+    ASSERT_LT(complete.size(), static_cast<size_t>(kSegments));
+    usleep(1500000);  // the killed connection's log line
+    const size_t logged = server.AccessLog().size();
+
+    const vexa::test::ProcessResult again =
+        vexa::test::RunProcess({DOWNLOAD_QUEUE_DRIVER, app.path()}, std::chrono::seconds(240));
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_NE(again.out.find("2 done, 0 failed, 0 paused"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("download " + std::to_string(ids[1]) + ": "), std::string::npos)
+        << "a progress line for each download";
+    for (int id : ids) {
+        EXPECT_EQ(Downloading::getDownloadingById(id)->status, vexa::kDownloadDone);
+        for (int i = 0; i < kSegments; ++i) {
+            const cache_test::CacheHeader header = cache_test::ReadCacheFile(SegmentCache(id, i));
+            EXPECT_TRUE(header.complete && header.body == served[i]) << id << " segment " << i;
+        }
+    }
+    const std::vector<std::string> log = server.AccessLog(logged + 1);
+    for (size_t line = logged; line < log.size(); ++line) {
+        for (const std::string& target : complete) {
+            EXPECT_EQ(log[line].find("GET " + target + " "), std::string::npos)
+                << "fetched again: " << log[line];
+        }
+    }
+    vexa::setAppDataFolder({});
+}
+
+}  // namespace
