@@ -277,7 +277,7 @@ void PlayerCore::PresentFrame(AVFrame* frame) {
         const uint8_t* const planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
         const int line_sizes[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
         target_->drawVideoFrame(planes, frame->width, frame->height, line_sizes, h_divisor_,
-                                v_divisor_);
+                                v_divisor_, time);
     }
     previous_video_time_ = time;
     av_frame_unref(last_frame_);

@@ -16,7 +16,9 @@ public:
     // One decoded frame. For YUV, `planes` are Y, U, V; for packed RGB only the first is
     // used. `line_sizes` are FFmpeg's, padding included (negative: stored bottom-up).
     // `h_divisor`/`v_divisor` are the chroma divisors, or bytes per pixel and 1 for RGB.
+    // `frame_time` is the frame's time stamp in seconds.
     virtual void drawVideoFrame(const uint8_t* const planes[3], int width, int height,
-                                const int line_sizes[3], int h_divisor, int v_divisor) = 0;
+                                const int line_sizes[3], int h_divisor, int v_divisor,
+                                double frame_time) = 0;
     virtual void ReleaseEGLOnThread(void* context) = 0;
 };

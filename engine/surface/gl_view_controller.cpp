@@ -176,7 +176,8 @@ void GLViewController::UploadPlane(unsigned texture, int unit, const uint8_t* pl
 }
 
 void GLViewController::drawVideoFrame(const uint8_t* const planes[3], int width, int height,
-                                      const int line_sizes[3], int h_divisor, int v_divisor) {
+                                      const int line_sizes[3], int h_divisor, int v_divisor,
+                                      double) {
     {
         OsMutexLock hold(&ring_lock_);
         while (!abort_ && queued_ > 1) {

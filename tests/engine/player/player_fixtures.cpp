@@ -101,7 +101,7 @@ void* RecordingTarget::initEGLOnThread(int pixel_format) {
 }
 
 void RecordingTarget::drawVideoFrame(const uint8_t* const planes[3], int width, int height,
-                                     const int line_sizes[3], int, int) {
+                                     const int line_sizes[3], int, int, double) {
     std::lock_guard<std::mutex> hold(lock_);
     md5s_.push_back(frame_md5(pixel_format_, planes, width, height, line_sizes));
     drawn_.notify_all();

@@ -53,7 +53,8 @@ public:
     void notify(int32_t code, int64_t value) override;
     void* initEGLOnThread(int pixel_format) override;
     void drawVideoFrame(const uint8_t* const planes[3], int width, int height,
-                        const int line_sizes[3], int h_divisor, int v_divisor) override;
+                        const int line_sizes[3], int h_divisor, int v_divisor,
+                        double frame_time) override;
     void ReleaseEGLOnThread(void* context) override;
 
     std::vector<std::string> Md5s() const;

@@ -49,7 +49,7 @@ struct Frame {
         for (int p = 0; p < 3; ++p) {
             planes[p] = memory[p].empty() ? nullptr : memory[p].data() + first_row[p];
         }
-        surface->drawVideoFrame(planes, width, height, line_sizes, h_divisor, v_divisor);
+        surface->drawVideoFrame(planes, width, height, line_sizes, h_divisor, v_divisor, 0);
     }
 };
 

@@ -1,0 +1,64 @@
+// vexa-play: plays one media URL or file through the engine, in a window or headless.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/base/crash_guard.h"
+#include "platform/egl/egl_surfaceless_provider.h"
+#include "platform/headless/capture_audio_output.h"
+#include "platform/sdl/sdl_audio_output.h"
+#include "platform/sdl/sdl_window_provider.h"
+#include "tools/vexa-play/play_options.h"
+#include "tools/vexa-play/play_session.h"
+
+namespace {
+
+constexpr int kHeadlessWidth = 320;
+constexpr int kHeadlessHeight = 180;
+constexpr int kWindowWidth = 960;
+constexpr int kWindowHeight = 540;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    os_crash_guard_install();
+    PlayOptions options;
+    bool help = false;
+    std::string error;
+    if (!parse_play_options(argc, argv, &options, &help, &error)) {
+        std::fprintf(stderr, "vexa-play: %s\n%s", error.c_str(), kPlayUsage);
+        return PLAY_EXIT_USAGE;
+    }
+    if (help) {
+        std::fputs(kPlayUsage, stdout);
+        return PLAY_EXIT_DONE;
+    }
+    PlaySession session(options);
+    // Without pacing no sound card could keep up, so the PCM goes to no device at all.
+    const CaptureAudioOutput::Pace pace =
+        options.fast ? CaptureAudioOutput::Pace::kFast : CaptureAudioOutput::Pace::kRealTime;
+    AudioOutputFactory silent = [pace]() -> std::unique_ptr<AudioOutput> {
+        return std::make_unique<CaptureAudioOutput>(pace, false);
+    };
+    if (options.headless) {
+        auto provider = EglSurfacelessProvider::Create(kHeadlessWidth, kHeadlessHeight, &error);
+        if (provider == nullptr) {
+            std::fprintf(stderr, "vexa-play: no headless drawing: %s\n", error.c_str());
+            return PLAY_EXIT_FAILED;
+        }
+        return session.Run(provider.get(), nullptr, silent);
+    }
+    int result = PLAY_EXIT_FAILED;
+    {
+        auto window = SdlWindowProvider::Create("vexa-play", kWindowWidth, kWindowHeight, &error);
+        if (window == nullptr) {
+            std::fprintf(stderr, "vexa-play: no window (%s); try --headless\n", error.c_str());
+        } else {
+            result = session.Run(window.get(), window->window(),
+                                 options.fast ? silent : SdlAudioOutput::Factory());
+        }
+    }
+    SDL_Quit();
+    return result;
+}

@@ -1,0 +1,102 @@
+#include "tools/vexa-play/play_options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+const char kPlayUsage[] =
+    "usage: vexa-play [options] URL-OR-FILE\n"
+    "  --headless            no window: draw off-screen (EGL) and play audio to no device\n"
+    "  --start MS            start at MS milliseconds\n"
+    "  --seek MS[@AT_MS]     seek to MS once AT_MS of playback has passed (default 0)\n"
+    "  --events              print each engine event: event CODE VALUE MONOTONIC_MS\n"
+    "  --frame-md5           print each shown frame: TIME_MS MD5 (ffmpeg's framemd5 digest)\n"
+    "  --fast                decode as fast as possible, without pacing\n"
+    "  --threads N           video decoding threads (0: as many as the decoder likes)\n"
+    "  --duration-limit MS   stop after MS of playback\n"
+    "  --capture FILE.png    write the first frame shown (after the --seek) as PNG\n"
+    "keys in the window: space pauses, left/right seek 10 s, q quits\n";
+
+namespace {
+
+bool ParseCount(std::string_view text, int64_t* value) {
+    const char* end = text.data() + text.size();
+    const auto [rest, code] = std::from_chars(text.data(), end, *value);
+    return code == std::errc() && rest == end && *value >= 0;
+}
+
+}  // namespace
+
+bool parse_play_options(int argc, char** argv, PlayOptions* options, bool* help,
+                        std::string* error) {
+    *help = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        auto need_value = [&](std::string_view name) {
+            if (!has_value) {
+                *error = std::string(name) + " needs a value";
+            }
+            return has_value;
+        };
+        if (arg == "--help" || arg == "-h") {
+            *help = true;
+            return true;
+        }
+        if (arg == "--headless") {
+            options->headless = true;
+        } else if (arg == "--events") {
+            options->events = true;
+        } else if (arg == "--frame-md5") {
+            options->frame_md5 = true;
+        } else if (arg == "--fast") {
+            options->fast = true;
+        } else if (arg == "--start" || arg == "--duration-limit" || arg == "--threads") {
+            if (!need_value(arg)) {
+                return false;
+            }
+            int64_t value = 0;
+            if (!ParseCount(argv[++i], &value)) {
+                *error = std::string(arg) + " takes a number, not '" + argv[i] + "'";
+                return false;
+            }
+            if (arg == "--start") {
+                options->start_ms = value;
+            } else if (arg == "--threads") {
+                options->threads = static_cast<int>(value);
+            } else {
+                options->duration_limit_ms = value;
+            }
+        } else if (arg == "--seek") {
+            if (!need_value(arg)) {
+                return false;
+            }
+            const std::string_view value = argv[++i];
+            const size_t at = value.find('@');
+            if (!ParseCount(value.substr(0, at), &options->seek_ms) ||
+                (at != std::string_view::npos &&
+                 !ParseCount(value.substr(at + 1), &options->seek_at_ms))) {
+                *error = "--seek takes MS or MS@AT_MS, not '" + std::string(value) + "'";
+                return false;
+            }
+        } else if (arg == "--capture") {
+            if (!need_value(arg)) {
+                return false;
+            }
+            options->capture_path = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            *error = "unknown option " + std::string(arg);
+            return false;
+        } else if (options->url.empty()) {
+            options->url = arg;
+        } else {
+            *error = "only one URL or file can be played";
+            return false;
+        }
+    }
+    if (options->url.empty()) {
+        *error = "no URL or file given";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,26 @@
+// The command line of vexa-play.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PlayOptions {
+    std::string url;
+    bool headless = false;
+    bool events = false;
+    bool frame_md5 = false;
+    bool fast = false;
+    int64_t start_ms = 0;
+    int64_t seek_ms = -1;    // -1: no seek
+    int64_t seek_at_ms = 0;  // playback time after which the seek is made
+    int64_t duration_limit_ms = -1;
+    int threads = 0;
+    std::string capture_path;
+};
+
+// False with `error` set for a command line that cannot be used; `help` is set for
+// --help.
+bool parse_play_options(int argc, char** argv, PlayOptions* options, bool* help,
+                        std::string* error);
+
+extern const char kPlayUsage[];

@@ -1,0 +1,69 @@
+// One run of vexa-play: a player core drawing through the video surface, driven from the
+// main thread, which also draws at each refresh and reports what the engine says.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+#include "engine/player/engine_event.h"
+#include "engine/player/player_api.h"
+#include "engine/player/video_target.h"
+#include "engine/surface/gl_view_controller.h"
+#include "tools/vexa-play/play_options.h"
+
+struct SDL_Window;
+
+// Exit statuses of vexa-play.
+enum PlayExit : int {
+    PLAY_EXIT_DONE = 0,
+    PLAY_EXIT_USAGE = 1,
+    PLAY_EXIT_CANNOT_OPEN = 2,
+    PLAY_EXIT_UNSUPPORTED = 3,
+    PLAY_EXIT_FAILED = 4,
+    PLAY_EXIT_STALLED = 5,
+};
+
+class PlaySession : public VideoTarget {
+public:
+    explicit PlaySession(const PlayOptions& options) : options_(options) {}
+
+    // Plays to the end (or the limit, or until the window asks to quit). `window` is null
+    // when headless.
+    int Run(GpuContextProvider* provider, SDL_Window* window, AudioOutputFactory audio);
+
+    void notify(int32_t code, int64_t value) override;
+    void* initEGLOnThread(int pixel_format) override;
+    void drawVideoFrame(const uint8_t* const planes[3], int width, int height,
+                        const int line_sizes[3], int h_divisor, int v_divisor,
+                        double frame_time) override;
+    void ReleaseEGLOnThread(void* context) override;
+
+private:
+    static void OnEvent(const EngineEvent& event, void* self);
+    void Report(int32_t code, int64_t value);
+    bool HandleWindowEvents(PlayerCore* core);  // false when asked to quit
+    void CaptureOnce(PlayerCore* core);
+    int64_t ElapsedMs() const;
+
+    const PlayOptions options_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    GLViewController* surface_ = nullptr;  // set by Run before the core opens
+
+    std::mutex output_lock_;  // one line of output at a time
+    int pixel_format_ = -1;   // owned by the video thread
+
+    // Written by engine threads, read by the main loop: atomics.
+    std::atomic<int32_t> outcome_{0};  // 304, 305, 1001 or 1002 once known
+    std::atomic<int64_t> frames_shown_{0};
+    std::atomic<int64_t> buffering_level_{100};
+    std::atomic<int64_t> buffering_since_ms_{0};
+    std::atomic<int64_t> seeks_done_{0};
+    std::atomic<int64_t> frames_before_seek_{0};  // frames shown when the seek was done
+
+    // Main thread only.
+    bool seek_made_ = false;
+    bool captured_ = false;
+    bool paused_ = false;
+};
