@@ -1,0 +1,138 @@
+// vexa-play as a user runs it: what it prints, what it writes and how it exits.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/engine/player/player_fixtures.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace vexa::test {
+namespace {
+
+ProcessResult Play(std::vector<std::string> args) {
+    args.insert(args.begin(), VEXA_PLAY_PATH);
+    return RunProcess(args, std::chrono::seconds(60));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const std::vector<std::string> kClip = {
+    "-f",   "lavfi",   "-i", "testsrc=size=322x180:rate=25:duration=2",
+    "-f",   "lavfi",   "-i", "sine=duration=2",
+    "-c:v", "libx264", "-g", "25",
+    "-c:a", "aac"};
+
+TEST(VexaPlay, FrameMd5sAreFfmpegsAndEventsEndWith304) {
+    TempDir dir("vexa-play");
+    const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
+    ASSERT_FALSE(clip.empty());
+    const ProcessResult fast = Play({"--headless", "--fast", "--frame-md5", clip});
+    ASSERT_EQ(fast.exit_code, 0) << fast.err;
+    std::vector<std::string> md5s;
+    int64_t previous_ms = -1;
+    for (const std::string& line : Lines(fast.out)) {
+        std::istringstream fields(line);
+        int64_t ms = 0;
+        std::string md5;
+        ASSERT_TRUE(fields >> ms >> md5) << line;
+        EXPECT_GT(ms, previous_ms);
+        previous_ms = ms;
+        md5s.push_back(md5);
+    }
+    EXPECT_EQ(md5s, FfmpegFrameMd5s(clip));
+    EXPECT_EQ(previous_ms, 1960);
+
+    const ProcessResult events = Play({"--headless", "--events", clip});
+    ASSERT_EQ(events.exit_code, 0) << events.err;
+    const std::vector<std::string> lines = Lines(events.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("event 309 0 ", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("event 304 0 ", 0), 0u) << lines.back();
+    std::istringstream last(lines.back());
+    std::string word;
+    int64_t code = 0;
+    int64_t value = 0;
+    int64_t at_ms = 0;
+    ASSERT_TRUE(last >> word >> code >> value >> at_ms);
+    // Played at its pace: two seconds of media take about two seconds.
+    EXPECT_GT(at_ms, 1800);
+}
+
+TEST(VexaPlay, SeekThenCaptureWritesThePictureAtTheTarget) {
+    TempDir dir("vexa-play-seek");
+    const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
+    ASSERT_FALSE(clip.empty());
+    const std::string png = dir.path() + "/shot.png";
+    const ProcessResult run = Play({"--headless", "--events", "--frame-md5", "--seek", "1000@200",
+                                    "--capture", png, "--duration-limit", "1500", clip});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    bool seen_seek = false;
+    bool frame_after_seek = false;
+    for (const std::string& line : Lines(run.out)) {
+        if (line.rfind("event 310 ", 0) == 0) {
+            seen_seek = true;
+        } else if (seen_seek && line.rfind("event", 0) != 0) {
+            frame_after_seek = frame_after_seek || std::stoll(line) >= 1000;
+        }
+    }
+    EXPECT_TRUE(seen_seek);
+    EXPECT_TRUE(frame_after_seek);
+    // The reference: ffmpeg's picture one second in, compared after the same 5-6-5 rounding.
+    const ProcessResult shot = RunProcess(
+        {"ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(shot.exit_code, 0) << shot.err;
+    const ProcessResult reference =
+        RunProcess({"ffmpeg", "-v", "error", "-ss", "1", "-i", clip, "-frames:v", "1", "-f",
+                    "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(shot.out.size(), reference.out.size());
+    ASSERT_EQ(shot.out.size(), 322u * 180u * 3u);
+    size_t far = 0;
+    for (size_t i = 0; i < shot.out.size(); ++i) {
+        const int a = static_cast<unsigned char>(shot.out[i]);
+        const int b = static_cast<unsigned char>(reference.out[i]);
+        far += std::abs(a - b) > 24 ? 1 : 0;
+    }
+    EXPECT_LT(far, shot.out.size() / 50) << "the captured picture is not the one at 1 s";
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args;  // "CLIP", "GRAY" and "TEXT" stand for files made here
+    int exit_code;
+    const char* message;
+};
+
+TEST(VexaPlay, FailuresExitWithAClearMessage) {
+    TempDir dir("vexa-play-fail");
+    const std::string gray = MakeClip(dir.path(), "gray.mkv",
+                                      {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1",
+                                       "-c:v", "ffv1", "-pix_fmt", "gray"});
+    ASSERT_FALSE(gray.empty());
+    const std::string text = dir.WriteFile("notes.mp4", std::string(5000, 'z'));
+    const ExitCase cases[] = {
+        {"missing file", {"--headless", dir.path() + "/none.mp4"}, 2, "cannot open"},
+        {"not media", {"--headless", text}, 2, "cannot open"},
+        {"unsupported pixels", {"--headless", "--fast", gray}, 3, "not supported"},
+        {"bad option", {"--headless", "--seek", "soon", gray}, 1, "--seek"},
+        {"no input", {"--headless"}, 1, "no URL"},
+    };
+    for (const ExitCase& c : cases) {
+        const ProcessResult run = Play(c.args);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace vexa::test
