@@ -1,0 +1,164 @@
+#include "social/plumo_account_events.h"
+
+#include <gtest/gtest.h>
+
+#include <any>
+
+#include "platform/services/user_defaults.h"
+#include "social/file_secret_store.h"
+#include "social/plumo_url.h"
+#include "tests/social/plumo_test_loop.h"
+#include "tests/social/standin_server.h"
+#include "tests/support/scripted_http_server.h"
+
+namespace vexa {
+namespace {
+
+using test::RunLoop;
+using Clock = VexaPlumo::Clock;
+
+struct PromptRecorder : PlumoAccountPrompts {
+    explicit PromptRecorder(LoopMainQueue& loop) : queue(loop) {}
+    void show(PlumoPrompt prompt) override {
+        prompts.push_back(plumoPromptText(prompt));
+        queue.quit();
+    }
+    LoopMainQueue& queue;
+    std::vector<std::string> prompts;
+};
+
+struct OnePage : AuthorizePagePresenter {
+    void present(VexaPlumoAuthorizeView& shown, const std::string& url) override {
+        view = &shown;
+        pageUrl = url;
+    }
+    void dismiss(VexaPlumoAuthorizeView&) override { view = nullptr; }
+    void deleteCookies(const std::string&) override {}
+    VexaPlumoAuthorizeView* view = nullptr;
+    std::string pageUrl;
+};
+
+class PlumoAccountEventsTest : public ::testing::Test {
+protected:
+    PlumoAccountEventsTest() {
+        for (const char* name :
+             {"refresh_uploadVideo", "logout", "login", "notify_plumiSlowLogin"}) {
+            observations_.push_back(center_.addObserver(name, [this](const Notification& posted) {
+                std::string seen = posted.name;
+                if (posted.userInfo) {
+                    seen +=
+                        " tag " + std::to_string(std::any_cast<int>(posted.userInfo->at("tag")));
+                }
+                notifications_.push_back(seen);
+                if (posted.name == "notify_plumiSlowLogin") {
+                    queue_.quit();
+                }
+            }));
+        }
+    }
+
+    MicroblogConfig ConfigFor(const std::string& base, const std::string& caFile) {
+        MicroblogConfig config;
+        config.serviceBase = base;
+        config.caFile = caFile;
+        return config;
+    }
+
+    test::TempDir dir_;
+    LoopMainQueue queue_;
+    MemoryUserDefaults defaults_;
+    FileSecretStore secrets_{dir_.path() + "/credentials.json"};
+    PlumoLogInStore store_{defaults_, secrets_};
+    PromptRecorder prompts_{queue_};
+    NotificationCenter center_;
+    PlumoAccountEvents events_{store_, prompts_, center_};
+    std::vector<NotificationCenter::Observation> observations_;
+    std::vector<std::string> notifications_;
+    OnePage page_;
+};
+
+TEST_F(PlumoAccountEventsTest, ALogInIsStoredAnnouncedAndNamedAndALogOutUndoesIt) {
+    test::StandinServer server;
+    VexaPlumo plumo(ConfigFor(server.base(), server.caFile()), &events_, queue_);
+    plumo.setAuthorizePagePresenter(&page_);
+    plumo.logIn();
+    ASSERT_NE(page_.view, nullptr);
+    page_.view->examineNavigation(server.Decide(page_.pageUrl, true));
+    RunLoop(queue_);  // the log-in
+    RunLoop(queue_);  // the user's name
+    EXPECT_EQ(prompts_.prompts, std::vector<std::string>{"登录成功！"});
+    EXPECT_EQ(notifications_, (std::vector<std::string>{"refresh_uploadVideo tag 3", "logout",
+                                                        "notify_plumiSlowLogin"}));
+    EXPECT_EQ(store_.userName(), "Vexa测试用户");
+    VexaPlumo restored(ConfigFor(server.base(), server.caFile()), nullptr, queue_);
+    ASSERT_TRUE(store_.restore(restored));
+    EXPECT_EQ(restored.accessToken(), plumo.accessToken());
+
+    notifications_.clear();
+    plumo.logOut();
+    EXPECT_EQ(prompts_.prompts.back(), "退出成功！");
+    EXPECT_EQ(notifications_, (std::vector<std::string>{"login", "refresh_uploadVideo tag 3"}));
+    EXPECT_FALSE(defaults_.objectForKey(kPlumoAuthDataKey));
+    EXPECT_FALSE(store_.restore(restored));
+}
+
+TEST_F(PlumoAccountEventsTest, RefusedAndFailedCallsAreReportedAsFailures) {
+    test::StandinServer server;
+    VexaPlumo plumo(ConfigFor(server.base(), server.caFile()), &events_, queue_);
+    plumo.setUserID("1904178193");
+    plumo.setAccessToken("not-a-token-of-the-service");
+    plumo.setExpirationDate(Clock::now() + std::chrono::hours(1));
+
+    plumo.requestWithURL("users/show.json", PlumoParams{{"uid", plumo.userID()}}, "GET", &events_);
+    RunLoop(queue_);
+    plumo.requestWithURL("statuses/update.json", PlumoParams{{"status", std::string("hi")}}, "POST",
+                         &events_);
+    RunLoop(queue_);
+    EXPECT_EQ(prompts_.prompts, (std::vector<std::string>{"获取用户名失败！", "分享失败！"}));
+    EXPECT_EQ(store_.userName(), std::nullopt);
+    EXPECT_TRUE(notifications_.empty());
+}
+
+TEST_F(PlumoAccountEventsTest, AnExpiredTokenRemovesTheStoredLogIn) {
+    VexaPlumo plumo(ConfigFor("https://127.0.0.1:1", ""), &events_, queue_);
+    plumo.setUserID("1");
+    plumo.setAccessToken("t");
+    plumo.setExpirationDate(Clock::now() - std::chrono::seconds(1));
+    ASSERT_TRUE(store_.store(plumo));
+    plumo.requestWithURL("statuses/update.json", std::nullopt, "POST", &events_);
+    queue_.post([this] { queue_.quit(); });
+    RunLoop(queue_);
+    EXPECT_FALSE(defaults_.objectForKey(kPlumoAuthDataKey));
+    EXPECT_EQ(secrets_.load(kPlumoAuthDataKey), std::nullopt);
+}
+
+TEST_F(PlumoAccountEventsTest, AFailedLogInLeavesTheStoredLogInAsItWas) {
+    test::ScriptedHttpServer server;
+    server.Enqueue(test::ScriptedReply::Ok("{\"access_token\": \"x\""));
+    std::string base = server.Url("");
+    base.pop_back();
+    VexaPlumo plumo(ConfigFor(base, ""), &events_, queue_);
+    plumo.setUserID("1");
+    plumo.setAccessToken("old-token");
+    plumo.setExpirationDate(Clock::now() - std::chrono::seconds(1));
+    ASSERT_TRUE(store_.store(plumo));
+    auto recordBefore = defaults_.objectForKey(kPlumoAuthDataKey);
+    auto secretBefore = secrets_.load(kPlumoAuthDataKey);
+
+    plumo.setAuthorizePagePresenter(&page_);
+    plumo.logIn();
+    ASSERT_NE(page_.view, nullptr);
+    const std::string redirect = plumo.appRedirectURI();
+    // A forged return first, then the real one whose token answer is broken.
+    EXPECT_EQ(page_.view->examineNavigation(redirect + "?code=evil"), RedirectKind::kForged);
+    page_.view->examineNavigation(redirect +
+                                  "?code=c&state=" + *getParamValueFromUrl(page_.pageUrl, "state"));
+    RunLoop(queue_);
+    EXPECT_EQ(prompts_.prompts, std::vector<std::string>{"登录失败！"});
+    EXPECT_EQ(defaults_.objectForKey(kPlumoAuthDataKey), recordBefore);
+    EXPECT_EQ(secrets_.load(kPlumoAuthDataKey), secretBefore);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vexa
