@@ -1,6 +1,7 @@
 // The request queue against the scriptable HTTP server: exact requests on the wire, at most
 // four exchanges at once, delivery on the worker thread, cancellation, errors and time-outs.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -147,6 +148,21 @@ TEST_F(RequestQueue, CommentAndFeedbackArePostedWithTheQueryAsBody) {
     }
     EXPECT_EQ(WebApi::getInstance().outstandingRequests(), 0u);
     EXPECT_EQ(delegate_->Deliveries().size(), 1u);
+}
+
+TEST_F(RequestQueue, DeflatedAnswerIsReadDecoded) {
+    const std::string text = R"({"keyword":"压缩;deflate"})";
+    std::string packed(compressBound(text.size()), '\0');
+    uLongf packedSize = packed.size();
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                       reinterpret_cast<const Bytef*>(text.data()), text.size()),
+              Z_OK);
+    packed.resize(packedSize);
+    server_.Enqueue(ScriptedReply::Status(200, "OK", "Content-Encoding: deflate\r\n", packed));
+    WebApi::getSearchKeyword(delegate_, 16);
+    ASSERT_TRUE(delegate_->WaitFor(1));
+    EXPECT_EQ(std::get<std::vector<std::string>>(delegate_->Deliveries()[0].result),
+              (std::vector<std::string>{"压缩", "deflate"}));
 }
 
 TEST_F(RequestQueue, PostTargetsAndBodiesFollowTheLastQuestionMark) {
