@@ -373,6 +373,32 @@ TEST_F(DownloadManager, ABrokenDownloadFailsAloneAndTheNextRuns) {
     }
 }
 
+// The player opens its playlist through the same catch manager: a video being downloaded
+// gets the download's own catcher and files, and keeps the manager alive after it closes.
+TEST_F(DownloadManager, PlaybackSharesTheRunningDownloadsCatcher) {
+    Serve(120);
+    StartManager();
+    const std::string playlist = Playlist("p.m3u8");
+    ASSERT_TRUE(Queue(playlist));
+    const int id = IdOf(playlist);
+    ASSERT_TRUE(WaitForProgress(id));
+
+    RefPtr<VPlaylistCatchManager> player = manager_->getCatcherPtr();
+    const std::string folder = FolderOf(id).string();
+    const int opened =
+        player->AcquirePlaylist((folder + "/1.m3u8").c_str(), folder.c_str(), nullptr);
+    ASSERT_GE(opened, 0);
+    RefPtr<CPlaylistCatch> catcher = player->FindCatch(opened);
+    ASSERT_TRUE(catcher);
+    EXPECT_EQ(catcher->GetState(), CATCH_DOWNLOADING) << "the running job, not a new one";
+    EXPECT_EQ(catcher->GetCacheDir(), folder + "/");
+
+    manager_->stopAll();
+    EXPECT_NE(catcher->GetState(), CATCH_DOWNLOADING);
+    EXPECT_FALSE(player->FindCatch(opened)) << "closed with the download";
+    EXPECT_EQ(Row(id)->status, vexa::kDownloadPaused);
+}
+
 class FakeBackgroundTasks : public vexa::BackgroundTaskHost {
 public:
     std::optional<TaskId> beginBackgroundTask(std::function<void()> expired) override {
