@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 
@@ -259,8 +260,15 @@ void VexaPlumo::logInDidFinish(const nlohmann::json& answer) {
     }
     if (answer.contains("remind_in")) {
         if (auto remindIn = integerOf(textOf(answer, "remind_in"))) {
-            expirationDate_ =
-                *remindIn == 0 ? kDistantFuture : Clock::now() + std::chrono::seconds(*remindIn);
+            // Far-off or negative figures are held to what the clock can count.
+            const auto now = Clock::now();
+            const auto untilDistantFuture =
+                std::chrono::duration_cast<std::chrono::seconds>(kDistantFuture - now).count();
+            if (*remindIn == 0 || *remindIn >= untilDistantFuture) {
+                expirationDate_ = kDistantFuture;
+            } else {
+                expirationDate_ = now + std::chrono::seconds(std::max<long long>(*remindIn, -1));
+            }
         }
     }
     accessToken_ = *token;

@@ -275,6 +275,9 @@ TEST_F(VexaPlumoTest, SingleSignOnReturns) {
         {scheme + "?access_token=a&expires_in=5&remind_in=3600&uid=77&refresh_token=r", "logged in",
          0},
         {"otherapp://?access_token=a&uid=77&remind_in=3600", "", 0},
+        // Figures beyond the clock's range are held to it instead of overflowing.
+        {scheme + "?access_token=a&remind_in=9223372036854775807&uid=77", "logged in", 0},
+        {scheme + "?access_token=a&remind_in=-9223372036854775807&uid=77", "logged in", 0},
     };
     for (const auto& c : cases) {
         PlumoRecorder recorder(queue_);
@@ -299,8 +302,9 @@ TEST_F(VexaPlumoTest, SingleSignOnReturns) {
         if (c.event == "logged in") {
             EXPECT_EQ(plumo.accessToken(), "a");
             EXPECT_EQ(plumo.userID(), "77");
-            EXPECT_EQ(plumo.refreshToken(), "r");
-            EXPECT_TRUE(plumo.isAuthValid());
+            EXPECT_EQ(plumo.isAuthValid(), c.url.find("remind_in=-") == std::string::npos) << c.url;
+            EXPECT_EQ(plumo.refreshToken(),
+                      c.url.find("refresh_token=r") != std::string::npos ? "r" : "");
             // Once answered, the same return is not taken again.
             plumo.handleOpenURL(c.url);
             EXPECT_EQ(recorder.events.size(), 1u);
