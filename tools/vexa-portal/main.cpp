@@ -102,10 +102,12 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
     if (!config_file.empty() &&
-        !vexa::portal::WriteClientConfig(config_file, server.BaseUrl(), &error)) {
+        !vexa::portal::WriteClientConfig(config_file, server.BaseUrl(), server.upload_list_port(),
+                                         &error)) {
         return Fail(error);
     }
-    std::cout << "vexa-portal: serving on " << server.BaseUrl() << std::endl;
+    std::cout << "vexa-portal: serving on " << server.BaseUrl() << " (upload list also on port "
+              << server.upload_list_port() << ")" << std::endl;
     int received = 0;
     sigwait(&stop_signals, &received);
     server.Stop();

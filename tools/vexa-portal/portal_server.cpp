@@ -86,6 +86,13 @@ bool PortalServer::Start(std::string* error) {
         port_ = 0;
         return false;
     }
+    upload_list_server_.new_task_queue = [] { return new httplib::ThreadPool(2); };
+    upload_list_port_ = upload_list_server_.bind_to_any_port("127.0.0.1");
+    if (upload_list_port_ <= 0) {
+        *error = "cannot listen on a second port for the upload list";
+        upload_list_port_ = 0;
+        return false;
+    }
     AddKnobRoutes();
     AddListRoutes(*this);
     AddSearchRoutes(*this);
@@ -95,6 +102,7 @@ bool PortalServer::Start(std::string* error) {
     AddAccountRoutes(*this);
     AddMediaRoutes(*this);
     listener_ = std::thread([this] { server_.listen_after_bind(); });
+    upload_list_listener_ = std::thread([this] { upload_list_server_.listen_after_bind(); });
     return true;
 }
 
@@ -102,6 +110,10 @@ void PortalServer::Stop() {
     if (listener_.joinable()) {
         server_.stop();
         listener_.join();
+    }
+    if (upload_list_listener_.joinable()) {
+        upload_list_server_.stop();
+        upload_list_listener_.join();
     }
 }
 
@@ -131,6 +143,12 @@ std::deque<Feedback> PortalServer::feedback() const {
 }
 
 void PortalServer::Get(Service service, const std::string& path, Handler handler) {
+    if (service == Service::kUploadList) {
+        upload_list_server_.Get(EscapeRegex(path), [this, handler](const httplib::Request& request,
+                                                                   httplib::Response& response) {
+            Serve(request, response, handler);
+        });
+    }
     GetPattern(EscapeRegex(std::string(ServicePrefix(service)) + path), std::move(handler));
 }
 

@@ -46,11 +46,13 @@ public:
     PortalServer(const PortalServer&) = delete;
     PortalServer& operator=(const PortalServer&) = delete;
 
-    // Binds 127.0.0.1 and serves on a thread of its own.
+    // Binds 127.0.0.1 (the given port, and any free one for the upload list) and serves on
+    // threads of its own.
     bool Start(std::string* error);
     void Stop();
 
     int port() const { return port_; }
+    int upload_list_port() const { return upload_list_port_; }
     std::string BaseUrl() const;                                      // "http://127.0.0.1:PORT"
     std::string Url(Service service, const std::string& path) const;  // base, prefix and path
     std::string RootUrl(const std::string& path) const;               // page addresses
@@ -76,11 +78,13 @@ private:
 
     const PortalSettings settings_;
     const Catalogue catalogue_;
-    CommentBoard comments_;   // locks itself
-    KnobTable knobs_;         // locks itself
-    httplib::Server server_;  // thread-safe to stop from any thread
-    std::thread listener_;    // owned by the thread calling Start and Stop
-    int port_ = 0;            // written by Start before any request is served
+    CommentBoard comments_;                        // locks itself
+    KnobTable knobs_;                              // locks itself
+    httplib::Server server_;                       // thread-safe to stop from any thread
+    httplib::Server upload_list_server_;           // the clip list at its own port's root
+    std::thread listener_, upload_list_listener_;  // owned by the thread calling Start and Stop
+    int port_ = 0;                                 // written by Start before any request is served
+    int upload_list_port_ = 0;                     // likewise
 
     mutable std::mutex feedback_mutex_;
     std::deque<Feedback> feedback_;  // guarded by feedback_mutex_; the newest kMaxFeedback

@@ -1,5 +1,7 @@
 // The portal's services: each answers under a base address of its own on the portal, so the
-// client's configuration maps every service to it independently.
+// client's configuration maps every service to it independently. The upload partner's clip
+// list also answers at the root of a port of its own, as the client asks it on the partner's
+// host with the list port put after it.
 #pragma once
 
 #include <array>
@@ -28,27 +30,29 @@ enum class Service {
 
 struct ServiceInfo {
     Service service;
-    std::string_view config_key;  // key of its base address in the client configuration
-    std::string_view prefix;      // path under which the portal serves it
+    // Key of its base address in the client configuration; the upload partner's two services
+    // are one host there (with the list's port apart), so they have none.
+    std::string_view config_key;
+    std::string_view prefix;  // path under which the portal serves it
 };
 
 inline constexpr std::array<ServiceInfo, 16> kServices{{
-    {Service::kList, "list_host", "/list"},
-    {Service::kVideoSite, "video_site_host", "/site"},
-    {Service::kMusic, "music_host", "/music"},
-    {Service::kRankingA, "ranking_a_host", "/ranking-a"},
-    {Service::kRankingB, "ranking_b_host", "/ranking-b"},
-    {Service::kOpenPlatform, "open_platform_host", "/open"},
-    {Service::kPlayAddress, "play_address_host", "/play"},
-    {Service::kRecommendation, "recommendation_host", "/recommend"},
-    {Service::kComment, "comment_host", "/comment"},
-    {Service::kLive, "live_host", "/live"},
-    {Service::kHostedAdmin, "hosted_admin_host", "/hosted-admin"},
-    {Service::kHostedStorage, "hosted_storage_host", "/hosted-storage"},
-    {Service::kSearch, "search_host", "/search"},
-    {Service::kUpgrade, "upgrade_host", "/upgrade"},
-    {Service::kUploadList, "upload_list_host", "/upload-list"},
-    {Service::kUpload, "upload_host", "/upload"},
+    {Service::kList, "listService", "/list"},
+    {Service::kVideoSite, "videoSite", "/site"},
+    {Service::kMusic, "musicService", "/music"},
+    {Service::kRankingA, "rankingServiceA", "/ranking-a"},
+    {Service::kRankingB, "rankingServiceB", "/ranking-b"},
+    {Service::kOpenPlatform, "openPlatform", "/open"},
+    {Service::kPlayAddress, "playAddressService", "/play"},
+    {Service::kRecommendation, "recommendationService", "/recommend"},
+    {Service::kComment, "commentService", "/comment"},
+    {Service::kLive, "liveService", "/live"},
+    {Service::kHostedAdmin, "hostedAdminService", "/hosted-admin"},
+    {Service::kHostedStorage, "hostedStorage", "/hosted-storage"},
+    {Service::kSearch, "searchService", "/search"},
+    {Service::kUpgrade, "upgradeService", "/upgrade"},
+    {Service::kUploadList, "", "/upload-list"},
+    {Service::kUpload, "", "/upload"},
 }};
 
 inline constexpr std::string_view ServicePrefix(Service service) {

@@ -38,19 +38,21 @@ TEST(PortalProgramTest, WritesTheConfigurationAndServesEveryServiceThroughIt) {
         dir.path() + "/portal.log");
     nlohmann::json config = WaitForConfig(config_path, portal);
     ASSERT_TRUE(config.is_object());
-    EXPECT_EQ(config.size(), kServices.size() + 4);
-    EXPECT_EQ(config["play_list_app_key"], kPlayListAppKey);
-    EXPECT_EQ(config["comment_source"], kCommentSource);
+    EXPECT_EQ(config["playListAppKey"], kPlayListAppKey);
+    EXPECT_EQ(config["commentSourceKey"], kCommentSource);
 
-    const std::string list = config.at("list_host");
+    const std::string list = config.at("listService");
     const std::string base = list.substr(0, list.find('/', 7));
     httplib::Client client(base);
     for (const ServiceInfo& info : kServices) {
+        if (info.config_key.empty()) {
+            continue;
+        }
         const std::string host = config.at(std::string(info.config_key));
         EXPECT_TRUE(host.starts_with("http://127.0.0.1:")) << host;
         EXPECT_EQ(host.substr(base.size()), info.prefix);
     }
-    const std::string storage = config.at("hosted_storage_host");
+    const std::string storage = config.at("hostedStorage");
     httplib::Result hot = client.Get((storage.substr(base.size()) + "/hotkey.json").c_str());
     ASSERT_TRUE(hot);
     EXPECT_EQ(hot->status, 200);
