@@ -15,6 +15,7 @@
 #include "engine/base/os_thread.h"
 #include "engine/base/os_time.h"
 #include "engine/base/status.h"
+#include "engine/cache/monotonic_wait.h"
 #include "engine/net/http_easy.h"
 
 namespace {
@@ -26,6 +27,9 @@ constexpr int kHttpRangeNotSatisfiable = 416;
 // Reconnections in a row that bring no byte before the download counts as failed; without
 // a bound a server that went away would be retried forever.
 constexpr int kMaxFruitlessReconnects = 5;
+// Written data is handed to the disk in steps of this size, so that the flush before each
+// save of the map finds little left to do.
+constexpr int64_t kWritebackChunk = 1048576;
 
 int64_t WordsForSize(int64_t size) {
     const int64_t blocks = (size + kCacheBlockSize - 1) >> kCacheBlockShift;
@@ -75,6 +79,8 @@ CCatchItem::CCatchItem(const char* url, const char* path, int index)
     os_mutex_init(&item_mutex_);
     os_mutex_init(&map_mutex_);
     os_mutex_init(&client_mutex_);
+    os_mutex_init(&state_mutex_);
+    InitMonotonicCond(&state_cond_);
 }
 
 CCatchItem::~CCatchItem() {
@@ -82,6 +88,8 @@ CCatchItem::~CCatchItem() {
     if (fd_ >= 0) {
         close(fd_);
     }
+    os_cond_destroy(&state_cond_);
+    os_mutex_destroy(&state_mutex_);
     os_mutex_destroy(&client_mutex_);
     os_mutex_destroy(&map_mutex_);
     os_mutex_destroy(&item_mutex_);
@@ -99,7 +107,7 @@ int CCatchItem::StartFetch() {
     }
     control_ = ITEM_CONTROL_STARTING;
     if (commands_.StartConsumer()) {
-        state_ = ITEM_IDLE;
+        SetState(ITEM_IDLE);
         error_code_ = 0;
         const int64_t ticket = commands_.NewTicket();
         AddRef();  // the fetch thread's reference
@@ -107,7 +115,7 @@ int CCatchItem::StartFetch() {
         pthread_t thread;
         if (os_thread_create(&thread, &CCatchItem::FetchThreadEntry, start) != 0) {
             delete start;
-            state_ = ITEM_FAILED;
+            SetState(ITEM_FAILED);
             commands_.StopConsumer();
             Release();
         } else {
@@ -224,7 +232,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
     }
     last_header_save_us_ = static_cast<int64_t>(os_clock_us());
     if (!file_open) {
-        state_ = ITEM_FAILED;
+        SetState(ITEM_FAILED);
         error_code_ = ENGINE_FAIL;
     } else {
         int64_t resume = -1;
@@ -234,12 +242,12 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
             if (resume < 0) {
                 seekable_ = true;
                 written_ = size_.load();
-                state_ = ITEM_COMPLETE;
+                SetState(ITEM_COMPLETE);
                 finished = true;
             }
         }
         if (!finished && mode_.load() == ITEM_MODE_NO_NETWORK) {
-            state_ = ITEM_STOPPED;
+            SetState(ITEM_STOPPED);
             finished = true;
         }
         if (!finished) {
@@ -248,7 +256,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 OsMutexLock lock(&client_mutex_);
                 client_ = client;
             }
-            state_ = ITEM_CONNECTING;
+            SetState(ITEM_CONNECTING);
             if (!user_agent.empty()) {
                 client->SetUserAgent(user_agent.c_str());
             }
@@ -266,7 +274,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
             if (opened != 1 || control_.load() == ITEM_CONTROL_STOP_REQUESTED ||
                 control_.load() == ITEM_CONTROL_STOPPING) {
                 // The map stays as loaded: a failed open must not cost what is cached.
-                state_ = opened != 1 ? ITEM_FAILED : ITEM_STOPPED;
+                SetState(opened != 1 ? ITEM_FAILED : ITEM_STOPPED);
             } else {
                 const bool direct = PrepareDownload(resume);
                 SaveHeader();
@@ -363,13 +371,14 @@ bool CCatchItem::DownloadLoop(bool direct) {
     int64_t measure_start_us = static_cast<int64_t>(os_clock_us());
     int64_t measured_bytes = 0;
     int fruitless_reconnects = 0;
+    int64_t writeback_from = written_.load();
     for (;;) {
         QueuedCommand command;
         if (commands_.Pop(&command)) {
             if (command.command == kStop) {
                 const int state = state_.load();
                 if (state == ITEM_CONNECTING || state == ITEM_DOWNLOADING) {
-                    state_ = ITEM_STOPPED;
+                    SetState(ITEM_STOPPED);
                 }
                 if (size > 0 && written_.load() >= size) {
                     MarkBlock(size - 1);
@@ -390,7 +399,9 @@ bool CCatchItem::DownloadLoop(bool direct) {
         }
         bool reached_present = false;
         if (pending_skip < 0) {
-            state_ = ITEM_DOWNLOADING;
+            if (state_.load() != ITEM_DOWNLOADING) {
+                SetState(ITEM_DOWNLOADING);
+            }
             const int64_t from = written_.load();
             const int64_t block_end = ((from >> kCacheBlockShift) + 1) << kCacheBlockShift;
             const int n = client->Read(buffer.data(), static_cast<int>(block_end - from));
@@ -398,7 +409,7 @@ bool CCatchItem::DownloadLoop(bool direct) {
             const bool stopping =
                 control == ITEM_CONTROL_STOP_REQUESTED || control == ITEM_CONTROL_STOPPING;
             if (n < 0 && (stopping || !direct || size <= 0)) {
-                state_ = stopping ? ITEM_STOPPED : ITEM_FAILED;
+                SetState(stopping ? ITEM_STOPPED : ITEM_FAILED);
                 error_code_ = stopping ? 0 : n;
                 return true;
             }
@@ -412,17 +423,18 @@ bool CCatchItem::DownloadLoop(bool direct) {
                 measured_bytes += n;
                 fruitless_reconnects = 0;
                 if (WriteNext(buffer.data(), n) != n) {
-                    state_ = ITEM_FAILED;
+                    SetState(ITEM_FAILED);
                     error_code_ = ENGINE_FAIL;
                     return true;
                 }
                 MarkBlocksThrough(from, written_.load(), size);
+                writeback_from = StartWriteback(writeback_from, written_.load());
                 if (direct && IsBlockPresent(written_.load() >> kCacheBlockShift)) {
                     reached_present = true;
                 }
             } else if (n == 0) {
                 if (client->HasError()) {
-                    state_ = ITEM_FAILED;
+                    SetState(ITEM_FAILED);
                     error_code_ = 0;
                     return true;
                 }
@@ -449,7 +461,7 @@ bool CCatchItem::DownloadLoop(bool direct) {
         }
         const int64_t missing = FindMissingBlock(written_.load(), true);
         if (missing < 0) {
-            state_ = ITEM_COMPLETE;
+            SetState(ITEM_COMPLETE);
             return true;
         }
         const int control = control_.load();
@@ -458,7 +470,7 @@ bool CCatchItem::DownloadLoop(bool direct) {
         if (now - last_skip_us > kSecondUs && !stop_requested) {
             if (reached_present && pending_skip < 0 &&
                 ++fruitless_reconnects > kMaxFruitlessReconnects) {
-                state_ = ITEM_FAILED;
+                SetState(ITEM_FAILED);
                 error_code_ = ENGINE_ESHORT;
                 return true;
             }
@@ -476,16 +488,30 @@ void CCatchItem::FinishState(bool direct) {
     const int64_t size = size_.load();
     const int64_t written = written_.load();
     if (size > 0 && !direct && written < size) {
-        state_ = ITEM_FAILED;
+        SetState(ITEM_FAILED);
         error_code_ = ENGINE_ESHORT;
     } else if (ranged_.load() || seek_by_url_.load() || kind_.load() != 1 || written == 0) {
-        state_ = ITEM_COMPLETE;
+        SetState(ITEM_COMPLETE);
     } else if (written % kTransportPacketSize == 0) {
-        state_ = ITEM_COMPLETE;
+        SetState(ITEM_COMPLETE);
     } else {
-        state_ = ITEM_FAILED;
+        SetState(ITEM_FAILED);
         error_code_ = ENGINE_ESHORT;
     }
+}
+
+int64_t CCatchItem::StartWriteback(int64_t from, int64_t to) {
+    if (to < from || to - from > kWritebackChunk) {
+        return run_start_.load();  // the download moved: start again from its new place
+    }
+    if (to - from < kWritebackChunk) {
+        return from;
+    }
+    OsMutexLock lock(&item_mutex_);
+    if (fd_ >= 0) {
+        sync_file_range(fd_, header_size_.load() + from, to - from, SYNC_FILE_RANGE_WRITE);
+    }
+    return to;
 }
 
 bool CCatchItem::LoadHeader() {
@@ -829,6 +855,26 @@ int CCatchItem::StatFile(struct stat* info) {
 
 int CCatchItem::GetState() {
     return state_.load();
+}
+
+void CCatchItem::SetState(int state) {
+    OsMutexLock lock(&state_mutex_);
+    state_ = state;
+    pthread_cond_broadcast(&state_cond_);
+}
+
+bool CCatchItem::WaitSettled(int timeout_ms) {
+    const timespec deadline = MonotonicDeadline(timeout_ms);
+    OsMutexLock lock(&state_mutex_);
+    for (;;) {
+        const int state = state_.load();
+        if (state == ITEM_COMPLETE || state == ITEM_FAILED || state == ITEM_STOPPED) {
+            return true;
+        }
+        if (pthread_cond_timedwait(&state_cond_, &state_mutex_, &deadline) == ETIMEDOUT) {
+            return false;
+        }
+    }
 }
 
 int64_t CCatchItem::GetSize() {

@@ -95,7 +95,11 @@ public:
     virtual bool LoadHeader();
     virtual bool SaveHeader();
 
+    // Waits until the state is complete, failed or stopped; false after timeout_ms.
+    bool WaitSettled(int timeout_ms);
     int GetErrorCode() const { return error_code_.load(); }
+    // Body bytes received by the current (or last) fetch thread.
+    int64_t GetFetchedBytes() const { return fetched_bytes_.load(); }
     int GetControl() const { return control_.load(); }
     int64_t GetWritten() const { return written_.load(); }
 
@@ -110,6 +114,10 @@ private:
     // The download loop; returns true when it set the final state itself.
     bool DownloadLoop(bool direct_access);
     void FinishState(bool direct_access);
+    void SetState(int state);
+    // Starts the disk write of the body bytes [from, to) once a chunk is together; returns
+    // where the next chunk begins.
+    int64_t StartWriteback(int64_t from, int64_t to);
     // Reconnects at offset; a server that answers the range with the whole body instead
     // restarts the download from 0. Returns whether direct access is still possible.
     bool SeekClient(int64_t offset);
@@ -128,7 +136,7 @@ private:
     const std::string path_;
     const int index_;
 
-    std::atomic<int> state_{ITEM_IDLE};
+    std::atomic<int> state_{ITEM_IDLE};  // changed under state_mutex_, read without it
     std::atomic<int> error_code_{0};
     std::atomic<int> control_{ITEM_CONTROL_NONE};
     std::atomic<int64_t> size_{0};
@@ -165,6 +173,9 @@ private:
     pthread_mutex_t client_mutex_;
     CHttpEasy* client_ =
         nullptr;  // guarded by client_mutex_ (created and used by the fetch thread)
+
+    pthread_mutex_t state_mutex_;
+    pthread_cond_t state_cond_;  // broadcast on every change of state_
 
     CommandQueue commands_;  // its consumer running means the fetch thread runs
 };

@@ -6,15 +6,11 @@
 #include <cerrno>
 
 #include "engine/base/os_sync.h"
+#include "engine/cache/monotonic_wait.h"
 
 CommandQueue::CommandQueue() {
     os_mutex_init(&mutex_);
-    // Timed waits count on the monotonic clock, so a change of the wall clock cannot stretch them.
-    pthread_condattr_t attributes;
-    pthread_condattr_init(&attributes);
-    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-    pthread_cond_init(&acknowledged_cond_, &attributes);
-    pthread_condattr_destroy(&attributes);
+    InitMonotonicCond(&acknowledged_cond_);
 }
 
 CommandQueue::~CommandQueue() {
@@ -69,14 +65,7 @@ void CommandQueue::WaitAcknowledged(int64_t ticket) {
 }
 
 bool CommandQueue::WaitAcknowledgedFor(int64_t ticket, int timeout_ms) {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += timeout_ms / 1000;
-    deadline.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
+    const timespec deadline = MonotonicDeadline(timeout_ms);
     OsMutexLock lock(&mutex_);
     while (consumer_running_ && acknowledged_ < ticket) {
         if (pthread_cond_timedwait(&acknowledged_cond_, &mutex_, &deadline) == ETIMEDOUT) {

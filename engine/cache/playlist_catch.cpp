@@ -396,15 +396,21 @@ void CPlaylistCatch::CloseItemReader(CCatchItem* item) {
 }
 
 void CPlaylistCatch::WaitForNextPass(CCatchItem* current_item) {
-    // A pass every 50 ms, or sooner once the current segment has ended or a command waits,
+    // A pass every 50 ms, or as soon as the current segment has ended or a command waits,
     // so that no download sits idle between two segments.
     for (int waited = 0; waited < kPassIntervalUs; waited += kPassStepUs) {
-        if (commands_.HasPending() ||
-            (current_item != nullptr && (current_item->GetState() == ITEM_COMPLETE ||
-                                         current_item->GetState() == ITEM_FAILED))) {
+        if (commands_.HasPending()) {
             return;
         }
-        os_sleep_us(kPassStepUs);
+        if (current_item != nullptr) {
+            const int state = current_item->GetState();
+            if (state == ITEM_COMPLETE || state == ITEM_FAILED ||
+                current_item->WaitSettled(kPassStepUs / 1000)) {
+                return;
+            }
+        } else {
+            os_sleep_us(kPassStepUs);
+        }
     }
 }
 
@@ -482,7 +488,6 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 RecomputeTotals();
             } else if (command.command == kStartAgain) {
                 ++running_count;
-                commands_.Acknowledge(command.ticket);
                 if (idle && status_.load() == CATCH_FAILED) {
                     // Given up before: try again from the current segment.
                     status_ = CATCH_DOWNLOADING;
@@ -496,6 +501,7 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                         current_item->StartFetch();
                     }
                 }
+                commands_.Acknowledge(command.ticket);
             } else if (command.command == kSetMode) {
                 const auto mode = static_cast<int>(command.value);
                 for (const RefPtr<CCatchItem>& item : ItemsSnapshot()) {
@@ -534,7 +540,8 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                     choose = true;
                 }
             } else if (state == ITEM_COMPLETE) {
-                current_item->WaitStopped();
+                // Not waited for: its thread only flushes the file and saves the map, which
+                // goes on while the next segment downloads. Stop waits for it.
                 completed_since_failure = true;
                 choose = true;
             }
@@ -560,7 +567,6 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                     } else if (NeedsStart(current_item->GetState())) {
                         current_item->StartFetch();
                         if (current_item->GetState() == ITEM_COMPLETE) {
-                            current_item->WaitStopped();
                             completed_since_failure = true;
                             choose = true;
                         }

@@ -122,6 +122,17 @@ int ReportCache(VPlaylistCatchManager* manager, int id, const Options& options) 
     return complete == count ? 0 : 1;
 }
 
+int64_t FetchedBytes(CPlaylistCatch* catcher) {
+    int64_t fetched = 0;
+    const int count = catcher->GetParser()->GetSegmentCount();
+    for (int i = 0; i < count; ++i) {
+        if (RefPtr<CCatchItem> item = catcher->FindItem(i)) {
+            fetched += item->GetFetchedBytes();
+        }
+    }
+    return fetched;
+}
+
 std::string FailedSegments(CPlaylistCatch* catcher) {
     std::string text;
     const int count = catcher->GetParser()->GetSegmentCount();
@@ -150,7 +161,7 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
         if (finished || g_stop_signal != 0) {
             break;
         }
-        os_sleep_us(100000);
+        os_sleep_us(20000);
     }
     progress.Finish();
     const std::string failed = FailedSegments(catcher.get());
@@ -168,8 +179,10 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
         return Fail(reason + failed);
     }
     if (!options.quiet) {
-        std::printf("%d segments cached, %s in %s\n", catcher->GetParser()->GetSegmentCount(),
-                    FormatBytes(catcher->GetTotalBytes()).c_str(), options.cache_dir.c_str());
+        std::printf("%d segments cached, %s in %s; %lld bytes downloaded now\n",
+                    catcher->GetParser()->GetSegmentCount(),
+                    FormatBytes(catcher->GetTotalBytes()).c_str(), options.cache_dir.c_str(),
+                    static_cast<long long>(FetchedBytes(catcher.get())));
     }
     return 0;
 }

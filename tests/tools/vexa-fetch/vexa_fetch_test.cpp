@@ -50,17 +50,6 @@ void ExpectCachedIdentically(const std::vector<std::string>& served, const std::
     }
 }
 
-// Body bytes the server sent, from its access log lines from `first` on.
-int64_t BytesSent(const std::vector<std::string>& log, size_t first) {
-    int64_t total = 0;
-    for (size_t i = first; i < log.size(); ++i) {
-        const std::string& line = log[i];
-        const size_t status_end = line.find(' ', line.find("\" ") + 2);
-        total += std::stoll(line.substr(status_end + 1));
-    }
-    return total;
-}
-
 TEST(VexaFetch, DownloadsAnHlsPlaylistAndASecondRunFetchesNothing) {
     WebServerFixture server;
     const std::string served = server.document_root() + "/hls";
@@ -141,7 +130,6 @@ TEST(VexaFetch, KilledRunResumes) {
     for (const int signal_number : {SIGKILL, SIGTERM}) {
         SCOPED_TRACE(signal_number == SIGKILL ? "SIGKILL" : "SIGTERM");
         TempDir cache;
-        const size_t log_before = server.AccessLog().size();
         {
             SpawnedProcess fetch({VEXA_FETCH_PATH, "--quiet", url, cache.path()});
             sleep(4);
@@ -152,10 +140,12 @@ TEST(VexaFetch, KilledRunResumes) {
             }
             EXPECT_EQ(fetch.exit_code(), 128 + signal_number);
         }
-        int64_t present = 0;
+        int64_t present = 0;  // what the maps claim
+        int64_t on_disk = 0;  // what the first run wrote
         for (size_t i = 0; i < served.size(); ++i) {
             const cache_test::CacheHeader header =
                 cache_test::ReadCacheFile(cache.path() + "/" + std::to_string(i) + ".mav");
+            on_disk += std::min<int64_t>(static_cast<int64_t>(header.body.size()), header.size);
             if (header.map.empty()) {
                 present += header.complete ? header.size : 0;
                 continue;
@@ -171,17 +161,25 @@ TEST(VexaFetch, KilledRunResumes) {
         ASSERT_GT(present, 0);
         ASSERT_LT(present, total);
 
-        // The server logs a request when its connection ends; let the killed one arrive.
-        server.AccessLog(log_before + 1);
-        usleep(1500000);
-        const size_t log_first_run = server.AccessLog().size();
-        const ProcessResult again = Fetch({"--quiet", url, cache.path()});
+        const ProcessResult again = Fetch({url, cache.path()});
         ASSERT_EQ(again.exit_code, 0) << again.err;
         ExpectCachedIdentically(served, cache.path());
-        const int64_t refetched = BytesSent(server.AccessLog(), log_first_run) - (total - present);
+        // What the second run read again of what the first had written: the tail of the
+        // segment in flight that no saved map claimed yet, at most about one second of download
+        // at the server's 150 KB/s, plus the block that was half written and one of slack.
+        const size_t at = again.out.find("; ");
+        ASSERT_NE(at, std::string::npos) << again.out;
+        const int64_t fetched_now = std::stoll(again.out.substr(at + 2));
+        EXPECT_EQ(fetched_now, total - present) << "the second run fetches what no map claims";
+        const int64_t refetched = fetched_now - (total - on_disk);
+        std::printf("%s: %lld bytes fetched again\n",
+                    signal_number == SIGKILL ? "SIGKILL" : "SIGTERM",
+                    static_cast<long long>(refetched));
         EXPECT_LE(refetched, 150 * 1024 + 2 * kCacheBlockSize)
-            << "more than about a second of download fetched twice: "
-            << ::testing::PrintToString(server.AccessLog()) << " present " << present;
+            << "more than about a second of download fetched twice";
+        if (signal_number == SIGTERM) {
+            EXPECT_LE(refetched, kCacheBlockSize) << "a clean stop saves the map at once";
+        }
     }
 }
 
