@@ -126,12 +126,6 @@ void LoopbackRedirectListener::answer(int connection) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
     std::string head;
     while (head.find("\r\n\r\n") == std::string::npos) {
-        if (head.size() > kMaxHeadBytes) {
-            writeAll(connection,
-                     "HTTP/1.1 431 Request Header Fields Too Large\r\n"
-                     "Connection: close\r\nContent-Length: 0\r\n\r\n");
-            return;
-        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             return;
@@ -146,6 +140,12 @@ void LoopbackRedirectListener::answer(int connection) {
             return;
         }
         head.append(buffer, static_cast<size_t>(got));
+        if (head.size() > kMaxHeadBytes) {
+            writeAll(connection,
+                     "HTTP/1.1 431 Request Header Fields Too Large\r\n"
+                     "Connection: close\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
     }
     size_t lineEnd = head.find("\r\n");
     std::string line = head.substr(0, lineEnd);
