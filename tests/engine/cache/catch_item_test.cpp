@@ -45,8 +45,12 @@ std::string ReadAllThroughReader(CCatchItem* item) {
     }
 }
 
-TEST(CatchItem, DownloadsFromLighttpdAndASecondItemNeedsNoNetwork) {
-    WebServerFixture server;
+class RealServer : public ::testing::TestWithParam<vexa::test::WebServerKind> {};
+
+TEST_P(RealServer, DownloadsAndASecondItemNeedsNoNetwork) {
+    WebServerOptions options;
+    options.kind = GetParam();
+    WebServerFixture server(options);
     const std::string body = MakeBody(5 * kCacheBlockSize + 1234);
     server.WriteFile("seg.ts", body);
     TempDir dir;
@@ -83,6 +87,10 @@ TEST(CatchItem, DownloadsFromLighttpdAndASecondItemNeedsNoNetwork) {
     usleep(200000);
     EXPECT_EQ(server.AccessLog().size(), requests) << "a complete file needs no request";
 }
+
+INSTANTIATE_TEST_SUITE_P(LighttpdAndNginx, RealServer,
+                         ::testing::Values(vexa::test::WebServerKind::kLighttpd,
+                                           vexa::test::WebServerKind::kNginx));
 
 TEST(CatchItem, CutConnectionResumesAtTheFirstMissingBlock) {
     const std::string body = MakeBody(6 * kCacheBlockSize);

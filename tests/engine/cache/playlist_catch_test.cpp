@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -108,6 +109,36 @@ TEST_F(Scheduling, FailuresThatNeverEndGiveUpEvenWhenSeparated) {
     // The first try of each is separated by good segments; after that nothing completes in
     // between, and seven such tries of 10 s make the run longer than 60 s.
     EXPECT_EQ(failed, (std::vector<int>{2, 5, 2, 5, 2, 5, 2, 5, 2}));
+    catcher->Stop(true);
+}
+
+// The player's way in: a segment made current and read through its item while it downloads;
+// no network mode stops the download and serves only what the file holds.
+TEST_F(Scheduling, ReaderOfASegmentMadeCurrent) {
+    RefPtr<CPlaylistCatch> catcher = MakeCatcher([](int, int) { return false; });
+    catcher->Start();
+    RefPtr<CCatchItem> item = catcher->GetItem(7, nullptr, 0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetIndex(), 7);
+    EXPECT_EQ(catcher->OpenItemReader(item.get()), 1);
+    char buffer[188 * 10];
+    int got = 0;
+    while (got < static_cast<int>(sizeof buffer)) {
+        const int n = item->ReadNext(buffer + got, static_cast<int>(sizeof buffer) - got, 5000);
+        ASSERT_GT(n, 0);
+        got += n;
+    }
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'h'));
+    catcher->CloseItemReader(item.get());
+    const std::vector<int> order = Order();
+    EXPECT_EQ(order.front(), 0) << "segment 0 starts with the thread";
+    EXPECT_NE(std::find(order.begin(), order.end(), 7), order.end());
+
+    catcher->SetMode(ITEM_MODE_NO_NETWORK);
+    RefPtr<CCatchItem> later = catcher->GetItem(9, nullptr, 0);
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(later->WaitSettled(5000));
+    EXPECT_TRUE(later->IsComplete() || later->GetState() == ITEM_STOPPED);
     catcher->Stop(true);
 }
 
