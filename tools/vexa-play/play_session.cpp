@@ -75,6 +75,7 @@ void PlaySession::drawVideoFrame(const uint8_t* const planes[3], int width, int 
         const std::string md5 = frame_md5(pixel_format_, planes, width, height, line_sizes);
         std::lock_guard<std::mutex> hold(output_lock_);
         std::printf("%lld %s\n", std::llround(frame_time * 1000), md5.c_str());
+        std::fflush(stdout);
     }
     surface_->drawVideoFrame(planes, width, height, line_sizes, h_divisor, v_divisor, frame_time);
     frames_shown_.fetch_add(1);
