@@ -1,6 +1,7 @@
 // vexa-play as a user runs it: what it prints, what it writes and how it exits.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,26 @@ TEST(VexaPlay, SeekThenCaptureWritesThePictureAtTheTarget) {
         far += std::abs(a - b) > 24 ? 1 : 0;
     }
     EXPECT_LT(far, shot.out.size() / 50) << "the captured picture is not the one at 1 s";
+}
+
+TEST(VexaPlay, WindowPlaysUnderXvfbWithSdlAudio) {
+    TempDir dir("vexa-play-window");
+    const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
+    ASSERT_FALSE(clip.empty());
+    // SDL and the D-Bus library it loads keep a few allocations until the process ends.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const ProcessResult run = RunProcess({"xvfb-run", "-a", VEXA_PLAY_PATH, "--events",
+                                          "--frame-md5", "--duration-limit", "800", clip},
+                                         std::chrono::seconds(60));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    size_t frames = 0;
+    for (const std::string& line : Lines(run.out)) {
+        frames += line.rfind("event", 0) == 0 ? 0 : 1;
+    }
+    // Late frames may be skipped on a loaded machine; some must reach the window.
+    EXPECT_GE(frames, 5u);
+    EXPECT_NE(run.out.find("event 300 0 "), std::string::npos);
 }
 
 struct ExitCase {
