@@ -1,5 +1,6 @@
 #include "data/video.h"
 
+#include <cstdio>
 #include <iterator>
 
 #include "data/address_format.h"
