@@ -217,6 +217,9 @@ void PlayerCore::RequestSubtitleResync(double seconds) {
 void PlayerCore::CloseComponents() {
     CloseVideo();
     CloseAudio();
+    // The display thread may wait for a packet: abort the queue before joining it.
     subtitle_queue_.Abort();
+    subtitle_display_.reset();
     subtitle_queue_.Clear();
+    av_packet_free(&subtitle_packet_);
 }

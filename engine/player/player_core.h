@@ -18,6 +18,7 @@
 #include "engine/player/packet_queue.h"
 #include "engine/player/player_settings.h"
 #include "engine/player/video_target.h"
+#include "engine/subtitle/subtitle_display.h"
 #include "platform/media/audio_output.h"
 
 struct AVCodecContext;
@@ -34,7 +35,9 @@ struct CapturedFrame565 {
     int height = 0;
 };
 
-class PlayerCore {
+// The core is also the clock and, for a subtitle stream of the media, the packet feed of
+// its subtitle display thread.
+class PlayerCore : private SubtitleClock, private SubtitlePacketFeed {
 public:
     static constexpr size_t kMaxUrlBytes = 1023;
     static constexpr double kNoTime = NAN;
@@ -58,10 +61,22 @@ public:
     // request within a second.
     bool Capture(CapturedFrame565* out);
 
-    ~PlayerCore();
+    ~PlayerCore() override;
 
 private:
     PlayerCore() = default;
+
+    // Subtitles (player_subtitles.cpp), called by the display thread.
+    bool StartSubtitleFile();
+    void StartEmbeddedSubtitles(int stream);
+    bool Ended() override;
+    bool Paused() override;
+    double Now() override;
+    bool ResyncPending() override;
+    bool TakeResync(int64_t* position_seconds) override;
+    Take Next(SubtitlePacket* packet) override;
+    bool SeekPending() override;
+    bool Aborted() override;
 
     // Events.
     void Event(int32_t code, int64_t value);
@@ -148,6 +163,9 @@ private:
     double audio_time_base_ = 0;
     double video_time_base_ = 0;
     std::unique_ptr<AudioOutput> audio_output_;
+    double subtitle_time_base_ = 0;
+    std::unique_ptr<SubtitleDisplay> subtitle_display_;  // created before it runs; owned by
+                                                         // whoever closes the components
     PcmFormat pcm_format_;
 
     PacketQueue audio_queue_;     // has its own lock
@@ -188,6 +206,7 @@ private:
     std::atomic<double> anchor_{0};
     std::atomic<bool> subtitle_resync_{false};
     std::atomic<int64_t> subtitle_resync_position_{0};
+    std::atomic<bool> played_out_{false};     // 304 went out
     std::atomic<bool> audio_drained_{false};  // the audio decoder gave up its last samples
     std::atomic<bool> video_drained_{false};  // the video decoder gave up its last frame
     std::atomic<int> video_width_{0};         // of the last frame, for the caller
@@ -206,6 +225,7 @@ private:
     AVPacket* audio_packet_ = nullptr;
 
     // Video-thread-owned.
+    AVPacket* subtitle_packet_ = nullptr;  // owned by the subtitle display thread
     AVFrame* video_frame_ = nullptr;
     AVFrame* last_frame_ = nullptr;  // the picture on screen, for captures while paused
     AVPacket* video_packet_ = nullptr;

@@ -85,8 +85,6 @@ void PlayerCore::OpenStreams() {
                             audio_stream_ >= 0 ? audio_stream_ : video_stream_, nullptr, 0);
     video_stream_ = video_stream_ < 0 ? -1 : video_stream_;
     audio_stream_ = audio_stream_ < 0 ? -1 : audio_stream_;
-    // The subtitle queue gets packets only once a subtitle display reads it; until then an
-    // embedded subtitle stream is noted but not demultiplexed.
     embedded_subtitles_ = subtitle >= 0 && embedded_subtitles_allowed_;
 
     // Counted before the decoders start: each takes its queue's flush marker right away.
@@ -102,6 +100,9 @@ void PlayerCore::OpenStreams() {
         video_stream_ = -1;
         DecreaseSettleCount();
         aligning_.store(false);
+    }
+    if (embedded_subtitles_) {
+        StartEmbeddedSubtitles(subtitle);
     }
 }
 
@@ -121,10 +122,15 @@ void PlayerCore::Read() {
             final_result = 1;
         }
     }
+    if (final_result > 0 && format_->start_time != AV_NOPTS_VALUE) {
+        start_offset_.store(static_cast<double>(format_->start_time) / AV_TIME_BASE);
+    }
+    // The subtitle file is read on a thread of its own; a core that cannot start it fails.
+    if (final_result > 0 && !subtitle_path_.empty() && settings_.subtitle_target != nullptr &&
+        !StartSubtitleFile()) {
+        final_result = -1;
+    }
     if (final_result > 0) {
-        if (format_->start_time != AV_NOPTS_VALUE) {
-            start_offset_.store(static_cast<double>(format_->start_time) / AV_TIME_BASE);
-        }
         if (start_us_ != AV_NOPTS_VALUE) {
             SeekStream(start_us_ +
                        (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0));
@@ -263,6 +269,7 @@ void PlayerCore::ReadLoop() {
             // Nothing more arrives, so waiting for the queues to fill would never end.
             UpdateBuffering(true);
             if (PlayedOut()) {
+                played_out_.store(true);
                 Event(EVENT_END_OF_MEDIA, 0);
                 sent_final_event_ = true;
                 break;
@@ -294,6 +301,8 @@ void PlayerCore::ReadLoop() {
             audio_queue_.Put(packet);
         } else if (packet->stream_index == video_stream_) {
             video_queue_.Put(packet);
+        } else if (packet->stream_index == subtitle_stream_) {
+            subtitle_queue_.Put(packet);
         } else {
             av_packet_unref(packet);
         }

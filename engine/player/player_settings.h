@@ -3,6 +3,8 @@
 
 #include "platform/media/audio_output.h"
 
+class SubtitleTarget;
+
 struct PlayerSettings {
     // Makes the platform audio queue. Empty: a silent output that plays at real pace.
     AudioOutputFactory audio_output;
@@ -11,4 +13,7 @@ struct PlayerSettings {
     bool unpaced = false;
     // Video decoding threads; 0 lets the decoder choose as the ffmpeg CLI does.
     int video_threads = 0;
+    // Receives subtitle texts (from the subtitle file, else from a text or SSA stream of the
+    // media). Null: subtitles are not read.
+    SubtitleTarget* subtitle_target = nullptr;
 };

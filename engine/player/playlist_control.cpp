@@ -1,0 +1,557 @@
+#include "engine/player/playlist_control.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/os_sync.h"
+#include "engine/base/os_thread.h"
+#include "engine/base/os_time.h"
+#include "engine/cache/command_queue.h"
+#include "engine/player/playlist_player.h"
+
+namespace {
+
+enum ControlCommand : int32_t {
+    kEndThread = 0,
+    kNextSegment = 1,
+    kSeek = 2,
+    kCloseCore = 5,
+};
+
+constexpr int kIdleSleepUs = 50000;
+
+}  // namespace
+
+struct PlaylistHandle {
+    RefPtr<VPlaylistCatchManager> manager;
+    RefPtr<FFPlaylistPlayer> player;
+    VideoTarget* target = nullptr;
+    PlaylistOpenOptions options;
+    int mode = PLAYLIST_MODE_NORMAL;
+    EventSink sink;
+    ByteSource source;
+    // Written by the byte source's open and read by its size, both on the reader thread of
+    // the current core; cores follow one another (each closed, its threads joined, first).
+    int64_t source_size = 0;
+
+    pthread_mutex_t core_lock;
+    PlayerCore* core = nullptr;  // guarded by core_lock; replaced only by the control thread
+                                 // (and by playlist_open before that thread has work)
+
+    pthread_mutex_t event_lock;
+    int status = EVENT_OPENING;   // guarded by event_lock
+    bool running = false;         // guarded by event_lock
+    bool seeking = false;         // guarded by event_lock
+    bool reopen_pending = false;  // guarded by event_lock: a seek opened a new core
+    double seek_target = 0;       // guarded by event_lock, seconds
+    double last_position = 0;     // guarded by event_lock, seconds
+    int width = 0;                // guarded by event_lock
+    int height = 0;               // guarded by event_lock
+    double sample_aspect = 1.0;   // guarded by event_lock
+
+    int last_percent = -1;  // owned by the control thread
+
+    CommandQueue commands;  // its consumer running means the control thread runs
+    pthread_t control{};
+    bool control_started = false;  // owned by the opening and closing thread
+};
+
+namespace {
+
+struct ControlStart {
+    PlaylistHandle* handle;
+    int64_t ticket;
+};
+
+void Notify(PlaylistHandle* handle, int32_t code, int64_t value) {
+    if (handle->target != nullptr) {
+        handle->target->notify(code, value);
+    }
+}
+
+void HandleEvent(const EngineEvent& event, void* user) {
+    auto* handle = static_cast<PlaylistHandle*>(user);
+    EngineEvent out;
+    const bool passed = handle->player->TranslateEvent(event, &out);
+    std::vector<EngineEvent> outgoing;
+    bool next_segment = false;
+    {
+        OsMutexLock hold(&handle->event_lock);
+        const int code = event.code;
+        const bool settling = code == EVENT_PLAYING || code == EVENT_CLOSED ||
+                              code == EVENT_END_OF_MEDIA || code == EVENT_PAUSED ||
+                              code == EVENT_OPENING;
+        if (handle->seeking && settling) {
+            // The seek ends when the core that replaced the old one plays; what the old
+            // core said on its way out is not news for the interface.
+            if (code == EVENT_PLAYING && handle->reopen_pending) {
+                handle->seeking = false;
+                handle->reopen_pending = false;
+                outgoing.push_back({EVENT_SEEK_DONE, 0});
+                outgoing.push_back(out);
+            }
+        } else if (code != EVENT_ANCHOR && passed) {
+            outgoing.push_back(out);
+        }
+        switch (code) {
+            case EVENT_PLAYING:
+                handle->status = EVENT_PLAYING;
+                break;
+            case EVENT_CLOSED:
+                handle->status = handle->running ? EVENT_CLOSED : EVENT_OPEN_FAILED;
+                break;
+            case EVENT_OPEN_FAILED:
+            case EVENT_PAUSED:
+            case EVENT_OPENING:
+                handle->status = code;
+                break;
+            case EVENT_END_OF_MEDIA:
+                next_segment = !passed && !handle->seeking && handle->status != EVENT_OPEN_FAILED;
+                break;
+            default:
+                break;
+        }
+    }
+    for (const EngineEvent& e : outgoing) {
+        Notify(handle, e.code, e.value);
+    }
+    if (next_segment) {
+        handle->commands.Push(kNextSegment, 0, nullptr);
+    }
+}
+
+int SourceOpen(void* user, const char* url) {
+    auto* handle = static_cast<PlaylistHandle*>(user);
+    SourceOpenResult opened;
+    if (handle->player->SourceOpen(url, &opened) != 1) {
+        return 0;
+    }
+    handle->source_size = opened.size;
+    handle->source.flags = opened.seekable ? kByteSourceSeekable : 0;
+    return 1;
+}
+
+int SourceRead(void* user, uint8_t* buffer, int size) {
+    auto* handle = static_cast<PlaylistHandle*>(user);
+    const int n = handle->player->SourceRead(buffer, size);
+    if (n >= 0) {
+        return n;
+    }
+    // A failed read ends the stream; the interface hears of it unless we are closing.
+    if (!handle->player->IsStopped()) {
+        {
+            OsMutexLock hold(&handle->event_lock);
+            handle->status = EVENT_OPEN_FAILED;
+        }
+        Notify(handle, EVENT_OPEN_FAILED, 0);
+    }
+    return 0;
+}
+
+int64_t SourceTell(void* user) {
+    return static_cast<PlaylistHandle*>(user)->player->SourceTell();
+}
+
+int64_t SourceSize(void* user) {
+    return static_cast<PlaylistHandle*>(user)->source_size;
+}
+
+int SourceSeek(void* user, int64_t position) {
+    return static_cast<PlaylistHandle*>(user)->player->SourceSeek(position);
+}
+
+void SourceClose(void* user, const char* url) {
+    static_cast<PlaylistHandle*>(user)->player->SourceClose(url);
+}
+
+PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_seconds) {
+    const char* subtitle =
+        handle->options.subtitle_path.empty() ? nullptr : handle->options.subtitle_path.c_str();
+    return player_open(url, start_seconds, subtitle, handle->target, &handle->sink, &handle->source,
+                       handle->options.settings);
+}
+
+// Takes the core out of the handle and closes it; its events may still reach the handle
+// while it closes.
+void CloseCore(PlaylistHandle* handle) {
+    PlayerCore* core = nullptr;
+    {
+        OsMutexLock hold(&handle->core_lock);
+        core = handle->core;
+        handle->core = nullptr;
+    }
+    if (core == nullptr) {
+        return;
+    }
+    const int width = player_video_width(core);
+    const int height = player_video_height(core);
+    const double aspect = player_sample_aspect(core);
+    player_close(core);
+    OsMutexLock hold(&handle->event_lock);
+    if (width > 0) {
+        handle->width = width;
+        handle->height = height;
+        handle->sample_aspect = aspect;
+    }
+}
+
+void InstallCore(PlaylistHandle* handle, PlayerCore* core) {
+    OsMutexLock hold(&handle->core_lock);
+    handle->core = core;
+    player_play(core);
+}
+
+void SetRunning(PlaylistHandle* handle, bool running) {
+    OsMutexLock hold(&handle->event_lock);
+    handle->running = running;
+}
+
+void FailSwitch(PlaylistHandle* handle) {
+    {
+        OsMutexLock hold(&handle->event_lock);
+        handle->running = false;
+        handle->status = EVENT_OPEN_FAILED;
+        handle->seeking = false;
+        handle->reopen_pending = false;
+    }
+    Notify(handle, EVENT_OPEN_FAILED, 0);
+}
+
+void NextSegment(PlaylistHandle* handle) {
+    SegmentInfo next;
+    if (handle->player->NextSegmentUrl(&next) != 1) {
+        if (!handle->player->IsStopped()) {
+            FailSwitch(handle);
+        }
+        return;
+    }
+    SetRunning(handle, true);
+    CloseCore(handle);
+    PlayerCore* core = OpenCore(handle, next.url, 0);
+    if (core == nullptr) {
+        FailSwitch(handle);
+        return;
+    }
+    InstallCore(handle, core);
+}
+
+void EndSeek(PlaylistHandle* handle) {
+    OsMutexLock hold(&handle->event_lock);
+    handle->seeking = false;
+}
+
+void Seek(PlaylistHandle* handle, int64_t t) {
+    FFPlaylistPlayer* player = handle->player.get();
+    int index = -1;
+    int64_t offset = 0;
+    const bool other_stream = player->PositionToSegment(t, &index, &offset);
+    if (!other_stream) {
+        OsMutexLock hold(&handle->core_lock);
+        if (handle->core != nullptr && offset >= 0) {
+            player_seek(handle->core, static_cast<double>(offset) / 1000.0);
+        }
+        EndSeek(handle);
+        return;
+    }
+    SegmentInfo segment;
+    if (player->GetSegment(index, &segment) != 1) {
+        FailSwitch(handle);
+        return;
+    }
+    if (!player->NeedsReopen(t, index, offset)) {
+        EndSeek(handle);
+        return;
+    }
+    Notify(handle, EVENT_SEEK_DONE, 1);
+    {
+        OsMutexLock hold(&handle->core_lock);
+        player_pause(handle->core);
+    }
+    std::string url;
+    if (handle->mode == PLAYLIST_MODE_NO_NETWORK || player->PrepareSeek(index, offset, &url) != 1) {
+        EndSeek(handle);
+        Notify(handle, EVENT_SEEK_DONE, 0);
+        if (handle->mode != PLAYLIST_MODE_NO_NETWORK) {
+            OsMutexLock hold(&handle->core_lock);
+            player_play(handle->core);
+        }
+        return;
+    }
+    CloseCore(handle);
+    {
+        OsMutexLock hold(&handle->event_lock);
+        handle->reopen_pending = true;
+    }
+    // A segment's own URL opens at the offset; a start-parameter stream begins at its
+    // keyframe, which is the offset already.
+    const bool plain = url == segment.url;
+    PlayerCore* core =
+        OpenCore(handle, url.c_str(), plain ? static_cast<double>(offset) / 1000.0 : 0);
+    if (core == nullptr) {
+        FailSwitch(handle);
+        return;
+    }
+    SetRunning(handle, true);
+    InstallCore(handle, core);
+}
+
+void IdlePass(PlaylistHandle* handle) {
+    {
+        OsMutexLock hold(&handle->core_lock);
+        if (handle->core != nullptr) {
+            handle->player->SetLocalPosition(
+                static_cast<int64_t>(player_position(handle->core) * 1000));
+        }
+    }
+    handle->player->PrepareNextIfEnding();
+    if (handle->last_percent <= 99) {
+        const int percent = handle->player->GetProgressPercent();
+        if (percent != handle->last_percent) {
+            handle->last_percent = percent;
+            Notify(handle, EVENT_DOWNLOAD_PERCENT, percent);
+        }
+    }
+}
+
+void* ControlThread(void* argument) {
+    const ControlStart start = *static_cast<ControlStart*>(argument);
+    delete static_cast<ControlStart*>(argument);
+    PlaylistHandle* handle = start.handle;
+    handle->commands.Acknowledge(start.ticket);
+    for (;;) {
+        QueuedCommand command;
+        if (!handle->commands.Pop(&command)) {
+            IdlePass(handle);
+            os_sleep_us(kIdleSleepUs);
+            continue;
+        }
+        if (command.command == kEndThread) {
+            handle->commands.StopConsumer();
+            return nullptr;
+        }
+        if (command.command == kNextSegment) {
+            NextSegment(handle);
+        } else if (command.command == kSeek) {
+            Seek(handle, command.value);
+        } else if (command.command == kCloseCore && command.value == 1) {
+            CloseCore(handle);
+        }
+        handle->commands.Acknowledge(command.ticket);
+    }
+}
+
+bool StartControlThread(PlaylistHandle* handle) {
+    if (!handle->commands.StartConsumer()) {
+        return false;
+    }
+    const int64_t ticket = handle->commands.NewTicket();
+    auto* start = new ControlStart{handle, ticket};
+    if (os_thread_create(&handle->control, &ControlThread, start) != 0) {
+        delete start;
+        handle->commands.StopConsumer();
+        return false;
+    }
+    handle->control_started = true;
+    handle->commands.WaitAcknowledged(ticket);
+    return true;
+}
+
+void EndControlThread(PlaylistHandle* handle) {
+    if (!handle->control_started) {
+        return;
+    }
+    handle->commands.WaitAcknowledged(handle->commands.Push(kEndThread, 0, nullptr));
+    os_thread_join(handle->control, nullptr);
+    handle->control_started = false;
+}
+
+void FreeHandle(PlaylistHandle* handle) {
+    os_mutex_destroy(&handle->core_lock);
+    os_mutex_destroy(&handle->event_lock);
+    delete handle;
+}
+
+}  // namespace
+
+PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, double start_seconds,
+                              int mode, VideoTarget* target, const PlaylistOpenOptions& options) {
+    if (manager == nullptr || url == nullptr) {
+        return nullptr;
+    }
+    auto* handle = new PlaylistHandle;
+    os_mutex_init(&handle->core_lock);
+    os_mutex_init(&handle->event_lock);
+    handle->manager = manager;
+    handle->player = new FFPlaylistPlayer;
+    handle->target = target;
+    handle->options = options;
+    handle->mode = mode;
+    handle->player->SetManager(manager);
+    handle->player->SetCacheDir(options.cache_dir.c_str());
+    handle->player->SetMode(mode);
+    handle->sink = EventSink{&HandleEvent, handle};
+    handle->source.user = handle;
+    handle->source.open = &SourceOpen;
+    handle->source.read = &SourceRead;
+    handle->source.tell = &SourceTell;
+    handle->source.size = &SourceSize;
+    handle->source.seek = &SourceSeek;
+    handle->source.close = &SourceClose;
+
+    PlayerCore* core = nullptr;
+    if (StartControlThread(handle) && handle->player->OpenPlaylist(url) == 1) {
+        int index = 0;
+        int64_t offset = 0;
+        if (start_seconds > 0) {
+            handle->player->PositionToSegment(static_cast<int64_t>(start_seconds * 1000), &index,
+                                              &offset);
+        }
+        SegmentInfo info;
+        if (!handle->player->IsStopped() &&
+            handle->player->PrepareSegment(index, &info, nullptr, 0, 1) == 1) {
+            core = OpenCore(handle, info.url, static_cast<double>(offset) / 1000.0);
+        }
+    }
+    if (core == nullptr) {
+        handle->player->StopReading();
+        handle->player->ClosePlaylist();
+        EndControlThread(handle);
+        FreeHandle(handle);
+        return nullptr;
+    }
+    {
+        OsMutexLock hold(&handle->core_lock);
+        handle->core = core;
+    }
+    SetRunning(handle, true);
+    return handle;
+}
+
+void playlist_play(PlaylistHandle* handle) {
+    if (handle != nullptr) {
+        OsMutexLock hold(&handle->core_lock);
+        player_play(handle->core);
+    }
+}
+
+void playlist_pause(PlaylistHandle* handle) {
+    if (handle != nullptr) {
+        OsMutexLock hold(&handle->core_lock);
+        player_pause(handle->core);
+    }
+}
+
+void playlist_seek(PlaylistHandle* handle, double seconds) {
+    if (handle == nullptr) {
+        return;
+    }
+    {
+        OsMutexLock hold(&handle->event_lock);
+        if (handle->status == EVENT_OPENING || handle->seeking) {
+            return;
+        }
+        handle->seeking = true;
+        handle->reopen_pending = false;
+        handle->seek_target = seconds;
+    }
+    handle->commands.Push(kSeek, static_cast<int64_t>(seconds * 1000), nullptr);
+}
+
+double playlist_duration(PlaylistHandle* handle) {
+    if (handle == nullptr) {
+        return 0;
+    }
+    return static_cast<double>(handle->player->GetTotalDuration() / 1000);
+}
+
+double playlist_position(PlaylistHandle* handle) {
+    if (handle == nullptr) {
+        return 0;
+    }
+    {
+        OsMutexLock hold(&handle->event_lock);
+        if (handle->seeking) {
+            return handle->seek_target;
+        }
+    }
+    {
+        OsMutexLock hold(&handle->core_lock);
+        if (handle->core != nullptr) {
+            handle->player->SetLocalPosition(
+                static_cast<int64_t>(player_position(handle->core) * 1000));
+        }
+    }
+    const double position = static_cast<double>(handle->player->GetPositionMs()) / 1000.0;
+    OsMutexLock hold(&handle->event_lock);
+    if (handle->status == EVENT_PAUSED || handle->status == EVENT_OPENING) {
+        return handle->last_position;
+    }
+    handle->last_position = position;
+    return position;
+}
+
+namespace {
+
+// The current core's figure when it has one, else the one the last core left.
+int VideoDimension(PlaylistHandle* handle, int (*of_core)(PlayerCore*), int PlaylistHandle::*kept) {
+    if (handle == nullptr) {
+        return 0;
+    }
+    {
+        OsMutexLock hold(&handle->core_lock);
+        if (const int value = of_core(handle->core); value > 0) {
+            return value;
+        }
+    }
+    OsMutexLock hold(&handle->event_lock);
+    return handle->*kept;
+}
+
+}  // namespace
+
+int playlist_video_width(PlaylistHandle* handle) {
+    return VideoDimension(handle, &player_video_width, &PlaylistHandle::width);
+}
+
+int playlist_video_height(PlaylistHandle* handle) {
+    return VideoDimension(handle, &player_video_height, &PlaylistHandle::height);
+}
+
+double playlist_sample_aspect(PlaylistHandle* handle) {
+    if (handle == nullptr) {
+        return 1.0;
+    }
+    {
+        OsMutexLock hold(&handle->core_lock);
+        if (handle->core != nullptr) {
+            return player_sample_aspect(handle->core);
+        }
+    }
+    OsMutexLock hold(&handle->event_lock);
+    return handle->sample_aspect;
+}
+
+std::unique_ptr<CapturedImage> playlist_capture_frame(PlaylistHandle* handle) {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    OsMutexLock hold(&handle->core_lock);
+    return player_capture_frame(handle->core);
+}
+
+VideoTarget* playlist_close(PlaylistHandle* handle) {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    handle->player->StopReading();
+    handle->commands.WaitAcknowledged(handle->commands.Push(kCloseCore, 1, nullptr));
+    handle->player->ClosePlaylist();
+    EndControlThread(handle);
+    VideoTarget* target = handle->target;
+    FreeHandle(handle);
+    return target;
+}

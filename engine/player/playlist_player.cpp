@@ -1,0 +1,702 @@
+#include "engine/player/playlist_player.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/base/os_sync.h"
+#include "engine/base/os_time.h"
+#include "engine/flv/flv_catch_item_source.h"
+#include "engine/flv/flv_splitter.h"
+#include "engine/flv/flv_start_stream.h"
+
+namespace {
+
+constexpr int kReadTimeoutMs = 1000;
+constexpr int kDownloadPollUs = 10000;
+// Below this much media time a seek into a segment that is not cached reads it from its
+// beginning rather than asking the server for a start-parameter stream.
+constexpr int64_t kStartUrlMinimumOffsetMs = 1000;
+
+bool IsHttp(const char* url) {
+    return strncasecmp(url, "http://", 7) == 0;
+}
+
+bool IsSettledEmpty(CCatchItem* item) {
+    return item->GetState() == ITEM_COMPLETE && item->GetSize() <= 0;
+}
+
+}  // namespace
+
+SegmentSplitter::SegmentSplitter(CCatchItem* item)
+    : source(new FlvCatchItemSource(item)), splitter(new flvsplitter(source.get())) {}
+
+SegmentSplitter::~SegmentSplitter() {
+    splitter = nullptr;  // it reads the source; the source goes after it
+}
+
+CPlaylistPlayer::CPlaylistPlayer() {
+    os_mutex_init(&lock_);
+}
+
+CPlaylistPlayer::~CPlaylistPlayer() {
+    ClosePlaylist();
+    os_mutex_destroy(&lock_);
+}
+
+int CPlaylistPlayer::state() {
+    OsMutexLock hold(&lock_);
+    return state_;
+}
+
+void CPlaylistPlayer::set_state(int state) {
+    OsMutexLock hold(&lock_);
+    state_ = state;
+}
+
+RefPtr<CCatchItem> CPlaylistPlayer::CurrentItem() {
+    OsMutexLock hold(&lock_);
+    return current_item_;
+}
+
+void CPlaylistPlayer::SetManager(VPlaylistCatchManager* manager) {
+    manager_ = manager;
+}
+
+void CPlaylistPlayer::SetCacheDir(const char* dir) {
+    cache_dir_ = dir != nullptr ? dir : "";
+}
+
+int CPlaylistPlayer::OpenPlaylist(const char* url) {
+    ClosePlaylist();
+    if (!manager_ || url == nullptr || *url == '\0') {
+        return 0;
+    }
+    std::string dir = cache_dir_;
+    if (!IsHttp(url)) {
+        const char* slash = strrchr(url, '/');
+        dir = slash != nullptr ? std::string(url, static_cast<size_t>(slash - url + 1)) : "./";
+    }
+    const int id = manager_->AcquirePlaylist(url, dir.c_str(), nullptr);
+    if (id == -1) {
+        return 0;
+    }
+    RefPtr<CPlaylistCatch> catcher = manager_->FindCatch(id);
+    if (!catcher) {
+        return 0;
+    }
+    catcher_ = catcher;
+    catch_id_ = id;
+    parser_ = catcher_->GetParser();
+    segment_count_ = parser_->GetSegmentCount();
+    {
+        OsMutexLock hold(&lock_);
+        total_duration_ = parser_->GetTotalDuration();
+        current_ = PlaylistSegment{};
+        pending_ = PlaylistSegment{};
+        base_ = PlaylistSegment{};
+        failed_index_ = -2;
+        failure_run_ms_ = 0;
+        state_ = EVENT_OPENING;
+    }
+    const char* seek_mode = parser_->GetSeekMode();
+    seek_mode_ = seek_mode != nullptr ? seek_mode : "";
+    seek_by_url_ = strcasecmp(seek_mode_.c_str(), "vexahlv") == 0;
+    if (seek_by_url_) {
+        catcher_->SetSeekByUrl(true);
+    }
+    catcher_->SetMode(mode_.load());
+    catcher_->Start();
+    stopped_ = false;
+    return 1;
+}
+
+void CPlaylistPlayer::ClosePlaylist() {
+    if (!catcher_) {
+        return;
+    }
+    catcher_->Stop(true);
+    manager_->Remove(catch_id_);
+    {
+        OsMutexLock hold(&lock_);
+        current_item_ = nullptr;
+        pending_item_ = nullptr;
+        current_splitter_.reset();
+        pending_splitter_.reset();
+        current_ = PlaylistSegment{};
+        pending_ = PlaylistSegment{};
+    }
+    catcher_ = nullptr;
+    catch_id_ = -1;
+}
+
+void CPlaylistPlayer::StopReading() {
+    stopped_ = true;
+    RefPtr<CCatchItem> current;
+    RefPtr<CCatchItem> pending;
+    {
+        OsMutexLock hold(&lock_);
+        current = current_item_;
+        pending = pending_item_;
+    }
+    if (current) {
+        current->CloseReader();
+    }
+    if (pending && pending.get() != current.get()) {
+        pending->CloseReader();
+    }
+}
+
+void CPlaylistPlayer::SetMode(int mode) {
+    mode_ = mode;
+    if (catcher_) {
+        catcher_->SetMode(mode);
+    }
+}
+
+int CPlaylistPlayer::GetSegment(int index, SegmentInfo* out) {
+    if (!catcher_ || index < 0 || index >= segment_count_) {
+        return 0;
+    }
+    return parser_->GetSegment(index, out) == 1 ? 1 : 0;
+}
+
+bool CPlaylistPlayer::StartsNewStream(int index) {
+    SegmentInfo info;
+    return GetSegment(index, &info) != 1 || info.new_stream || seek_by_url_;
+}
+
+int CPlaylistPlayer::NextSegmentUrl(SegmentInfo* out) {
+    int current_index = -1;
+    int pending_index = -1;
+    {
+        OsMutexLock hold(&lock_);
+        current_index = current_.index;
+        pending_index = pending_item_ ? pending_.index : -1;
+    }
+    if (pending_index >= 0 && pending_index != current_index) {
+        return GetSegment(pending_index, out);
+    }
+    // A segment that already failed is passed over while the run of failures stays
+    // within its limit, so one broken segment does not end the playlist.
+    for (int index = current_index + 1; index < segment_count_ && !stopped_.load(); ++index) {
+        if (PrepareSegment(index, out, nullptr, 0, 1) == 1) {
+            return 1;
+        }
+        RefPtr<CCatchItem> item;
+        {
+            OsMutexLock hold(&lock_);
+            item = pending_item_;
+        }
+        if (!item || item->GetState() != ITEM_FAILED) {
+            return 0;
+        }
+        OsMutexLock hold(&lock_);
+        if (!AddFailureLocked(index, out->duration)) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+std::shared_ptr<SegmentSplitter> CPlaylistPlayer::MakeSplitter(CCatchItem* item) {
+    if (!seek_by_url_ || item == nullptr) {
+        return nullptr;
+    }
+    auto splitter = std::make_shared<SegmentSplitter>(item);
+    if (!splitter->splitter->ReadHeader()) {
+        return nullptr;
+    }
+    splitter->splitter->ReadIndex();
+    return splitter;
+}
+
+int CPlaylistPlayer::PrepareSegment(int index, SegmentInfo* info, const char* url,
+                                    int64_t start_offset, int allow_skip) {
+    int skips = 0;
+    while (!stopped_.load()) {
+        SegmentInfo segment;
+        if (GetSegment(index, &segment) != 1) {
+            return 0;
+        }
+        RefPtr<CCatchItem> item = catcher_->GetItem(index, url, start_offset);
+        if (!item) {
+            return 0;
+        }
+        const bool plain = url == nullptr || strcasecmp(url, segment.url) == 0;
+        std::shared_ptr<SegmentSplitter> splitter = plain ? MakeSplitter(item.get()) : nullptr;
+        {
+            OsMutexLock hold(&lock_);
+            pending_item_ = item;
+            if (plain) {
+                pending_splitter_ = splitter;
+            } else if (current_.index == index) {
+                pending_splitter_ = current_splitter_;
+            }
+            pending_ = PlaylistSegment{index, segment.start, segment.duration, 0, 0};
+        }
+        if (info != nullptr) {
+            *info = segment;
+        }
+        switch (item->GetState()) {
+            case ITEM_CONNECTING:
+            case ITEM_DOWNLOADING:
+                return 1;
+            case ITEM_COMPLETE:
+                if (item->GetSize() > 0) {
+                    return 1;
+                }
+                if (skips >= allow_skip) {
+                    return 0;
+                }
+                ++skips;
+                ++index;
+                url = nullptr;
+                start_offset = 0;
+                break;
+            default:
+                return 0;
+        }
+    }
+    return 0;
+}
+
+int64_t CPlaylistPlayer::GetTotalDuration() {
+    OsMutexLock hold(&lock_);
+    return total_duration_;
+}
+
+int64_t CPlaylistPlayer::OffsetToBytes(SegmentSplitter* splitter, CCatchItem* item, int64_t offset,
+                                       int64_t duration) {
+    int64_t position = TimeToBytes(splitter, offset);
+    if (position == 0 && item != nullptr && duration > 0 && offset > 0) {
+        position = offset * item->GetSize() / duration;
+    }
+    return position;
+}
+
+bool CPlaylistPlayer::IsStartParameterStream(CCatchItem* item, int index) {
+    SegmentInfo segment;
+    return item != nullptr && GetSegment(index, &segment) == 1 && !item->HasUrl(segment.url);
+}
+
+CPlaylistPlayer::CurrentStream CPlaylistPlayer::SnapshotCurrent() {
+    OsMutexLock hold(&lock_);
+    return CurrentStream{current_, base_, current_item_, current_splitter_};
+}
+
+bool CPlaylistPlayer::PositionToSegment(int64_t t, int* index, int64_t* offset) {
+    const CurrentStream snapshot = SnapshotCurrent();
+    const PlaylistSegment& current = snapshot.current;
+    const PlaylistSegment& base = snapshot.base;
+    const RefPtr<CCatchItem>& item = snapshot.item;
+    std::shared_ptr<SegmentSplitter> splitter = snapshot.splitter;
+    const int from = std::max(current.index, 0);
+    SegmentInfo segment;
+    if (GetSegment(from, &segment) != 1) {
+        return false;
+    }
+    const int step = t >= segment.start ? 1 : -1;
+    for (int i = from; i >= 0 && i < segment_count_; i += step) {
+        if (GetSegment(i, &segment) != 1) {
+            break;
+        }
+        if (segment.start <= t && t < segment.start + segment.duration) {
+            *index = i;
+            *offset = t - segment.start;
+            if (i != current.index || !item) {
+                return true;
+            }
+            // The core's own stream serves the seek only when it holds this segment alone:
+            // a stream that ran on from an earlier segment, or may run on into the next
+            // one, has byte positions that belong to more than one segment.
+            if (base.index != current.index || !StartsNewStream(i + 1) ||
+                IsStartParameterStream(item.get(), i)) {
+                return true;
+            }
+            const int64_t position =
+                OffsetToBytes(splitter.get(), item.get(), *offset, segment.duration);
+            if (item->IsAvailable(position, false)) {
+                return false;
+            }
+            return seek_by_url_;
+        }
+    }
+    const int last = segment_count_ - 1;
+    if (GetSegment(last, &segment) != 1) {
+        return false;
+    }
+    *index = last;
+    *offset = std::max<int64_t>(0, t - segment.start);
+    return last != from;
+}
+
+bool CPlaylistPlayer::NeedsReopen(int64_t, int index, int64_t) {
+    return seek_by_url_ || (catcher_ && catcher_->FindItem(index));
+}
+
+void CPlaylistPlayer::DropPendingStartStream(int index) {
+    SegmentInfo segment;
+    const bool known = GetSegment(index, &segment) == 1;
+    OsMutexLock hold(&lock_);
+    if (pending_item_ && (!known || !pending_item_->HasUrl(segment.url))) {
+        pending_item_ = nullptr;
+        pending_splitter_.reset();
+        pending_ = PlaylistSegment{};
+    }
+}
+
+int CPlaylistPlayer::PrepareSeek(int index, int64_t offset, std::string* url) {
+    SegmentInfo segment;
+    if (GetSegment(index, &segment) != 1) {
+        return 0;
+    }
+    const CurrentStream snapshot = SnapshotCurrent();
+    const PlaylistSegment& current = snapshot.current;
+    const RefPtr<CCatchItem>& item = snapshot.item;
+    std::shared_ptr<SegmentSplitter> splitter = snapshot.splitter;
+    int result = 0;
+    if (index == current.index && item) {
+        const int64_t position =
+            OffsetToBytes(splitter.get(), item.get(), offset, segment.duration);
+        const bool start_stream = IsStartParameterStream(item.get(), index);
+        if ((start_stream && offset > kStartUrlMinimumOffsetMs) ||
+            (!start_stream && !item->IsAvailable(position, false) && seek_by_url_ &&
+             offset > kStartUrlMinimumOffsetMs)) {
+            result = PrepareStartUrl(index, segment, url, position, offset);
+        } else {
+            result = PrepareSegment(index, nullptr, nullptr, 0, 0);
+            *url = segment.url;
+        }
+    } else if (PrepareSegment(index, nullptr, nullptr, 0, 0) == 1) {
+        RefPtr<CCatchItem> pending;
+        {
+            OsMutexLock hold(&lock_);
+            pending = pending_item_;
+            splitter = pending_splitter_;
+        }
+        const int64_t position =
+            OffsetToBytes(splitter.get(), pending.get(), offset, segment.duration);
+        if (pending && !pending->IsAvailable(position, false) && seek_by_url_ &&
+            offset > kStartUrlMinimumOffsetMs) {
+            result = PrepareStartUrl(index, segment, url, position, offset);
+        } else {
+            *url = segment.url;
+            result = 1;
+        }
+    }
+    if (result != 1) {
+        DropPendingStartStream(index);
+        return 0;
+    }
+    return 1;
+}
+
+int64_t CPlaylistPlayer::TimeToBytes(SegmentSplitter* splitter, int64_t t) {
+    int64_t position = 0;
+    if (splitter == nullptr || t <= 0 ||
+        splitter->splitter->Lookup(static_cast<float>(t), &position) != 1) {
+        return 0;
+    }
+    return position;
+}
+
+int CPlaylistPlayer::PrepareStartUrl(int index, const SegmentInfo& info, std::string* url,
+                                     int64_t byte_position, int64_t offset) {
+    if (!seek_by_url_) {
+        return 0;
+    }
+    const std::string start_url = FlvStartUrl(info.url, byte_position);
+    RefPtr<CCatchItem> previous_item;
+    std::shared_ptr<SegmentSplitter> previous_splitter;
+    PlaylistSegment previous;
+    {
+        OsMutexLock hold(&lock_);
+        previous_item = pending_item_;
+        previous_splitter = pending_splitter_;
+        previous = pending_;
+    }
+    if (PrepareSegment(index, nullptr, start_url.c_str(), byte_position, 0) == 1) {
+        OsMutexLock hold(&lock_);
+        pending_.start_offset = offset;
+        *url = start_url;
+        return 1;
+    }
+    OsMutexLock hold(&lock_);
+    pending_item_ = previous_item;
+    pending_splitter_ = previous_splitter;
+    pending_ = previous;
+    return 0;
+}
+
+void CPlaylistPlayer::SetLocalPosition(int64_t ms) {
+    OsMutexLock hold(&lock_);
+    current_.local_position = ms;
+}
+
+int CPlaylistPlayer::CurrentIndex() {
+    OsMutexLock hold(&lock_);
+    return current_.index;
+}
+
+int64_t CPlaylistPlayer::GetPositionMs() {
+    OsMutexLock hold(&lock_);
+    const int64_t position = base_.start + base_.start_offset + current_.local_position;
+    return std::clamp<int64_t>(position, 0, total_duration_);
+}
+
+int CPlaylistPlayer::GetProgressPercent() {
+    return catcher_ ? catcher_->GetProgressPercent() : 0;
+}
+
+int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
+    if (!catcher_ || stopped_.load() || url == nullptr) {
+        return 0;
+    }
+    RefPtr<CCatchItem> item;
+    int index = -1;
+    {
+        OsMutexLock hold(&lock_);
+        if (pending_item_ && pending_item_->HasUrl(url)) {
+            const int previous_index = current_item_ ? current_item_->GetIndex() : -1;
+            current_item_ = pending_item_;
+            current_ = pending_;
+            base_ = pending_;
+            if (pending_item_->GetIndex() != previous_index || pending_splitter_) {
+                current_splitter_ = pending_splitter_;
+            }
+            pending_item_ = nullptr;
+            pending_splitter_.reset();
+            pending_ = PlaylistSegment{};
+        }
+        item = current_item_;
+        index = current_.index;
+    }
+    if (!item) {
+        return 0;
+    }
+    catcher_->OpenItemReader(item.get());
+    out->size = item->GetSize();
+    out->complete = item->IsComplete();
+    // A stream that can run on into the next segment is not one file: seeking in it by
+    // bytes would land in the wrong segment.
+    out->seekable =
+        (out->complete || (item->IsSeekable() && !seek_by_url_)) && StartsNewStream(index + 1);
+    SegmentInfo segment;
+    // The in-house playlist keeps the real sizes for the next time it is played.
+    if (parser_->GetKind() == PLAYLIST_KIND_TAVO && out->complete && out->size > 0 &&
+        GetSegment(index, &segment) == 1 && segment.byte_size != out->size &&
+        !IsStartParameterStream(item.get(), index)) {
+        parser_->UpdateSegment(index, segment.duration, segment.start, out->size,
+                               segment.byte_offset);
+    }
+    return 1;
+}
+
+void CPlaylistPlayer::SourceClose(const char*) {
+    if (RefPtr<CCatchItem> item = CurrentItem(); item && catcher_) {
+        catcher_->CloseItemReader(item.get());
+    }
+}
+
+bool CPlaylistPlayer::AddFailureLocked(int index, int64_t amount) {
+    if (failed_index_ == -2 || index == failed_index_ + 1) {
+        failure_run_ms_ += amount;
+    } else {
+        failure_run_ms_ = amount;
+    }
+    failed_index_ = index;
+    if (failure_run_ms_ <= kSegmentFailureRunLimitMs) {
+        return true;
+    }
+    failed_index_ = -2;
+    failure_run_ms_ = 0;
+    return false;
+}
+
+int CPlaylistPlayer::ReadCurrent(uint8_t* buffer, int length) {
+    RefPtr<CCatchItem> item = CurrentItem();
+    if (!item) {
+        return -2;
+    }
+    for (;;) {
+        const int n = item->ReadNext(buffer, length, kReadTimeoutMs);
+        if (n != 0 || stopped_.load()) {
+            return n < 0 ? -2 : n;
+        }
+        const int state = item->GetState();
+        if (state != ITEM_DOWNLOADING && state != ITEM_CONNECTING) {
+            return 0;
+        }
+        os_sleep_us(kDownloadPollUs);
+    }
+}
+
+int CPlaylistPlayer::SourceRead(uint8_t* buffer, int length) {
+    if (stopped_.load()) {
+        return -2;
+    }
+    int n = ReadCurrent(buffer, length);
+    if (n != 0) {
+        return n;
+    }
+    RefPtr<CCatchItem> item = CurrentItem();
+    if (stopped_.load() || !item) {
+        return -2;
+    }
+    if (item->GetState() == ITEM_FAILED) {
+        OsMutexLock hold(&lock_);
+        const int64_t unplayed = std::max<int64_t>(0, current_.duration - current_.local_position);
+        return AddFailureLocked(current_.index, unplayed) ? 0 : -2;
+    }
+    if (!item->IsComplete()) {
+        return 0;
+    }
+    for (;;) {
+        if (!CanContinue() || stopped_.load()) {
+            return 0;
+        }
+        SegmentInfo next;
+        if (NextSegmentUrl(&next) != 1 || next.new_stream) {
+            return 0;
+        }
+        catcher_->CloseItemReader(item.get());
+        PlaylistSegment base;
+        {
+            OsMutexLock hold(&lock_);
+            base = base_;
+        }
+        SourceOpenResult opened;
+        if (SourceOpen(next.url, &opened) != 1) {
+            return -2;
+        }
+        {
+            OsMutexLock hold(&lock_);
+            base_ = base;
+        }
+        item = CurrentItem();
+        n = ReadCurrent(buffer, length);
+        if (n != 0) {
+            return n;
+        }
+        if (stopped_.load()) {
+            return -2;
+        }
+        if (item->GetState() == ITEM_FAILED) {
+            OsMutexLock hold(&lock_);
+            if (!AddFailureLocked(current_.index, current_.duration)) {
+                return -2;
+            }
+        } else if (!IsSettledEmpty(item.get())) {
+            return 0;
+        }
+    }
+}
+
+bool CPlaylistPlayer::CanContinue() {
+    return !stopped_.load();
+}
+
+int CPlaylistPlayer::SourceSeek(int64_t position) {
+    RefPtr<CCatchItem> item = CurrentItem();
+    if (stopped_.load() || !item) {
+        return 0;
+    }
+    return item->SeekReader(position);
+}
+
+int64_t CPlaylistPlayer::SourceTell() {
+    RefPtr<CCatchItem> item = CurrentItem();
+    return item ? item->GetReadPosition() : 0;
+}
+
+bool CPlaylistPlayer::IsSeekByUrl() {
+    return catcher_ && catcher_->IsSeekByUrl();
+}
+
+bool CPlaylistPlayer::TranslateEvent(const EngineEvent&, EngineEvent*) {
+    return false;
+}
+
+void CPlaylistPlayer::PrepareNextIfEnding() {
+    int next = -1;
+    {
+        OsMutexLock hold(&lock_);
+        const int64_t position = base_.start + base_.start_offset + current_.local_position;
+        if (current_.index >= 0 && !pending_item_ &&
+            current_.start + current_.duration - position < kPrepareNextBeforeEndMs) {
+            next = current_.index + 1;
+        }
+    }
+    if (next >= 0 && next < segment_count_) {
+        PrepareSegment(next, nullptr, nullptr, 0, 1);
+    }
+}
+
+bool FFPlaylistPlayer::CanContinue() {
+    const int playing_state = state();
+    if (playing_state == EVENT_PLAYING) {
+        return !IsStopped();
+    }
+    RefPtr<CCatchItem> item = CurrentItem();
+    if (item && item->GetSize() > 0) {
+        return false;
+    }
+    return playing_state == EVENT_OPENING && !IsStopped();
+}
+
+bool FFPlaylistPlayer::TranslateEvent(const EngineEvent& in, EngineEvent* out) {
+    *out = in;
+    switch (in.code) {
+        case EVENT_PLAYING:
+            set_state(EVENT_PLAYING);
+            return true;
+        case EVENT_CLOSED:
+        case EVENT_PAUSED:
+        case EVENT_OPEN_FAILED:
+            return true;
+        case EVENT_ANCHOR:
+            SetLocalPosition(in.value);
+            out->value = GetPositionMs();
+            return false;
+        case EVENT_END_OF_MEDIA:
+            return MarkSegmentEnded();
+        case EVENT_DURATION:
+            out->value = UpdateDuration(in.value) / 1000;
+            return true;
+        case EVENT_BUFFERING: {
+            RefPtr<CCatchItem> item = CurrentItem();
+            return !item || !item->IsComplete();
+        }
+        case EVENT_OPENING:
+            set_state(EVENT_OPENING);
+            return CurrentIndex() == 0;
+        default:
+            return true;
+    }
+}
+
+bool CPlaylistPlayer::MarkSegmentEnded() {
+    OsMutexLock hold(&lock_);
+    current_.local_position = current_.start + current_.duration - base_.start - base_.start_offset;
+    return current_.index >= segment_count_ - 1;
+}
+
+int64_t CPlaylistPlayer::UpdateDuration(int64_t duration_ms) {
+    SegmentInfo segment;
+    const int index = CurrentIndex();
+    // Only a segment whose length the playlist did not give takes the core's: the core's
+    // figure covers its whole stream, which may run over several segments.
+    if (duration_ms > 0 && GetSegment(index, &segment) == 1 && segment.duration <= 0) {
+        parser_->UpdateSegment(index, duration_ms, segment.start, segment.byte_size,
+                               segment.byte_offset);
+        const int64_t total = parser_->GetTotalDuration();
+        OsMutexLock hold(&lock_);
+        total_duration_ = total;
+        if (current_.index == index) {
+            current_.duration = duration_ms;
+        }
+    }
+    return GetTotalDuration();
+}

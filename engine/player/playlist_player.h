@@ -1,0 +1,178 @@
+// CPlaylistPlayer turns a playlist of segments into one timeline for the player core: it
+// takes the playlist's catcher from the catch manager, serves the cached segment files to
+// the core as a byte source, keeps the position over the whole playlist, decides for a seek
+// whether the core can seek in its own stream or another stream has to be opened, prepares
+// the next segment before the current one ends, and translates the core's events.
+//
+// Ordinary segments run on from one into the next inside one core stream, up to a segment
+// that starts a new stream. In seek-by-URL mode (FLV segments) every segment is a stream of
+// its own, and a seek far into a segment that is not cached asks the server for the segment
+// from a keyframe's byte position.
+//
+// Threads: the core's reader calls the Source* operations, the playlist's control thread
+// the seek and segment operations, the core's threads TranslateEvent. The segment records
+// and items are guarded by lock_; nothing blocks while holding it.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/base/ref_count.h"
+#include "engine/cache/catch_item.h"
+#include "engine/cache/catch_manager.h"
+#include "engine/cache/playlist_catch.h"
+#include "engine/player/engine_event.h"
+#include "engine/playlist/playlist_parser.h"
+
+class FlvCatchItemSource;
+class flvsplitter;
+
+// A run of failed segments up to this much media time is skipped; a longer one fails.
+constexpr int64_t kSegmentFailureRunLimitMs = 60000;
+// The next segment is prepared when the current one has less than this left to play.
+constexpr int64_t kPrepareNextBeforeEndMs = 3000;
+
+struct PlaylistSegment {
+    int index = -1;
+    int64_t start = 0;           // ms on the playlist's timeline
+    int64_t duration = 0;        // ms
+    int64_t local_position = 0;  // ms: the core's position inside its stream
+    int64_t start_offset = 0;    // ms into the segment at which the stream begins
+};
+
+// An FLV splitter over a segment's cache item, with the source it reads.
+struct SegmentSplitter {
+    explicit SegmentSplitter(CCatchItem* item);
+    ~SegmentSplitter();
+    std::unique_ptr<FlvCatchItemSource> source;
+    RefPtr<flvsplitter> splitter;
+};
+
+struct SourceOpenResult {
+    int64_t size = 0;
+    bool seekable = false;
+    bool complete = false;
+};
+
+class CPlaylistPlayer : public RefCountImpl {
+public:
+    CPlaylistPlayer();
+    ~CPlaylistPlayer() override;
+
+    virtual void SetManager(VPlaylistCatchManager* manager);
+    // Where the cache of an http playlist goes; a local playlist's cache is its folder.
+    void SetCacheDir(const char* dir);
+    // 1, or 0 when the playlist cannot be acquired.
+    virtual int OpenPlaylist(const char* url);
+    virtual void ClosePlaylist();
+    virtual void StopReading();
+    virtual void SetMode(int mode);
+    virtual int GetSegment(int index, SegmentInfo* out);
+    // 1 with the segment that follows the current one (prepared if need be), else 0.
+    virtual int NextSegmentUrl(SegmentInfo* out);
+    // Makes the item of `index` (or of `url`, a start-parameter stream) the pending one;
+    // 1 when its bytes are coming or there, 0 otherwise. An empty complete segment is
+    // passed over up to `allow_skip` times.
+    virtual int PrepareSegment(int index, SegmentInfo* info, const char* url, int64_t start_offset,
+                               int allow_skip);
+    virtual int64_t GetTotalDuration();
+    // True when another stream than the core's is needed for t (ms).
+    virtual bool PositionToSegment(int64_t t, int* index, int64_t* offset);
+    virtual bool NeedsReopen(int64_t t, int index, int64_t offset);
+    // 1 with the URL to open a core on for the segment and offset, else 0.
+    virtual int PrepareSeek(int index, int64_t offset, std::string* url);
+    virtual std::shared_ptr<SegmentSplitter> MakeSplitter(CCatchItem* item);
+    virtual int64_t TimeToBytes(SegmentSplitter* splitter, int64_t t);
+    virtual int PrepareStartUrl(int index, const SegmentInfo& info, std::string* url,
+                                int64_t byte_position, int64_t offset);
+    virtual int64_t GetPositionMs();
+    virtual int GetProgressPercent();
+    virtual int SourceOpen(const char* url, SourceOpenResult* out);
+    virtual void SourceClose(const char* url);
+    // Bytes, 0 at the end of the stream, -2 when reading failed.
+    virtual int SourceRead(uint8_t* buffer, int length);
+    virtual bool CanContinue();
+    virtual int SourceSeek(int64_t position);
+    virtual int64_t SourceTell();
+    virtual bool IsSeekByUrl();
+    // Whether `in` goes on to the interface; `out` is what goes.
+    virtual bool TranslateEvent(const EngineEvent& in, EngineEvent* out);
+
+    // The core's position inside its stream (ms), for players whose core reports it only
+    // when asked.
+    void SetLocalPosition(int64_t ms);
+    // The segment the core reads, and whether segments still run on after it.
+    int CurrentIndex();
+    bool IsStopped() const { return stopped_.load(); }
+
+    // Prepares the following segment when the current one has less than
+    // kPrepareNextBeforeEndMs left, so its download starts early. The control thread calls
+    // it (not the audio callback that reports positions: preparing waits for the catcher).
+    void PrepareNextIfEnding();
+
+protected:
+    int state();
+    void set_state(int state);
+    RefPtr<CCatchItem> CurrentItem();
+    // The core played its stream out: the position is the current segment's end. True
+    // when that segment is the playlist's last.
+    bool MarkSegmentEnded();
+    // A segment without a length in the playlist takes the core's; answers the total (ms).
+    int64_t UpdateDuration(int64_t duration_ms);
+
+private:
+    struct CurrentStream {
+        PlaylistSegment current;
+        PlaylistSegment base;
+        RefPtr<CCatchItem> item;
+        std::shared_ptr<SegmentSplitter> splitter;
+    };
+    CurrentStream SnapshotCurrent();
+    // A failed segment's unplayed part joins the failure run; true while the run is
+    // within the limit (the run is reset when it is not).
+    bool AddFailureLocked(int index, int64_t amount);
+    bool StartsNewStream(int index);
+    bool IsStartParameterStream(CCatchItem* item, int index);
+    int64_t OffsetToBytes(SegmentSplitter* splitter, CCatchItem* item, int64_t offset,
+                          int64_t duration);
+    int ReadCurrent(uint8_t* buffer, int length);
+    void DropPendingStartStream(int index);
+
+    std::atomic<bool> stopped_{true};
+    std::atomic<int> mode_{ITEM_MODE_NORMAL};
+
+    // Set by SetManager/OpenPlaylist on the control thread before any core reads; the
+    // pointers are not replaced while a core runs.
+    RefPtr<VPlaylistCatchManager> manager_;
+    RefPtr<CPlaylistCatch> catcher_;
+    RefPtr<CPlaylistParser> parser_;
+    int catch_id_ = -1;
+    int segment_count_ = 0;
+    std::string cache_dir_;
+    std::string seek_mode_;
+    bool seek_by_url_ = false;
+
+    mutable pthread_mutex_t lock_;
+    int64_t total_duration_ = 0;                         // guarded by lock_
+    int state_ = EVENT_OPENING;                          // guarded by lock_
+    RefPtr<CCatchItem> current_item_;                    // guarded by lock_
+    std::shared_ptr<SegmentSplitter> current_splitter_;  // guarded by lock_
+    RefPtr<CCatchItem> pending_item_;                    // guarded by lock_
+    std::shared_ptr<SegmentSplitter> pending_splitter_;  // guarded by lock_
+    PlaylistSegment current_;                            // guarded by lock_
+    PlaylistSegment pending_;                            // guarded by lock_
+    PlaylistSegment base_;                               // guarded by lock_
+    int failed_index_ = -2;                              // guarded by lock_; -2: none
+    int64_t failure_run_ms_ = 0;                         // guarded by lock_
+};
+
+// The player the control functions use: events translated for the interface.
+class FFPlaylistPlayer : public CPlaylistPlayer {
+public:
+    bool CanContinue() override;
+    bool TranslateEvent(const EngineEvent& in, EngineEvent* out) override;
+};
