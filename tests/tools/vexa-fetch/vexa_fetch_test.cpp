@@ -110,6 +110,37 @@ TEST(VexaFetch, ClearErrors) {
     EXPECT_FALSE(std::filesystem::exists(cache.path() + "/f")) << "--no-network writes nothing";
 }
 
+// A full disk, here a file size limit that fails the writes of the one large segment the same
+// way: the run gives up with a message, and every other segment is cached and claimed truly.
+TEST(VexaFetch, FailedWritesKeepWhatIsCached) {
+    WebServerFixture server;
+    std::vector<std::string> served;
+    std::string playlist = "#EXTM3U\n";
+    for (int i = 0; i < 4; ++i) {
+        served.push_back(cache_test::MakeBody(i == 2 ? 600 * 1024 : 50 * 1024, i + 1));
+        server.WriteFile("seg" + std::to_string(i) + ".ts", served.back());
+        playlist += "#EXTINF:10,\nseg" + std::to_string(i) + ".ts\n";
+    }
+    server.WriteFile("list.m3u8", playlist + "#EXT-X-ENDLIST\n");
+    TempDir cache;
+    const ProcessResult result =
+        RunProcess({"bash", "-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"",
+                    VEXA_FETCH_PATH, "--quiet", server.Url("/list.m3u8"), cache.path()},
+                   std::chrono::seconds(300));
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("giving up"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("segment 2: "), std::string::npos) << result.err;
+    for (size_t i = 0; i < served.size(); ++i) {
+        const cache_test::CacheHeader header =
+            cache_test::ReadCacheFile(cache.path() + "/" + std::to_string(i) + ".mav");
+        EXPECT_TRUE(cache_test::MapClaimsOnlyTrueBlocks(header, served[i])) << "segment " << i;
+        EXPECT_EQ(header.complete, i != 2) << "segment " << i;
+        if (i != 2) {
+            EXPECT_TRUE(header.body == served[i]) << "segment " << i;
+        }
+    }
+}
+
 // A download killed with SIGKILL leaves cache files whose maps claim only what is on disk; the
 // next run fetches what was missing plus at most about a second of download, and ends with
 // every segment identical to the served one. SIGTERM stops cleanly in the same way.
