@@ -243,6 +243,31 @@ TEST_F(RequestQueue, CancelledExchangeRunsToItsEndAndNothingIsDelivered) {
     EXPECT_TRUE(delegate_->Deliveries().empty());
 }
 
+TEST_F(RequestQueue, CancelDropsTheExchangesThatHaveNotStarted) {
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    server_.SetHandler([&](const test::ReceivedRequest&) {
+        std::unique_lock guard(lock);
+        released.wait_for(guard, 10s, [&] { return release; });
+        return ScriptedReply::Ok(R"({"data":[]})");
+    });
+    for (int i = 0; i < 7; ++i) {
+        WebApi::getEpgChannelList(delegate_, i);
+    }
+    ASSERT_TRUE(server_.WaitForRequests(4));
+    WebApi::cancelAll();
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    // The four running exchanges end; the three waiting ones never start.
+    EXPECT_FALSE(server_.WaitForRequests(5, 1500ms));
+    EXPECT_TRUE(delegate_->Deliveries().empty());
+    EXPECT_EQ(WebApi::getInstance().outstandingRequests(), 0u);
+}
+
 TEST_F(RequestQueue, KeysAreUniqueAndUnknownKeysReachNobody) {
     WebApi& api = WebApi::getInstance();
     std::set<int> keys;
