@@ -8,6 +8,7 @@
 #include "data/json_fields.h"
 #include "data/recommended_address.h"
 #include "data/text_encoding.h"
+#include "data/xml_chinese_encoding.h"
 
 namespace vexa {
 
@@ -25,6 +26,7 @@ public:
             return;
         }
         XML_SetUserData(parser, this);
+        enableChineseEncodings(parser);
         XML_SetElementHandler(parser, &FeedReader::OnStart, &FeedReader::OnEnd);
         XML_SetCharacterDataHandler(parser, &FeedReader::OnText);
         XML_SetCdataSectionHandler(parser, &FeedReader::OnCdataStart, &FeedReader::OnCdataEnd);

@@ -59,6 +59,25 @@ TEST(PlayListReader, NoneWithoutSegmentsAndPartialOnBrokenDocuments) {
     EXPECT_EQ(PlayItems("<v><durl><order>1</order></durl><durl></video>").size(), 2u);
 }
 
+std::string Gb18030(std::string_view hex);
+
+TEST(PlayListReader, ChineseDeclaredEncodingsAreRead) {
+    for (const char* encoding : {"gb2312", "GBK", "GB18030"}) {
+        const std::string answer = std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                   "\"?><video><durl>" + "<order>1</order><url><![CDATA[http://s/" +
+                                   Gb18030("cce5d3fd") + ".hlv]]></url>" + "</durl></video>";
+        const auto items = PlayItems(answer);
+        ASSERT_EQ(items.size(), 1u) << encoding;
+        EXPECT_EQ(items[0].url, "http://s/体育.hlv") << encoding;
+    }
+    // A byte pair that is no character ends the reading there.
+    const auto broken = PlayItems(
+        "<?xml version=\"1.0\" encoding=\"gbk\"?><v><durl><order>1</order></durl><durl>"
+        "<url><![CDATA[\xFF\xFF]]></url></durl></v>");
+    ASSERT_EQ(broken.size(), 2u);
+    EXPECT_TRUE(broken[1].url.empty());
+}
+
 TEST(PlayListReader, EntityExpansionBombIsRefused) {
     std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE v [<!ENTITY a \"aaaaaaaaaa\">";
     const char* previous = "a";
