@@ -1,0 +1,243 @@
+// The playlist player against lighttpd serving generated HLS: the frames of a whole
+// playlist are ffmpeg's, a discontinuity opens a new core while the position keeps
+// counting, seeks land in the right segment, a broken segment is passed over, and a cached
+// playlist plays without the network.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/player/playlist_control.h"
+#include "engine/player/playlist_session.h"
+#include "tests/engine/player/player_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_media.h"
+#include "tests/support/web_server_fixture.h"
+
+namespace vexa::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+size_t CountEvents(const EventLog& log, int32_t code, int64_t value = -1) {
+    const std::vector<EngineEvent> events = log.Events();
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) {
+        return e.code == code && (value < 0 || e.value == value);
+    }));
+}
+
+// Where `tail` begins inside `all` when the recorded frames end with all[k..]; -1 if never.
+int TailStart(const std::vector<std::string>& all, const std::vector<std::string>& recorded) {
+    for (size_t k = 0; k < all.size(); ++k) {
+        const size_t length = all.size() - k;
+        if (recorded.size() >= length && std::equal(all.begin() + static_cast<long>(k), all.end(),
+                                                    recorded.end() - static_cast<long>(length))) {
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
+class PlaylistPlayerTest : public ::testing::Test {
+protected:
+    // Serves `root` (the generated media by default) and opens `path` under it.
+    std::unique_ptr<PlaylistSession> Open(const std::string& path, bool unpaced,
+                                          double start_seconds = 0, bool no_network = false) {
+        if (!server_) {
+            WebServerOptions options;
+            options.document_root = root_;
+            server_ = std::make_unique<WebServerFixture>(options);
+        }
+        PlaylistSessionOptions options;
+        options.url = server_->Url("/" + path);
+        options.cache_dir = cache_.path();
+        options.no_network = no_network;
+        options.start_seconds = start_seconds;
+        options.open.settings = TestSettings();
+        options.open.settings.unpaced = unpaced;
+        return PlaylistSession::Open(options, &target_);
+    }
+
+    std::string root_ = MediaFolder();
+    TempDir cache_{"vexa-plplayer"};
+    std::unique_ptr<WebServerFixture> server_;
+    EventLog log_;
+    RecordingTarget target_{&log_};
+};
+
+TEST_F(PlaylistPlayerTest, WholeHlsPlaylistDecodesAsFfmpegDoesInOneCoreAndOneTimeline) {
+    const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+    ASSERT_FALSE(expected.empty());
+    auto session = Open("hls/vod/index.m3u8", true);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(playlist_duration(session->handle()), 10.0);
+
+    std::atomic<bool> done{false};
+    std::atomic<double> highest{0};
+    std::thread sampler([&] {
+        while (!done.load()) {
+            highest = std::max(highest.load(), playlist_position(session->handle()));
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    playlist_play(session->handle());
+    const bool ended = log_.WaitFor(EVENT_END_OF_MEDIA, 60s);
+    done = true;
+    sampler.join();
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(target_.Md5s(), expected);
+    // The stream ran on from segment to segment in one core: 300 once when it opened and
+    // once when it was resumed, never again for a new core.
+    EXPECT_EQ(CountEvents(log_, EVENT_OPENING), 1u);
+    EXPECT_EQ(CountEvents(log_, EVENT_PLAYING), 2u);
+    EXPECT_EQ(CountEvents(log_, EVENT_DURATION, 10), 1u);
+    EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
+    EXPECT_EQ(CountEvents(log_, EVENT_END_OF_MEDIA), 1u);
+    EXPECT_TRUE(log_.WaitFor(EVENT_DOWNLOAD_PERCENT, 10s, 100));
+    EXPECT_GE(highest.load(), 8.0);
+    EXPECT_LE(highest.load(), 10.0);
+    EXPECT_LE(playlist_position(session->handle()), 10.0);
+}
+
+TEST_F(PlaylistPlayerTest, DiscontinuityOpensANewCoreAndThePositionKeepsCounting) {
+    std::vector<std::string> expected =
+        FfmpegFrameMd5s(MediaPath("hls/discontinuity/a/index.m3u8"));
+    const std::vector<std::string> second =
+        FfmpegFrameMd5s(MediaPath("hls/discontinuity/b/index.m3u8"));
+    expected.insert(expected.end(), second.begin(), second.end());
+
+    auto session = Open("hls/discontinuity/index.m3u8", false);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(playlist_duration(session->handle()), 8.0);
+    playlist_play(session->handle());
+
+    // Into the second stream: a second core plays (its 300 follows the first core's open
+    // and resume), and the position counts from 4 s on.
+    for (int i = 0; i < 1000 && CountEvents(log_, EVENT_PLAYING) < 3; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(CountEvents(log_, EVENT_PLAYING), 3u);
+    std::this_thread::sleep_for(500ms);
+    const double position = playlist_position(session->handle());
+    EXPECT_GE(position, 4.0);
+    EXPECT_LT(position, 7.0);
+    EXPECT_EQ(playlist_video_width(session->handle()), 240);
+
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    EXPECT_EQ(CountEvents(log_, EVENT_END_OF_MEDIA), 1u);
+    EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
+    // The new core's 309 is not news: the interface saw opening once.
+    EXPECT_EQ(CountEvents(log_, EVENT_OPENING), 1u);
+    EXPECT_EQ(target_.Md5s(), expected);
+    EXPECT_LE(playlist_position(session->handle()), 8.0);
+}
+
+TEST_F(PlaylistPlayerTest, SeekAcrossSegmentsPlaysOnFromTheTarget) {
+    const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+    auto session = Open("hls/vod/index.m3u8", true);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(log_.WaitFor(EVENT_PLAYING, 10s));
+    // Every segment is in the cache before the seek, so the catcher has their items.
+    ASSERT_TRUE(log_.WaitFor(EVENT_DOWNLOAD_PERCENT, 20s, 100));
+
+    playlist_seek(session->handle(), 7.0);
+    EXPECT_EQ(playlist_position(session->handle()), 7.0);  // the target while it runs
+    playlist_seek(session->handle(), 1.0);                 // ignored: a seek runs
+    ASSERT_TRUE(log_.WaitFor(EVENT_SEEK_DONE, 10s, 0));
+    EXPECT_EQ(CountEvents(log_, EVENT_SEEK_DONE, 1), 1u);
+    const double landed = playlist_position(session->handle());
+    EXPECT_GE(landed, 6.0);
+    EXPECT_LE(landed, 10.0);
+
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    // The new core played from the keyframe at or before 7 s (frames 150 to 175 at 25 fps)
+    // to the end, exactly as ffmpeg decodes the same frames.
+    const int start = TailStart(expected, target_.Md5s());
+    EXPECT_GE(start, 150);
+    EXPECT_LE(start, 175);
+    EXPECT_LE(playlist_position(session->handle()), 10.0);
+}
+
+TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistStartsInTheRightSegment) {
+    const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+    auto session = Open("hls/vod/index.m3u8", true, 4.5);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    const int start = TailStart(expected, target_.Md5s());
+    EXPECT_GE(start, 100);  // segment 2 begins at 4 s
+    EXPECT_LE(start, 113);
+    EXPECT_EQ(target_.Md5s().size(), expected.size() - static_cast<size_t>(start));
+}
+
+TEST_F(PlaylistPlayerTest, AMissingMiddleSegmentIsPassedOver) {
+    TempDir served("vexa-plplayer-root");
+    fs::copy(MediaPath("hls/vod"), served.path() + "/vod");
+    fs::remove(served.path() + "/vod/seg002.ts");
+    root_ = served.path();
+    const std::vector<std::string> whole = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+    std::vector<std::string> expected(whole.begin(), whole.begin() + 100);  // segments 0, 1
+    expected.insert(expected.end(), whole.begin() + 150, whole.end());      // segments 3, 4
+
+    auto session = Open("vod/index.m3u8", true);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 60s));
+    EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
+    EXPECT_EQ(target_.Md5s(), expected);
+}
+
+TEST_F(PlaylistPlayerTest, CachedPlaylistPlaysWithTheNetworkOff) {
+    const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+    std::string url;
+    {
+        auto session = Open("hls/vod/index.m3u8", true);
+        ASSERT_NE(session, nullptr);
+        playlist_play(session->handle());
+        ASSERT_TRUE(log_.WaitFor(EVENT_DOWNLOAD_PERCENT, 30s, 100));
+        ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    }
+    url = server_->Url("/hls/vod/index.m3u8");
+    server_.reset();  // nothing answers on that port any more
+
+    EventLog offline_log;
+    RecordingTarget offline(&offline_log);
+    PlaylistSessionOptions options;
+    options.url = url;
+    options.cache_dir = cache_.path();
+    options.no_network = true;
+    options.open.settings = TestSettings();
+    options.open.settings.unpaced = true;
+    auto session = PlaylistSession::Open(options, &offline);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(offline_log.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    EXPECT_EQ(offline.Md5s(), expected);
+    EXPECT_EQ(CountEvents(offline_log, EVENT_OPEN_FAILED), 0u);
+}
+
+TEST_F(PlaylistPlayerTest, PlaylistsThatCannotPlayGiveNoHandle) {
+    TempDir served("vexa-plplayer-root");
+    served.WriteFile("missing-segment.m3u8",
+                     "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nnot-there.ts\n"
+                     "#EXT-X-ENDLIST\n");
+    served.WriteFile("garbage.m3u8", std::string(4096, 'x'));
+    root_ = served.path();
+    for (const char* path : {"missing-segment.m3u8", "garbage.m3u8", "no-such-playlist.m3u8"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Open(path, true), nullptr);
+    }
+    // Nothing cached and no network: nothing to play.
+    EXPECT_EQ(Open("hls/vod/index.m3u8", true, 0, true), nullptr);
+}
+
+}  // namespace
+}  // namespace vexa::test
