@@ -100,7 +100,6 @@ public:
     int GetErrorCode() const { return error_code_.load(); }
     // Body bytes received by the current (or last) fetch thread.
     int64_t GetFetchedBytes() const { return fetched_bytes_.load(); }
-    int GetControl() const { return control_.load(); }
     int64_t GetWritten() const { return written_.load(); }
 
 private:

@@ -142,4 +142,29 @@ TEST_F(Scheduling, ReaderOfASegmentMadeCurrent) {
     catcher->Stop(true);
 }
 
+// Seeking by URL: the player hands a URL that carries its own start; the item gets a file of
+// its own, takes the segment's place in the table and list, and never uses ranges.
+TEST_F(Scheduling, ItemForASeekUrlReplacesTheSegment) {
+    RefPtr<CPlaylistCatch> catcher = MakeCatcher([](int, int) { return false; });
+    catcher->SetSeekByUrl(true);
+    catcher->Start();
+    const std::string seek_url = server_.Url("/seg/3?start=1000");
+    RefPtr<CCatchItem> item = catcher->GetItem(3, seek_url.c_str(), 1000);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->IsSeekByUrl());
+    std::string path;
+    item->GetPath(&path);
+    EXPECT_EQ(path, dir_.path() + "/3_1000.mav");
+    EXPECT_EQ(catcher->FindItem(3).get(), item.get());
+    EXPECT_EQ(catcher->FindIndexByUrl(seek_url.c_str()), 3);
+    EXPECT_EQ(catcher->GetItem(3, seek_url.c_str(), 1000).get(), item.get())
+        << "same URL, same item";
+    EXPECT_TRUE(item->WaitSettled(5000));
+    EXPECT_TRUE(item->IsComplete());
+    catcher->Stop(true);
+    for (const ReceivedRequest& req : server_.Requests()) {
+        EXPECT_EQ(req.Header("Range"), "") << req.target;
+    }
+}
+
 }  // namespace
