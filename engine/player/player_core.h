@@ -238,6 +238,7 @@ private:
     double last_frame_time_ = 0;
     double previous_video_time_ = kNoTime;
     double video_timestamp_offset_ = 0;
+    int audio_wait_steps_ = 0;  // 10 ms waits for the first audio packet since the flush
 
     // Capture hand-over: guarded by capture_lock_.
     pthread_mutex_t capture_lock_;

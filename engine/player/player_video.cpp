@@ -21,6 +21,7 @@ namespace {
 constexpr int64_t kWaitStepUs = 10000;
 constexpr int64_t kPaceStepUs = 200000;
 constexpr double kSkipThreshold = 0.15;
+constexpr int kMaxAudioWaitSteps = 100;
 
 int64_t NowUs() {
     return static_cast<int64_t>(os_clock_us());
@@ -113,8 +114,17 @@ bool PlayerCore::VideoWaits() {
         os_sleep_us(kWaitStepUs);
         return true;
     }
-    if (buffering_.load() || (remote_ && HasAudio() && !std::isnan(first_video_time_.load()) &&
-                              std::isnan(first_audio_time_.load()))) {
+    if (buffering_.load()) {
+        os_sleep_us(kWaitStepUs);
+        return true;
+    }
+    // After the first picture following a flush, let the audio callback take its first
+    // packet and anchor the clock; until then frames could only be shown unpaced. Local
+    // files wait too (a sound card's first buffers take a while), but never longer than a
+    // second, so a stream whose audio never comes still plays.
+    if (HasAudio() && !settings_.unpaced && !std::isnan(first_video_time_.load()) &&
+        std::isnan(first_audio_time_.load()) && audio_wait_steps_ < kMaxAudioWaitSteps) {
+        ++audio_wait_steps_;
         os_sleep_us(kWaitStepUs);
         return true;
     }
@@ -133,6 +143,7 @@ void PlayerCore::FlushVideo() {
     first_video_time_.store(kNoTime);
     previous_video_time_ = kNoTime;
     pictureless_count_.store(0);
+    audio_wait_steps_ = 0;
     video_drained_.store(false);
 }
 

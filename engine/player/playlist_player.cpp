@@ -41,6 +41,7 @@ CPlaylistPlayer::CPlaylistPlayer() {
 }
 
 CPlaylistPlayer::~CPlaylistPlayer() {
+    CloseSplice();
     ClosePlaylist();
     os_mutex_destroy(&lock_);
 }
@@ -455,6 +456,7 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
         return 0;
     }
     RefPtr<CCatchItem> item;
+    std::shared_ptr<SegmentSplitter> splitter;
     int index = -1;
     {
         OsMutexLock hold(&lock_);
@@ -471,12 +473,23 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
             pending_ = PlaylistSegment{};
         }
         item = current_item_;
+        splitter = current_splitter_;
         index = current_.index;
     }
     if (!item) {
         return 0;
     }
     catcher_->OpenItemReader(item.get());
+    CloseSplice();
+    if (IsStartParameterStream(item.get(), index) && splitter &&
+        !splitter->splitter->codec_config().empty()) {
+        OpenSplice(item.get(), splitter.get());
+        // Its length and positions are those of the spliced stream, known only as it comes.
+        out->size = 0;
+        out->complete = item->IsComplete();
+        out->seekable = false;
+        return 1;
+    }
     out->size = item->GetSize();
     out->complete = item->IsComplete();
     // A stream that can run on into the next segment is not one file: seeking in it by
@@ -494,7 +507,44 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
     return 1;
 }
 
+void CPlaylistPlayer::OpenSplice(CCatchItem* item, SegmentSplitter* splitter) {
+    splice_inner_ = std::make_unique<FlvCatchItemSource>(item);
+    splice_ =
+        std::make_unique<FlvSplicedSource>(splitter->splitter->codec_config(), splice_inner_.get());
+    splice_->Open();
+}
+
+void CPlaylistPlayer::CloseSplice() {
+    if (splice_) {
+        splice_->Close();
+    }
+    splice_.reset();
+    splice_inner_.reset();
+}
+
+int CPlaylistPlayer::ReadSpliced(uint8_t* buffer, int length) {
+    RefPtr<CCatchItem> item = CurrentItem();
+    while (!stopped_.load()) {
+        const int n = splice_->Read(buffer, length);
+        if (n > 0) {
+            return n;
+        }
+        const int state = item->GetState();
+        if (state == ITEM_FAILED) {
+            OsMutexLock hold(&lock_);
+            const int64_t unplayed = std::max<int64_t>(
+                0, current_.duration - current_.start_offset - current_.local_position);
+            return AddFailureLocked(current_.index, unplayed) ? 0 : -2;
+        }
+        if (state != ITEM_DOWNLOADING && state != ITEM_CONNECTING) {
+            return 0;
+        }
+    }
+    return -2;
+}
+
 void CPlaylistPlayer::SourceClose(const char*) {
+    CloseSplice();
     if (RefPtr<CCatchItem> item = CurrentItem(); item && catcher_) {
         catcher_->CloseItemReader(item.get());
     }
@@ -536,6 +586,9 @@ int CPlaylistPlayer::ReadCurrent(uint8_t* buffer, int length) {
 int CPlaylistPlayer::SourceRead(uint8_t* buffer, int length) {
     if (stopped_.load()) {
         return -2;
+    }
+    if (splice_) {
+        return ReadSpliced(buffer, length);
     }
     int n = ReadCurrent(buffer, length);
     if (n != 0) {
@@ -603,10 +656,16 @@ int CPlaylistPlayer::SourceSeek(int64_t position) {
     if (stopped_.load() || !item) {
         return 0;
     }
+    if (splice_) {
+        return splice_->Seek(position) ? 1 : 0;
+    }
     return item->SeekReader(position);
 }
 
 int64_t CPlaylistPlayer::SourceTell() {
+    if (splice_) {
+        return splice_->Tell();
+    }
     RefPtr<CCatchItem> item = CurrentItem();
     return item ? item->GetReadPosition() : 0;
 }

@@ -29,6 +29,7 @@
 #include "engine/playlist/playlist_parser.h"
 
 class FlvCatchItemSource;
+class FlvSplicedSource;
 class flvsplitter;
 
 // A run of failed segments up to this much media time is skipped; a longer one fails.
@@ -140,6 +141,11 @@ private:
     int64_t OffsetToBytes(SegmentSplitter* splitter, CCatchItem* item, int64_t offset,
                           int64_t duration);
     int ReadCurrent(uint8_t* buffer, int length);
+    // A start-parameter FLV stream read behind the codec configuration kept from its
+    // segment's beginning.
+    void OpenSplice(CCatchItem* item, SegmentSplitter* splitter);
+    void CloseSplice();
+    int ReadSpliced(uint8_t* buffer, int length);
     void DropPendingStartStream(int index);
 
     std::atomic<bool> stopped_{true};
@@ -166,8 +172,12 @@ private:
     PlaylistSegment current_;                            // guarded by lock_
     PlaylistSegment pending_;                            // guarded by lock_
     PlaylistSegment base_;                               // guarded by lock_
-    int failed_index_ = -2;                              // guarded by lock_; -2: none
-    int64_t failure_run_ms_ = 0;                         // guarded by lock_
+    // The current item as a spliced stream; null for plain items. Used only by the reader
+    // thread of the current core (cores follow one another, each joined before the next).
+    std::unique_ptr<FlvCatchItemSource> splice_inner_;
+    std::unique_ptr<FlvSplicedSource> splice_;
+    int failed_index_ = -2;       // guarded by lock_; -2: none
+    int64_t failure_run_ms_ = 0;  // guarded by lock_
 };
 
 // The player the control functions use: events translated for the interface.

@@ -60,6 +60,9 @@ TEST(PlayerPacing, RealPaceTakesTheDurationAndEndsAfterTheLastFrame) {
     EXPECT_EQ(player_video_height(core), 120);
     const auto started = Clock::now();
     player_play(core);
+    // Paced from the first frame on: half-way through, at most about half has been shown.
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(target.Md5s().size(), frame_count * 3 / 4);
     ASSERT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 20s));
     const double took = std::chrono::duration<double>(Clock::now() - started).count();
     // Every frame was shown before the end was reported.
@@ -217,6 +220,47 @@ TEST(PlayerFormats, UnsupportedPixelFormatReports1001AndAudioPlaysOn) {
     std::lock_guard<std::mutex> hold(pcm->lock);
     EXPECT_EQ(pcm->pcm.size(), FfmpegPcm(path, "s16le").size());
 }
+
+struct GapCase {
+    const char* gap_seconds;
+    size_t anchors;  // 303 events: the first packet's, plus one for a gap over a second
+};
+
+class PlayerAnchor : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(PlayerAnchor, AudioGapOverASecondReanchorsTheTimeline) {
+    TempDir dir("player-gap");
+    const std::string shift = std::string("PTS+gte(T\\,1)*") + GetParam().gap_seconds + "/TB";
+    const std::string clip = MakeClip(
+        dir.path(), "gap.mkv",
+        {"-f", "lavfi", "-i", "sine=duration=2", "-af", "asetpts=" + shift, "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(clip.empty());
+    EventLog events;
+    EventSink sink = events.Sink();
+    PlayerSettings settings = TestSettings();
+    settings.unpaced = true;
+    settings.audio_output = CaptureAudioOutput::FactoryInto(
+        std::make_shared<CaptureAudioOutput::Shared>(), CaptureAudioOutput::Pace::kFast);
+    PlayerCore* core = player_open(clip.c_str(), 0, nullptr, nullptr, &sink, nullptr, settings);
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    ASSERT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 20s));
+    player_close(core);
+    std::vector<int64_t> anchors;
+    for (const EngineEvent& event : events.Events()) {
+        if (event.code == EVENT_ANCHOR) {
+            anchors.push_back(event.value);
+        }
+    }
+    ASSERT_EQ(anchors.size(), GetParam().anchors);
+    EXPECT_EQ(anchors.front(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, PlayerAnchor, ::testing::Values(GapCase{"2", 2}, GapCase{"0.5", 1}),
+                         [](const ::testing::TestParamInfo<GapCase>& param) {
+                             return std::string(param.param.anchors == 2 ? "two_seconds"
+                                                                         : "half_a_second");
+                         });
 
 struct BadInput {
     const char* name;
