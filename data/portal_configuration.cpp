@@ -1,6 +1,5 @@
 #include "data/portal_configuration.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "data/utility.h"
@@ -20,6 +19,27 @@ struct PortalState {
 PortalState& State() {
     static PortalState* const state = new PortalState();
     return *state;
+}
+
+// Six hexadecimal pairs joined by colons, in upper case; none for anything else.
+std::optional<std::string> CanonicalHardwareAddress(const std::string& address) {
+    if (address.size() != 17) {
+        return std::nullopt;
+    }
+    std::string text = address;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i % 3 == 2) {
+            if (c != ':') {
+                return std::nullopt;
+            }
+        } else if (c >= 'a' && c <= 'f') {
+            text[i] = static_cast<char>(c - 'a' + 'A');
+        } else if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+            return std::nullopt;
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -50,13 +70,8 @@ std::string deviceGuid() {
         source = State().hardwareAddress;
     }
     const auto address = source ? source() : std::nullopt;
-    if (!address) {
-        return {};
-    }
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", (*address)[0], (*address)[1],
-                  (*address)[2], (*address)[3], (*address)[4], (*address)[5]);
-    return Utility::MD5EncodedString(text);
+    const auto text = address ? CanonicalHardwareAddress(*address) : std::nullopt;
+    return text ? Utility::MD5EncodedString(*text) : std::string();
 }
 
 }  // namespace vexa

@@ -4,8 +4,6 @@
 // configuration applies and no hardware address is known.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,8 +14,10 @@
 
 namespace vexa {
 
-// The six bytes of the first wireless interface's hardware address; none when unreadable.
-using HardwareAddressSource = std::function<std::optional<std::array<uint8_t, 6>>()>;
+// The first wireless interface's hardware address as six hexadecimal pairs joined by colons
+// ("00:1A:2B:3C:4D:5E"); none when unreadable. The application wires the platform's reader:
+// setHardwareAddressSource([] { return wifiHardwareAddress(); }).
+using HardwareAddressSource = std::function<std::optional<std::string>()>;
 
 void configurePortal(DataConfig config);
 void setHardwareAddressSource(HardwareAddressSource source);
@@ -26,7 +26,7 @@ void setHardwareAddressSource(HardwareAddressSource source);
 std::shared_ptr<const AddressTemplates> portalAddresses();
 
 // The MD5 text of the hardware address written "%02X:%02X:%02X:%02X:%02X:%02X"; the empty
-// text when there is no source or it cannot read the address.
+// text when there is no source, it cannot read the address, or what it gives is not one.
 std::string deviceGuid();
 
 }  // namespace vexa

@@ -202,13 +202,16 @@ TEST(EndpointAddresses, UpgradeGuidFromTheHardwareAddress) {
     configurePortal(test::DistinctHostsConfig());
     setHardwareAddressSource({});
     EXPECT_EQ(WebApi::getUpgradeUrl(), "http://upgrade/js/5/20120202/13.json?guid=");
-    setHardwareAddressSource([] { return std::nullopt; });
-    EXPECT_EQ(WebApi::getUpgradeUrl(), "http://upgrade/js/5/20120202/13.json?guid=");
-    setHardwareAddressSource([] {
-        return std::optional<std::array<uint8_t, 6>>({0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e});
-    });
-    EXPECT_EQ(WebApi::getUpgradeUrl(), "http://upgrade/js/5/20120202/13.json?guid=" +
-                                           Utility::MD5EncodedString("00:1A:2B:3C:4D:5E"));
+    const std::string noGuid = "http://upgrade/js/5/20120202/13.json?guid=";
+    const std::string guid = noGuid + Utility::MD5EncodedString("00:1A:2B:3C:4D:5E");
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, noGuid},        {"00:1A:2B:3C:4D:5E", guid}, {"00:1a:2b:3c:4d:5e", guid},
+        {"00-1A-2B-3C-4D-5E", noGuid}, {"00:1A:2B:3C:4D", noGuid},  {"00:1A:2B:3C:4D:5G", noGuid},
+    };
+    for (const auto& [address, url] : cases) {
+        setHardwareAddressSource([address = address] { return address; });
+        EXPECT_EQ(WebApi::getUpgradeUrl(), url) << address.value_or("none");
+    }
     setHardwareAddressSource({});
 }
 
