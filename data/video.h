@@ -38,8 +38,6 @@ public:
     std::optional<Date> endTime;
     int livecastId = 0;
 
-    virtual ~Video() = default;
-
     const std::string& getDescription() const { return description; }
     const std::string& getChannel() const { return channel; }
     const std::string& getNewsid() const { return newsid; }
