@@ -50,6 +50,9 @@ public:
 
     // Where the secrets went: "keyring" or "file".
     std::string secretStoreKind() const { return secrets_->kind(); }
+    // The client with the saved log-in restored: other services that take the microblog
+    // token (the portal's comments) read it here.
+    const VexaPlumo& client() const { return *plumo_; }
 
 private:
     enum class Outcome { kPending, kSucceeded, kFailed };

@@ -114,7 +114,6 @@ void VexaPlumo::logIn() {
         presenter_->deleteCookies(config_.serviceBase);
     }
     ssoLoggingIn_ = false;
-    retiredView_.reset();
     if (authorizeView_) {
         authorizeView_->hide();
         authorizeView_.reset();

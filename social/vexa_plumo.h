@@ -119,7 +119,8 @@ private:
     bool ssoLoggingIn_ = false;
 
     std::unique_ptr<VexaPlumoAuthorizeView> authorizeView_;
-    // A view that ended inside its own message lives until the next log-in.
+    // A view that ended inside its own message lives on until the next one ends, since a
+    // receiver may start a new log-in while that message is still on the stack.
     std::unique_ptr<VexaPlumoAuthorizeView> retiredView_;
     std::shared_ptr<VexaPlumoRequest> request_;  // the token request in flight
     std::set<std::shared_ptr<VexaPlumoRequest>> requests_;

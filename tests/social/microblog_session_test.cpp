@@ -109,6 +109,8 @@ TEST_F(MicroblogSessionTest, LogInIsRestoredOnTheNextStartThenSharesAndLogsOut) 
     SharedOutput output;
     std::ostream out(&output);
     MicroblogSession next(config_, options_, out);
+    EXPECT_TRUE(next.client().isAuthValid());
+    EXPECT_TRUE(next.client().accessToken().starts_with("2.00"));
     EXPECT_EQ(next.whoAmI(), 0) << output.text();
     EXPECT_NE(output.text().find("Vexa测试用户 (1904178193)"), std::string::npos) << output.text();
 

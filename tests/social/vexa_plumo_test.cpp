@@ -133,6 +133,34 @@ TEST_F(VexaPlumoTest, DenyingOnThePageOrClosingItIsACancel) {
     EXPECT_EQ(server.standin().TokenRequests(), 0u);
 }
 
+// The app's "重新登录" button starts the log-in again from inside the failure report, while
+// the page that reported it is still on the stack.
+TEST_F(VexaPlumoTest, ALogInStartedFromInsideTheReportOfTheLastOneShowsANewPage) {
+    struct Retrying : PlumoRecorder {
+        using PlumoRecorder::PlumoRecorder;
+        void vexaplumoLogInDidCancel(VexaPlumo& plumo) override {
+            PlumoRecorder::vexaplumoLogInDidCancel(plumo);
+            plumo.logIn();
+        }
+    };
+    Retrying retrying(queue_);
+    StandinServer server;
+    VexaPlumo plumo(ConfigFor(server.base(), server.caFile()), &retrying, queue_);
+    StartLogIn(plumo);
+    VexaPlumoAuthorizeView* first = page_.view;
+    const std::string firstPage = page_.pageUrl;
+    EXPECT_EQ(first->examineNavigation(server.Decide(firstPage, false)), RedirectKind::kError);
+    EXPECT_EQ(retrying.events, std::vector<std::string>{"cancelled"});
+    ASSERT_NE(page_.view, nullptr);
+    EXPECT_NE(page_.pageUrl, firstPage) << "a new page with a new state";
+    page_.view->examineNavigation(server.Decide(page_.pageUrl, true));
+    // The cancel's quit came outside the loop and ends the first run.
+    for (int run = 0; run < 2 && retrying.events.size() < 2; ++run) {
+        RunLoop(queue_);
+    }
+    EXPECT_EQ(retrying.events, (std::vector<std::string>{"cancelled", "logged in"}));
+}
+
 TEST_F(VexaPlumoTest, RemindInZeroNeverExpires) {
     microblog::StandinSettings settings;
     settings.remind_in = 0;
