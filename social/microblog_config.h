@@ -17,6 +17,8 @@ struct MicroblogConfig {
     std::string redirectUri = "http://127.0.0.1:8080/";
     // Empty: "vexaplumosso.<app key>://".
     std::string ssoCallbackScheme;
+    // Tablet-class devices try the service application's tablet edition first.
+    bool tabletDevice = false;
     // A PEM file of certificate authorities to trust instead of the system's (tests, private
     // deployments). Empty: the system's store.
     std::string caFile;

@@ -144,7 +144,9 @@ bool VexaPlumo::trySingleSignOn() {
     PlumoParams params{{"client_id", config_.appKey},
                        {"redirect_uri", config_.redirectUri},
                        {"callback_uri", ssoCallbackScheme_}};
-    ssoLoggingIn_ = openUrl_(serializeURL("vexaplumosso://login", params, "GET"));
+    ssoLoggingIn_ =
+        (config_.tabletDevice && openUrl_(serializeURL("vexaplumohdsso://login", params, "GET"))) ||
+        openUrl_(serializeURL("vexaplumosso://login", params, "GET"));
     return ssoLoggingIn_;
 }
 

@@ -340,6 +340,50 @@ TEST_F(VexaPlumoTest, SingleSignOnReturns) {
     }
 }
 
+TEST_F(VexaPlumoTest, SingleSignOnTriesTheTabletApplicationFirstAndFallsBackToThePage) {
+    for (bool tablet : {false, true}) {
+        MicroblogConfig config = ConfigFor("https://127.0.0.1:1", "");
+        config.tabletDevice = tablet;
+        VexaPlumo plumo(config, &recorder_, queue_);
+        plumo.setAuthorizePagePresenter(&page_);
+        std::vector<std::string> tried;
+        plumo.setSystemUrlOpener([&tried](const std::string& url) {
+            tried.push_back(url.substr(0, url.find('?')));
+            return false;
+        });
+        page_.pageUrl.clear();
+        plumo.logIn();
+        const std::vector<std::string> expected =
+            tablet ? std::vector<std::string>{"vexaplumohdsso://login", "vexaplumosso://login"}
+                   : std::vector<std::string>{"vexaplumosso://login"};
+        EXPECT_EQ(tried, expected);
+        EXPECT_FALSE(plumo.ssoLoggingIn());
+        EXPECT_FALSE(page_.pageUrl.empty()) << "nothing opened: the page is shown";
+        // A return nobody asked for is ignored.
+        EXPECT_TRUE(plumo.handleOpenURL("vexaplumosso.9130527461://?access_token=a&uid=1"));
+        EXPECT_FALSE(plumo.isLoggedIn());
+    }
+}
+
+TEST_F(VexaPlumoTest, DroppingTheClientStopsItsTokenRequest) {
+    test::ScriptedHttpServer server;
+    test::ScriptedReply stalled = test::ScriptedReply::Ok("{}");
+    stalled.stall_after = 0;
+    server.Enqueue(stalled);
+    std::string base = server.Url("");
+    base.pop_back();
+    {
+        VexaPlumo plumo(ConfigFor(base, ""), &recorder_, queue_);
+        StartLogIn(plumo);
+        page_.view->examineNavigation(std::string(kRedirect) + "?code=c&state=" +
+                                      *getParamValueFromUrl(page_.pageUrl, "state"));
+        ASSERT_TRUE(server.WaitForRequests(1));
+    }  // would wait for the stalled answer if the request went on
+    queue_.post([this] { queue_.quit(); });
+    RunLoop(queue_);
+    EXPECT_TRUE(recorder_.events.empty());
+}
+
 TEST_F(VexaPlumoTest, LogOutForgetsTheCredentials) {
     VexaPlumo plumo(ConfigFor("https://127.0.0.1:1", ""), &recorder_, queue_);
     plumo.setAuthorizePagePresenter(&page_);
