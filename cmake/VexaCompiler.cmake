@@ -18,3 +18,9 @@ if(VEXA_SANITIZE)
     add_compile_options(-fno-sanitize-recover=undefined)
   endif()
 endif()
+
+# In the fuzz build every library carries coverage instrumentation (without libFuzzer's
+# main), so the fuzzer sees the paths inside the parsers, not only in the entry points.
+if(VEXA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -11,15 +11,12 @@ FETCH="$BUILD/bench/engine_net/vexa_bench_http_fetch"
 if [ ! -x "$FETCH" ]; then
     cmake --build "$BUILD" --target vexa_bench_http_fetch >&2
 fi
-LIGHTTPD=$(command -v lighttpd || echo /usr/sbin/lighttpd)
+# shellcheck source=bench/lib/loopback-lighttpd.sh
+source "$(dirname "$0")/../lib/loopback-lighttpd.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vexa-bench-net.XXXXXX")
-SERVER_PID=""
 cleanup() {
-    if [ -n "$SERVER_PID" ]; then
-        kill "$SERVER_PID" 2>/dev/null || true
-        wait "$SERVER_PID" 2>/dev/null || true
-    fi
+    stop_loopback_lighttpd
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -27,36 +24,8 @@ trap cleanup EXIT
 mkdir -p "$WORK/root"
 head -c $((SIZE_MB * 1000 * 1000)) /dev/urandom >"$WORK/root/big.bin"
 
-start_server() {
-    local port
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        port=$((20000 + RANDOM % 40000))
-        cat >"$WORK/lighttpd.conf" <<CONF
-server.document-root = "$WORK/root"
-server.bind = "127.0.0.1"
-server.port = $port
-server.errorlog = "$WORK/error.log"
-mimetype.assign = ("" => "application/octet-stream")
-CONF
-        "$LIGHTTPD" -D -f "$WORK/lighttpd.conf" &
-        SERVER_PID=$!
-        for _ in $(seq 50); do
-            if curl -s -o /dev/null "http://127.0.0.1:$port/"; then
-                echo "$port"
-                return 0
-            fi
-            kill -0 "$SERVER_PID" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$SERVER_PID" 2>/dev/null || true
-        wait "$SERVER_PID" 2>/dev/null || true
-        SERVER_PID=""
-    done
-    echo "lighttpd did not start" >&2
-    return 1
-}
-
-PORT=$(start_server)
+start_loopback_lighttpd "$WORK/root" "$WORK"
+PORT=$LIGHTTPD_PORT
 URL="http://127.0.0.1:$PORT/big.bin"
 BYTES=$((SIZE_MB * 1000 * 1000))
 

@@ -14,16 +14,13 @@ PLAY="$BUILD/tools/vexa-play/vexa-play"
 if [ ! -x "$PLAY" ]; then
     cmake --build "$BUILD" --target vexa-play >&2
 fi
-LIGHTTPD=$(command -v lighttpd || echo /usr/sbin/lighttpd)
+# shellcheck source=bench/lib/loopback-lighttpd.sh
+source "$(dirname "$0")/../lib/loopback-lighttpd.sh"
 export SDL_AUDIODRIVER=dummy
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vexa-bench-player.XXXXXX")
-SERVER_PID=""
 cleanup() {
-    if [ -n "$SERVER_PID" ]; then
-        kill "$SERVER_PID" 2>/dev/null || true
-        wait "$SERVER_PID" 2>/dev/null || true
-    fi
+    stop_loopback_lighttpd
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -58,27 +55,8 @@ awk -v ours="$ours" -v peer="$peer" -v s="$SECONDS_OF_MEDIA" -v t="$THREADS" 'BE
     printf "  speed ratio vexa-play/ffmpeg %.2f (goal: at least 0.9)\n", peer / ours
 }'
 
-port=""
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    port=$((20000 + RANDOM % 40000))
-    cat >"$WORK/lighttpd.conf" <<CONF
-server.document-root = "$WORK/root"
-server.bind = "127.0.0.1"
-server.port = $port
-server.errorlog = "$WORK/error.log"
-mimetype.assign = ("" => "application/octet-stream")
-CONF
-    "$LIGHTTPD" -D -f "$WORK/lighttpd.conf" &
-    SERVER_PID=$!
-    for _ in $(seq 50); do
-        curl -s -o /dev/null "http://127.0.0.1:$port/" && break 2
-        sleep 0.1
-    done
-    kill "$SERVER_PID" 2>/dev/null || true
-    wait "$SERVER_PID" 2>/dev/null || true
-    SERVER_PID=""
-done
-[ -n "$SERVER_PID" ] || { echo "lighttpd did not start" >&2; exit 1; }
+start_loopback_lighttpd "$WORK/root" "$WORK"
+port=$LIGHTTPD_PORT
 URL="http://127.0.0.1:$port/clip1080.mp4"
 
 # Time until vexa-play prints its first frame line.

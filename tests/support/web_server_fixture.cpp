@@ -78,10 +78,13 @@ std::string Md5Hex(const TempDir& temp, std::string_view text) {
 }
 
 // A double-quoted string for either server's configuration.
+// lighttpd keeps a backslash inside a quoted string except before a quote, so only quotes are
+// escaped: a doubled backslash would reach a redirect's regex as two. (nginx would undo a
+// doubled one, but nothing given to it here holds a backslash.)
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\') {
+        if (c == '"') {
             out += '\\';
         }
         out += c;

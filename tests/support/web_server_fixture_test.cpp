@@ -85,14 +85,16 @@ TEST_P(WebServerFixtureTest, GzipsTextOnlyForClientsThatAcceptIt) {
 
 TEST_P(WebServerFixtureTest, RedirectsWithRelativeAndAbsoluteLocationsAndSetsCookies) {
     WebServerOptions options = Options();
-    options.redirects = {{"/relative", "/target.txt", false, 302},
+    // A dot in the path must match itself, not any character behind a stray backslash.
+    options.redirects = {{"/relative.m3u8", "/target.txt", false, 302},
                          {"/absolute", "/target.txt", true, 302}};
     options.set_cookies = {"session=abc; Path=/"};
     WebServerFixture server(options);
     server.WriteFile("target.txt", "arrived");
     struct {
         std::string path, location;
-    } cases[] = {{"/relative", "/target.txt"}, {"/absolute", server.Origin() + "/target.txt"}};
+    } cases[] = {{"/relative.m3u8", "/target.txt"},
+                 {"/absolute", server.Origin() + "/target.txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         CurlReply reply = Curl({server.Url(c.path)});
