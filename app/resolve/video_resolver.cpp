@@ -1,0 +1,205 @@
+#include "app/resolve/video_resolver.h"
+
+#include <cstdlib>
+#include <variant>
+#include <vector>
+
+#include "app/resolve/video_history.h"
+#include "app/store/setting.h"
+#include "data/play_item.h"
+#include "data/portal_configuration.h"
+#include "data/video_detail.h"
+#include "data/web_api.h"
+
+namespace vexa {
+namespace {
+
+constexpr const char* kDownloadedMark = "__ignore";
+
+}  // namespace
+
+std::optional<Date> liveStreamEnd(const std::string& url) {
+    size_t start = 0;
+    while (start <= url.size()) {
+        const size_t end = std::min(url.find('&', start), url.size());
+        const std::string part = url.substr(start, end - start);
+        if (part.rfind("end=", 0) == 0) {
+            return Date(std::chrono::seconds(std::atoll(part.c_str() + 4)));
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<VideoResolver> VideoResolver::create(ResolverHost& host, MainQueue& mainQueue) {
+    return std::shared_ptr<VideoResolver>(new VideoResolver(host, mainQueue));
+}
+
+Video VideoResolver::video() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return video_;
+}
+
+void VideoResolver::initVideo(const Video& record) {
+    resolve(record, nullptr);
+}
+
+void VideoResolver::initVideo(const LiveVideo& record) {
+    resolve(record, &record);
+}
+
+void VideoResolver::playOnMain(const Video& record, bool wait) {
+    mainQueue_.post([&host = host_, record, wait] {
+        if (wait) {
+            host.waitView();
+        }
+        host.playVideo(record);
+    });
+}
+
+void VideoResolver::toastOnMain(const std::string& text) {
+    mainQueue_.post([&host = host_, text] { host.showToast(text); });
+}
+
+void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
+    if (record.rid == 0) {
+        mainQueue_.post([&host = host_] { host.waitView(); });
+    }
+    Video video = record;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        video_ = video;
+    }
+    if (video.rid != 0 && video.endTime) {
+        WebApi::getLiveVideoM3u8(video.rid, shared_from_this(), kResolveLiveStreamContext);
+        return;
+    }
+    if (video.livecastId != 0) {
+        if (video.endTime && !video.m3u8File.empty()) {
+            playOnMain(video, false);
+        } else {
+            toastOnMain(kLiveEndedToast);
+        }
+        return;
+    }
+    if (!video.scid.empty()) {
+        video.m3u8File = portalAddresses()->getUploadUrl(video.scid);
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            video_ = video;
+        }
+        playOnMain(video, false);
+        return;
+    }
+    if (video.videoId <= 0) {
+        if (live != nullptr && live->getState() == 0) {
+            if (live->m3u8_url.empty()) {
+                return;
+            }
+            video.m3u8File = live->m3u8_url;
+            video.playPosition = 0;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                video_ = video;
+            }
+            playOnMain(video, false);
+        } else if (video.isManualProgram()) {
+            WebApi::getVideoInfo(kResolveSimpleInfoContext, video.playUrl, shared_from_this(),
+                                 kResolveSimpleInfoContext);
+        } else if (!video.videoInfoUrl.empty() && video.isProgram()) {
+            WebApi::getVideoInfo(kResolveProgramInfoContext, video.videoInfoUrl, shared_from_this(),
+                                 kResolveProgramInfoContext);
+        } else if (!video.videoInfoUrl.empty()) {
+            WebApi::getVideoInfo(kResolveSimpleInfoContext, video.videoInfoUrl, shared_from_this(),
+                                 kResolveSimpleInfoContext);
+        }
+        return;
+    }
+    const std::optional<Video> played = historyEntryFor(video.videoId);
+    if (!video.m3u8File.empty() && video.m3u8File.find(kDownloadedMark) != std::string::npos) {
+        if (played) {
+            video.playPosition = played->playPosition;
+        }
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            video_ = video;
+        }
+        playOnMain(video, false);
+        return;
+    }
+    if (played) {
+        std::lock_guard<std::mutex> lock(lock_);
+        video_ = *played;
+    }
+    WebApi::getPlayList(video.videoId, shared_from_this(), kResolvePlayListContext);
+}
+
+void VideoResolver::liveStreamArrived(const std::string& url) {
+    Video video;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        video_.m3u8File = url;
+        video = video_;
+    }
+    if (!video.endTime) {
+        return;
+    }
+    // A stream address without an end names no end: it is taken as still on air.
+    const std::optional<Date> streamEnd = liveStreamEnd(url);
+    if (!streamEnd || *streamEnd >= *video.endTime) {
+        playOnMain(video, true);
+    } else {
+        toastOnMain(kLiveEndedToast);
+    }
+}
+
+void VideoResolver::requestComplete(const RequestResult& result, int context) {
+    if (context == kResolveLiveStreamContext) {
+        if (const auto* url = std::get_if<std::string>(&result)) {
+            liveStreamArrived(*url);
+        }
+        return;
+    }
+    if (context == kResolveSimpleInfoContext || context == kResolveProgramInfoContext) {
+        const auto* detail = std::get_if<VideoDetail>(&result);
+        if (detail == nullptr || detail->videoId <= 0) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            video_.videoId = detail->videoId;
+        }
+        WebApi::getPlayList(detail->videoId, shared_from_this(), kResolvePlayListContext);
+        return;
+    }
+    if (context != kResolvePlayListContext) {
+        return;
+    }
+    const auto* items = std::get_if<std::vector<PlayItem>>(&result);
+    Video video = this->video();
+    int64_t duration = 0;
+    // A play list without segments has nothing to play.
+    const std::optional<std::filesystem::path> path =
+        items == nullptr || items->empty()
+            ? std::nullopt
+            : PlayItem::toM3U8File(*items, video.videoId, duration, Setting::getVideoCachePath());
+    if (!path) {
+        return;
+    }
+    video.m3u8File = path->string();
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        video_ = video;
+    }
+    moveToTopOfHistory(video);
+    playOnMain(video, false);
+}
+
+void VideoResolver::requestError(const std::string&, int) {
+    mainQueue_.post([&host = host_] {
+        host.dismissPresented();
+        host.showToast(kPlayFailedToast);
+    });
+}
+
+}  // namespace vexa

@@ -1,0 +1,291 @@
+// The resolver's branches against the scriptable server standing in for the portal's play
+// list, detail and live services.
+#include "app/resolve/video_resolver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "app/resolve/video_history.h"
+#include "app/store/database_helper.h"
+#include "app/store/setting.h"
+#include "data/channel_filter.h"
+#include "data/portal_configuration.h"
+#include "platform/services/app_data_folder.h"
+#include "platform/services/loop_main_queue.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using vexa::Date;
+using vexa::LiveVideo;
+using vexa::Video;
+using vexa::test::ReceivedRequest;
+using vexa::test::ScriptedReply;
+
+constexpr const char* kPlayList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<video><result>suee</result><timelength>60000</timelength>
+<durl><order>1</order><length>30000</length><url><![CDATA[http://media/1.ts]]></url></durl>
+<durl><order>2</order><length>30000</length><url><![CDATA[http://media/2.ts]]></url></durl>
+</video>)";
+
+Date Now() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// Records what the resolver asks of its host, in order.
+class RecordingHost : public vexa::ResolverHost {
+public:
+    void waitView() override { add("wait"); }
+    void showToast(const std::string& text) override { add("toast " + text); }
+    void playVideo(const Video& record) override {
+        add("play " + record.m3u8File + " at " + std::to_string(record.playPosition));
+    }
+    void dismissPresented() override { add("dismiss"); }
+    std::vector<std::string> events() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return events_;
+    }
+
+private:
+    void add(std::string event) {
+        std::lock_guard<std::mutex> lock(lock_);
+        events_.push_back(std::move(event));
+    }
+    std::mutex lock_;
+    std::vector<std::string> events_;  // guarded by lock_
+};
+
+class Resolver : public ::testing::Test {
+protected:
+    Resolver() {
+        vexa::setAppDataFolder(folder_.path());
+        vexa::Setting::checkDatabaseVersion();
+        vexa::DataConfig config;
+        config.openPlatform = server_.Url("").substr(0, server_.Url("").size() - 1);
+        config.liveService = config.openPlatform;
+        config.uploadPartnerService = "http://clips";
+        vexa::configurePortal(config);
+        server_.SetHandler([this](const ReceivedRequest& request) { return Answer(request); });
+    }
+    ~Resolver() override { vexa::setAppDataFolder({}); }
+
+    // The main queue and the hosts live as long as the process: a request answered after its
+    // test ended still posts to them.
+    static vexa::LoopMainQueue& MainQueue() {
+        static vexa::LoopMainQueue* queue = [] {
+            auto* q = new vexa::LoopMainQueue;
+            std::thread([q] { q->run(); }).detach();
+            return q;
+        }();
+        return *queue;
+    }
+    static RecordingHost& NewHost() {
+        static auto* hosts = new std::deque<RecordingHost>;
+        return hosts->emplace_back();
+    }
+
+    ScriptedReply Answer(const ReceivedRequest& request) {
+        const std::string& target = request.target;
+        if (target.rfind("/playurl/v_play", 0) == 0) {
+            return playListAnswer;
+        }
+        if (target.rfind("/client4/port/get_m3u8.json", 0) == 0) {
+            return ScriptedReply::Ok(R"({"ios":")" + liveStream + R"("})", "application/json");
+        }
+        if (target == "/detail/321") {
+            return ScriptedReply::Ok(R"({"result":1,"vid":"321","title":"T"})", "application/json");
+        }
+        if (target == "/detail/none") {
+            return ScriptedReply::Ok(R"({"result":1,"vid":"0"})", "application/json");
+        }
+        if (target == "/program") {
+            return ScriptedReply::Ok(R"({"data":{"info":{"name":"S"},"video":[{"sd_vid":"654"}]}})",
+                                     "application/json");
+        }
+        return ScriptedReply::Status(404, "Not Found");
+    }
+
+    // Resolves and waits until the host got `count` calls (and a moment more, so that a
+    // call too many shows).
+    std::vector<std::string> Resolve(const std::function<void(vexa::VideoResolver&)>& start,
+                                     size_t count) {
+        RecordingHost& host = NewHost();
+        {
+            std::shared_ptr<vexa::VideoResolver> resolver =
+                vexa::VideoResolver::create(host, MainQueue());
+            start(*resolver);
+        }
+        for (int waited = 0; waited < 200 && host.events().size() < count; ++waited) {
+            usleep(50000);
+        }
+        usleep(300000);
+        std::promise<void> drained;
+        MainQueue().post([&drained] { drained.set_value(); });
+        drained.get_future().wait();
+        return host.events();
+    }
+
+    std::string CachedPlaylist(int videoId) {
+        return (vexa::Setting::getVideoCachePath() / std::to_string(videoId) /
+                (std::to_string(videoId) + ".m3u8"))
+            .string();
+    }
+
+    std::vector<int> HistoryIds() {
+        vexa::DatabaseHelper helper;
+        std::vector<int> ids;
+        for (const vexa::StoredVideo& v :
+             helper.getVideos(vexa::kPlayHistory).value_or(std::vector<vexa::StoredVideo>{})) {
+            ids.push_back(v.videoId);
+        }
+        return ids;
+    }
+
+    vexa::test::TempDir folder_{"vexa-resolve"};
+    vexa::test::ScriptedHttpServer server_;
+    ScriptedReply playListAnswer = ScriptedReply::Ok(kPlayList, "text/xml");
+    std::string liveStream;
+};
+
+TEST_F(Resolver, BranchesEndInPlayToastOrSilence) {
+    const Date airEnd = Now() + std::chrono::hours(1);
+    const std::string endText = std::to_string(airEnd.time_since_epoch().count());
+    struct Case {
+        const char* what;
+        std::function<void(vexa::VideoResolver&)> start;
+        std::vector<std::string> events;
+    };
+    Video room;
+    room.rid = 77;
+    room.endTime = airEnd;
+    Video livecast;
+    livecast.livecastId = 5;
+    livecast.endTime = airEnd;
+    livecast.m3u8File = "http://live/cast.m3u8";
+    Video endedCast = livecast;
+    endedCast.m3u8File.clear();
+    Video clip;
+    clip.scid = "abc";
+    LiveVideo onAir;
+    onAir.startLiveTime = Now() - std::chrono::hours(1);
+    onAir.endLiveTime = airEnd;
+    onAir.m3u8_url = "http://live/tv.m3u8";
+    onAir.playPosition = 999;
+    LiveVideo onAirWithoutStream = onAir;
+    onAirWithoutStream.m3u8_url.clear();
+    Video byDetail;
+    byDetail.videoInfoUrl = server_.Url("/detail/321");
+    Video detailWithoutId;
+    detailWithoutId.videoInfoUrl = server_.Url("/detail/none");
+    Video program;
+    program.channelType = vexa::channel_type::kMovie;
+    program.videoInfoUrl = server_.Url("/program");
+    Video nothing;
+    Video failing;
+    failing.videoInfoUrl = "http://127.0.0.1:1/refused";
+
+    const std::string roomStream = server_.Url("/live.m3u8?start=1&end=" + endText);
+    const Case cases[] = {
+        {"a live room whose stream lasts the programme",
+         [&](vexa::VideoResolver& r) {
+             liveStream = roomStream;
+             r.initVideo(room);
+         },
+         {"wait", "play " + roomStream + " at 0"}},
+        {"a live room whose stream ends before the programme",
+         [&](vexa::VideoResolver& r) {
+             liveStream = server_.Url("/live.m3u8?start=1&end=1000");
+             r.initVideo(room);
+         },
+         {"toast 直播已结束"}},
+        {"a live cast with its stream",
+         [&](vexa::VideoResolver& r) { r.initVideo(livecast); },
+         {"wait", "play http://live/cast.m3u8 at 0"}},
+        {"a live cast without a stream",
+         [&](vexa::VideoResolver& r) { r.initVideo(endedCast); },
+         {"wait", "toast 直播已结束"}},
+        {"an uploaded clip",
+         [&](vexa::VideoResolver& r) { r.initVideo(clip); },
+         {"wait", "play http://clips/stream/[abc].mp4 at 0"}},
+        {"a channel on air",
+         [&](vexa::VideoResolver& r) { r.initVideo(onAir); },
+         {"wait", "play http://live/tv.m3u8 at 0"}},
+        {"a channel on air without a stream",
+         [&](vexa::VideoResolver& r) { r.initVideo(onAirWithoutStream); },
+         {"wait"}},
+        {"a detail address",
+         [&](vexa::VideoResolver& r) { r.initVideo(byDetail); },
+         {"wait", "play " + CachedPlaylist(321) + " at 0"}},
+        {"a programme's detail address",
+         [&](vexa::VideoResolver& r) { r.initVideo(program); },
+         {"wait", "play " + CachedPlaylist(654) + " at 0"}},
+        {"a detail answer without an id",
+         [&](vexa::VideoResolver& r) { r.initVideo(detailWithoutId); },
+         {"wait"}},
+        {"nothing to go by", [&](vexa::VideoResolver& r) { r.initVideo(nothing); }, {"wait"}},
+        {"a failing request",
+         [&](vexa::VideoResolver& r) { r.initVideo(failing); },
+         {"wait", "dismiss", "toast 视频播放失败"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Resolve(c.start, c.events.size()), c.events) << c.what;
+    }
+    EXPECT_EQ(HistoryIds(), (std::vector<int>{654, 321})) << "resolved play lists, newest first";
+    EXPECT_NE(vexa::test::ReadWholeFile(CachedPlaylist(321)).find("http://media/2.ts"),
+              std::string::npos);
+}
+
+TEST_F(Resolver, HistoryGivesTheResumePositionAndMovesToTheTop) {
+    vexa::DatabaseHelper helper;
+    Video played;
+    played.videoId = 500;
+    played.title = "seen";
+    played.playPosition = 12000;
+    ASSERT_TRUE(helper.insertVideo(vexa::storedVideoFrom(played), vexa::kPlayHistory));
+    Video other = played;
+    other.videoId = 600;
+    ASSERT_TRUE(helper.insertVideo(vexa::storedVideoFrom(other), vexa::kPlayHistory));
+
+    Video fromList;
+    fromList.videoId = 500;
+    fromList.title = "seen";
+    EXPECT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(fromList); }, 2),
+              (std::vector<std::string>{"wait", "play " + CachedPlaylist(500) + " at 12000"}));
+    EXPECT_EQ(HistoryIds(), (std::vector<int>{500, 600})) << "one entry, now the newest";
+    EXPECT_NE(server_.Requests().back().target.find("vid=500"), std::string::npos);
+
+    // A downloaded copy plays at once from its file, with the position from the history,
+    // and leaves the history alone.
+    const size_t requests = server_.Requests().size();
+    Video downloaded;
+    downloaded.videoId = 600;
+    downloaded.m3u8File = folder_.path() + "/__ignore/Download/3/1.m3u8";
+    EXPECT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(downloaded); }, 2),
+              (std::vector<std::string>{"wait", "play " + downloaded.m3u8File + " at 12000"}));
+    EXPECT_EQ(server_.Requests().size(), requests);
+    EXPECT_EQ(HistoryIds(), (std::vector<int>{500, 600}));
+
+    // A play list that yields no segments plays nothing.
+    playListAnswer = ScriptedReply::Ok("<video><result>fail</result></video>", "text/xml");
+    Video unknown;
+    unknown.videoId = 700;
+    EXPECT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(unknown); }, 1),
+              (std::vector<std::string>{"wait"}));
+    EXPECT_FALSE(std::filesystem::exists(CachedPlaylist(700)));
+}
+
+TEST(LiveStreamEnd, ReadsTheFirstEndPart) {
+    EXPECT_EQ(vexa::liveStreamEnd("http://x/a.m3u8?start=1&end=1700000000&end=5"),
+              Date(std::chrono::seconds(1700000000)));
+    EXPECT_EQ(vexa::liveStreamEnd("end=42"), Date(std::chrono::seconds(42)));
+    EXPECT_FALSE(vexa::liveStreamEnd("http://x/a.m3u8?start=1&xend=5"));
+}
+
+}  // namespace
