@@ -271,8 +271,10 @@ void Seek(PlaylistHandle* handle, int64_t t) {
         OsMutexLock hold(&handle->core_lock);
         player_pause(handle->core);
     }
+    player->BeginSwitch();
     std::string url;
     if (handle->mode == PLAYLIST_MODE_NO_NETWORK || player->PrepareSeek(index, offset, &url) != 1) {
+        player->EndSwitch();
         EndSeek(handle);
         Notify(handle, EVENT_SEEK_DONE, 0);
         if (handle->mode != PLAYLIST_MODE_NO_NETWORK) {
@@ -291,6 +293,7 @@ void Seek(PlaylistHandle* handle, int64_t t) {
     const bool plain = url == segment.url;
     PlayerCore* core =
         OpenCore(handle, url.c_str(), plain ? static_cast<double>(offset) / 1000.0 : 0);
+    player->EndSwitch();
     if (core == nullptr) {
         FailSwitch(handle);
         return;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kReadTimeoutMs = 1000;
 constexpr int kDownloadPollUs = 10000;
+constexpr int kSwitchPollUs = 1000;
 // Below this much media time a seek into a segment that is not cached reads it from its
 // beginning rather than asking the server for a start-parameter stream.
 constexpr int64_t kStartUrlMinimumOffsetMs = 1000;
@@ -396,9 +397,19 @@ int CPlaylistPlayer::PrepareSeek(int index, int64_t offset, std::string* url) {
 
 int64_t CPlaylistPlayer::TimeToBytes(SegmentSplitter* splitter, int64_t t) {
     int64_t position = 0;
-    if (splitter == nullptr || t <= 0 ||
-        splitter->splitter->Lookup(static_cast<float>(t), &position) != 1) {
+    if (splitter == nullptr || t <= 0) {
         return 0;
+    }
+    if (splitter->splitter->Lookup(static_cast<float>(t), &position) == 1) {
+        return position;
+    }
+    // The lookup answers only strictly between two keyframes; a time exactly on a keyframe,
+    // or after the last one, still has its keyframe.
+    for (const FlvKeyframe& keyframe : splitter->splitter->keyframes()) {
+        if (keyframe.time * 1000 > static_cast<double>(t)) {
+            break;
+        }
+        position = static_cast<int64_t>(keyframe.position);
     }
     return position;
 }
@@ -433,7 +444,8 @@ int CPlaylistPlayer::PrepareStartUrl(int index, const SegmentInfo& info, std::st
 
 void CPlaylistPlayer::SetLocalPosition(int64_t ms) {
     OsMutexLock hold(&lock_);
-    current_.local_position = ms;
+    // A core reports a negative position until its first frame has played.
+    current_.local_position = std::max<int64_t>(0, ms);
 }
 
 int CPlaylistPlayer::CurrentIndex() {
@@ -471,6 +483,7 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
             pending_item_ = nullptr;
             pending_splitter_.reset();
             pending_ = PlaylistSegment{};
+            switching_ = false;
         }
         item = current_item_;
         splitter = current_splitter_;
@@ -610,23 +623,13 @@ int CPlaylistPlayer::SourceRead(uint8_t* buffer, int length) {
         if (!CanContinue() || stopped_.load()) {
             return 0;
         }
-        SegmentInfo next;
-        if (NextSegmentUrl(&next) != 1 || next.new_stream) {
+        if (!BeginRunOn()) {
             return 0;
         }
-        catcher_->CloseItemReader(item.get());
-        PlaylistSegment base;
-        {
-            OsMutexLock hold(&lock_);
-            base = base_;
-        }
-        SourceOpenResult opened;
-        if (SourceOpen(next.url, &opened) != 1) {
-            return -2;
-        }
-        {
-            OsMutexLock hold(&lock_);
-            base_ = base;
+        const int opened = OpenNextInStream(item.get());
+        EndRunOn();
+        if (opened <= 0) {
+            return opened;
         }
         item = CurrentItem();
         n = ReadCurrent(buffer, length);
@@ -647,8 +650,61 @@ int CPlaylistPlayer::SourceRead(uint8_t* buffer, int length) {
     }
 }
 
+int CPlaylistPlayer::OpenNextInStream(CCatchItem* item) {
+    SegmentInfo next;
+    if (NextSegmentUrl(&next) != 1 || next.new_stream) {
+        return 0;
+    }
+    catcher_->CloseItemReader(item);
+    PlaylistSegment base;
+    {
+        OsMutexLock hold(&lock_);
+        base = base_;
+    }
+    SourceOpenResult opened;
+    if (SourceOpen(next.url, &opened) != 1) {
+        return -2;
+    }
+    OsMutexLock hold(&lock_);
+    base_ = base;
+    return 1;
+}
+
 bool CPlaylistPlayer::CanContinue() {
-    return !stopped_.load();
+    OsMutexLock hold(&lock_);
+    return !stopped_.load() && !switching_;
+}
+
+void CPlaylistPlayer::BeginSwitch() {
+    for (;;) {
+        {
+            OsMutexLock hold(&lock_);
+            switching_ = true;
+            if (!running_on_) {
+                return;
+            }
+        }
+        os_sleep_us(kSwitchPollUs);
+    }
+}
+
+void CPlaylistPlayer::EndSwitch() {
+    OsMutexLock hold(&lock_);
+    switching_ = false;
+}
+
+bool CPlaylistPlayer::BeginRunOn() {
+    OsMutexLock hold(&lock_);
+    if (switching_) {
+        return false;
+    }
+    running_on_ = true;
+    return true;
+}
+
+void CPlaylistPlayer::EndRunOn() {
+    OsMutexLock hold(&lock_);
+    running_on_ = false;
 }
 
 int CPlaylistPlayer::SourceSeek(int64_t position) {
@@ -694,15 +750,18 @@ void CPlaylistPlayer::PrepareNextIfEnding() {
 }
 
 bool FFPlaylistPlayer::CanContinue() {
+    if (!CPlaylistPlayer::CanContinue()) {
+        return false;
+    }
     const int playing_state = state();
     if (playing_state == EVENT_PLAYING) {
-        return !IsStopped();
+        return true;
     }
     RefPtr<CCatchItem> item = CurrentItem();
     if (item && item->GetSize() > 0) {
         return false;
     }
-    return playing_state == EVENT_OPENING && !IsStopped();
+    return playing_state == EVENT_OPENING;
 }
 
 bool FFPlaylistPlayer::TranslateEvent(const EngineEvent& in, EngineEvent* out) {

@@ -106,7 +106,13 @@ public:
     // The core's position inside its stream (ms), for players whose core reports it only
     // when asked.
     void SetLocalPosition(int64_t ms);
-    // The segment the core reads, and whether segments still run on after it.
+    // The control thread is about to replace the core: the old one must not run on into a
+    // segment (it would take the item prepared for the new one). Ends when the new core
+    // opens its stream, or with EndSwitch.
+    // Waits for a run-on that is already under way.
+    void BeginSwitch();
+    void EndSwitch();
+    // The segment the core reads.
     int CurrentIndex();
     bool IsStopped() const { return stopped_.load(); }
 
@@ -141,6 +147,12 @@ private:
     int64_t OffsetToBytes(SegmentSplitter* splitter, CCatchItem* item, int64_t offset,
                           int64_t duration);
     int ReadCurrent(uint8_t* buffer, int length);
+    // A reader about to run on into the next segment; false while a switch is under way.
+    bool BeginRunOn();
+    void EndRunOn();
+    // Reads on from `item` into the next segment of the same stream: 1 when it is open, 0
+    // when the stream ends here, -2 when opening failed.
+    int OpenNextInStream(CCatchItem* item);
     // A start-parameter FLV stream read behind the codec configuration kept from its
     // segment's beginning.
     void OpenSplice(CCatchItem* item, SegmentSplitter* splitter);
@@ -164,6 +176,8 @@ private:
 
     mutable pthread_mutex_t lock_;
     int64_t total_duration_ = 0;                         // guarded by lock_
+    bool switching_ = false;                             // guarded by lock_
+    bool running_on_ = false;                            // guarded by lock_
     int state_ = EVENT_OPENING;                          // guarded by lock_
     RefPtr<CCatchItem> current_item_;                    // guarded by lock_
     std::shared_ptr<SegmentSplitter> current_splitter_;  // guarded by lock_

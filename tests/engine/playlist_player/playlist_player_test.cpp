@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/player/playlist_control.h"
 #include "engine/player/playlist_session.h"
 #include "tests/engine/player/player_fixtures.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_media.h"
 #include "tests/support/web_server_fixture.h"
@@ -45,6 +48,18 @@ int TailStart(const std::vector<std::string>& all, const std::vector<std::string
     return -1;
 }
 
+// Options of a session that decodes as fast as it can.
+PlaylistSessionOptions UnpacedSession(const std::string& url, const std::string& cache_dir,
+                                      bool no_network = false) {
+    PlaylistSessionOptions options;
+    options.url = url;
+    options.cache_dir = cache_dir;
+    options.no_network = no_network;
+    options.open.settings = TestSettings();
+    options.open.settings.unpaced = true;
+    return options;
+}
+
 class PlaylistPlayerTest : public ::testing::Test {
 protected:
     // Serves `root` (the generated media by default) and opens `path` under it.
@@ -55,12 +70,9 @@ protected:
             options.document_root = root_;
             server_ = std::make_unique<WebServerFixture>(options);
         }
-        PlaylistSessionOptions options;
-        options.url = server_->Url("/" + path);
-        options.cache_dir = cache_.path();
-        options.no_network = no_network;
+        PlaylistSessionOptions options =
+            UnpacedSession(server_->Url("/" + path), cache_.path(), no_network);
         options.start_seconds = start_seconds;
-        options.open.settings = TestSettings();
         options.open.settings.unpaced = unpaced;
         return PlaylistSession::Open(options, &target_);
     }
@@ -210,13 +222,7 @@ TEST_F(PlaylistPlayerTest, CachedPlaylistPlaysWithTheNetworkOff) {
 
     EventLog offline_log;
     RecordingTarget offline(&offline_log);
-    PlaylistSessionOptions options;
-    options.url = url;
-    options.cache_dir = cache_.path();
-    options.no_network = true;
-    options.open.settings = TestSettings();
-    options.open.settings.unpaced = true;
-    auto session = PlaylistSession::Open(options, &offline);
+    auto session = PlaylistSession::Open(UnpacedSession(url, cache_.path(), true), &offline);
     ASSERT_NE(session, nullptr);
     playlist_play(session->handle());
     ASSERT_TRUE(offline_log.WaitFor(EVENT_END_OF_MEDIA, 30s));
@@ -237,6 +243,79 @@ TEST_F(PlaylistPlayerTest, PlaylistsThatCannotPlayGiveNoHandle) {
     }
     // Nothing cached and no network: nothing to play.
     EXPECT_EQ(Open("hls/vod/index.m3u8", true, 0, true), nullptr);
+}
+
+struct Keyframe {
+    int64_t position = -1;  // byte position of its tag
+    int frame = -1;         // number of video frames before it
+};
+
+// The last video keyframe at or before `seconds` of media time (the file's times begin at
+// `start` seconds), as ffprobe reads the file.
+Keyframe KeyframeAt(const std::string& path, double seconds, double start) {
+    const ProcessResult result =
+        RunProcess({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                    "packet=pts_time,pos,flags", "-of", "csv=p=0", path});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string line;
+    Keyframe found;
+    int frame = 0;
+    while (std::getline(lines, line)) {
+        double time = 0;
+        long long pos = 0;
+        char flags[8] = {};
+        if (std::sscanf(line.c_str(), "%lf,%lld,%7s", &time, &pos, flags) == 3) {
+            if (flags[0] == 'K' && time - start <= seconds + 1e-3) {
+                found = {pos, frame};
+            }
+            ++frame;
+        }
+    }
+    return found;
+}
+
+TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAndPlaysFromThere) {
+    TempDir served("vexa-plplayer-root");
+    fs::copy(MediaPath("flv/long.flv"), served.path() + "/long.flv");
+    served.WriteFile("long.m3u8",
+                     "#EXTM3U\n#EXT-TAVO-SEEKMODE:vexahlv\n#EXT-X-TARGETDURATION:40\n"
+                     "#EXTINF:40.0,\nlong.flv\n#EXT-X-ENDLIST\n");
+    WebServerOptions server_options;
+    server_options.kind = WebServerKind::kNginx;
+    server_options.document_root = served.path();
+    server_options.flv_start_offsets = true;
+    server_options.kbytes_per_second = 250;  // 30 s in is minutes away
+    WebServerFixture server(server_options);
+    const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("flv/long.flv"));
+    // The keyframe index in the file's metadata counts from the first video time (0.023 s).
+    const Keyframe keyframe = KeyframeAt(MediaPath("flv/long.flv"), 30.0, 0.023);
+    ASSERT_GT(keyframe.position, 0);
+
+    TempDir cache("vexa-plplayer");
+    EventLog log;
+    RecordingTarget target(&log);
+    auto session =
+        PlaylistSession::Open(UnpacedSession(server.Url("/long.m3u8"), cache.path()), &target);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s));
+
+    playlist_seek(session->handle(), 30.0);
+    ASSERT_TRUE(log.WaitFor(EVENT_SEEK_DONE, 20s, 0));
+    EXPECT_GE(playlist_position(session->handle()), 30.0);
+    EXPECT_LE(playlist_position(session->handle()), 40.0);
+    const std::string request = "GET /long.flv?start=" + std::to_string(keyframe.position) + " ";
+    bool asked = false;
+    for (const std::string& line : server.AccessLog(3)) {
+        asked = asked || line.find(request) != std::string::npos;
+    }
+    EXPECT_TRUE(asked) << request << "\n" << ::testing::PrintToString(server.AccessLog(3));
+
+    ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 60s));
+    // From that keyframe on, ffmpeg's own frames.
+    EXPECT_EQ(TailStart(expected, target.Md5s()), keyframe.frame);
+    EXPECT_LE(playlist_position(session->handle()), 40.0);
 }
 
 }  // namespace
