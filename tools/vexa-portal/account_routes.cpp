@@ -55,27 +55,22 @@ void ServeUploads(const PortalServer& server, const httplib::Request& request,
 
 }  // namespace
 
-void AddAccountRoutes(PortalServer& server) {
-    server.Get(Service::kUpgrade, "/js/5/20120202/13.json",
-               [&server](const httplib::Request&, httplib::Response& response) {
+void AddAccountRoutes(PortalServer& portal) {
+    portal.Get(Service::kUpgrade, "/js/5/20120202/13.json",
+               [](PortalServer& server, const httplib::Request&, httplib::Response& response) {
                    ReplyJson(response, {{"version", kNewestVersion},
                                         {"url", server.Url(Service::kUpgrade, "/download/")}});
                });
-    server.Get(
-        Service::kUpgrade, "/download/", [](const httplib::Request&, httplib::Response& response) {
+    portal.Get(
+        Service::kUpgrade, "/download/",
+        [](PortalServer&, const httplib::Request&, httplib::Response& response) {
             response.set_content(
                 "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>Vexa视频 " +
                     std::string(kNewestVersion) + "</body></html>\n",
                 "text/html; charset=utf-8");
         });
-    server.Post(Service::kHostedAdmin, "/admin/page/feedback-iphone.php",
-                [&server](const httplib::Request& request, httplib::Response& response) {
-                    ServeFeedback(server, request, response);
-                });
-    server.Get(Service::kUploadList, "/vexa_videos.php",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeUploads(server, request, response);
-               });
+    portal.Post(Service::kHostedAdmin, "/admin/page/feedback-iphone.php", ServeFeedback);
+    portal.Get(Service::kUploadList, "/vexa_videos.php", ServeUploads);
 }
 
 }  // namespace vexa::portal

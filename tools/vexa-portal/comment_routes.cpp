@@ -77,15 +77,9 @@ void ServeSubmit(PortalServer& server, const httplib::Request& request,
 
 }  // namespace
 
-void AddCommentRoutes(PortalServer& server) {
-    server.Get(Service::kComment, "/page/info",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeCommentPage(server, request, response);
-               });
-    server.Post(Service::kComment, "/cmnt/submit_client",
-                [&server](const httplib::Request& request, httplib::Response& response) {
-                    ServeSubmit(server, request, response);
-                });
+void AddCommentRoutes(PortalServer& portal) {
+    portal.Get(Service::kComment, "/page/info", ServeCommentPage);
+    portal.Post(Service::kComment, "/cmnt/submit_client", ServeSubmit);
 }
 
 }  // namespace vexa::portal

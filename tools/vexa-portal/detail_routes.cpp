@@ -198,7 +198,8 @@ std::vector<Recommended> RecommendedItems(const PortalServer& server) {
     return items;
 }
 
-void ServeRecommendImages(const PortalServer& server, httplib::Response& response) {
+void ServeRecommendImages(const PortalServer& server, const httplib::Request&,
+                          httplib::Response& response) {
     nlohmann::json data = nlohmann::json::array();
     for (const Recommended& item : RecommendedItems(server)) {
         data.push_back(
@@ -207,7 +208,8 @@ void ServeRecommendImages(const PortalServer& server, httplib::Response& respons
     ReplyJson(response, {{"result", {{"status", {{"code", 0}}}, {"data", data}}}});
 }
 
-void ServeRecommendList(const PortalServer& server, httplib::Response& response) {
+void ServeRecommendList(const PortalServer& server, const httplib::Request&,
+                        httplib::Response& response) {
     // Two groups: the newest clips of news and of entertainment.
     nlohmann::json groups = nlohmann::json::array();
     for (const auto& [name, channel] : {std::pair{"热点资讯", 0}, std::pair{"娱乐推荐", 2}}) {
@@ -225,7 +227,8 @@ void ServeRecommendList(const PortalServer& server, httplib::Response& response)
     ReplyJson(response, {{"result", 1}, {"data", groups}});
 }
 
-void ServeManualList(const PortalServer& server, httplib::Response& response) {
+void ServeManualList(const PortalServer& server, const httplib::Request&,
+                     httplib::Response& response) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"GB18030\"?>\n<DOCUMENT>\n";
     for (const Recommended& item : RecommendedItems(server)) {
         if (item.url.starts_with("http")) {
@@ -252,38 +255,17 @@ void ReplyPage(httplib::Response& response, const std::string& title, const std:
 
 }  // namespace
 
-void AddDetailRoutes(PortalServer& server) {
-    server.Get(Service::kVideoSite, "/api/getVideoInfo.php",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServePageDetail(server, request, response);
-               });
-    server.Get(Service::kVideoSite, "/interface/movie/openapi/getVideo.php",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeSingleEpisode(server, request, response);
-               });
-    server.Get(Service::kVideoSite, "/interface/movie/openapi/getProgramVideo.php",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeProgramme(server, request, response);
-               });
-    server.Get(Service::kVideoSite, "/interface/movie/openapi/getVideoYouLike.php",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeRelated(server, request, response);
-               });
-    server.Get(Service::kVideoSite, "/517/2011/1215/1.json",
-               [&server](const httplib::Request&, httplib::Response& response) {
-                   ServeRecommendImages(server, response);
-               });
-    server.Get(Service::kVideoSite, "/517/2012/0312/3.xml",
-               [&server](const httplib::Request&, httplib::Response& response) {
-                   ServeManualList(server, response);
-               });
-    server.Get(Service::kRecommendation, "/video/videointerface/list.php",
-               [&server](const httplib::Request&, httplib::Response& response) {
-                   ServeRecommendList(server, response);
-               });
-    server.GetPattern(
+void AddDetailRoutes(PortalServer& portal) {
+    portal.Get(Service::kVideoSite, "/api/getVideoInfo.php", ServePageDetail);
+    portal.Get(Service::kVideoSite, "/interface/movie/openapi/getVideo.php", ServeSingleEpisode);
+    portal.Get(Service::kVideoSite, "/interface/movie/openapi/getProgramVideo.php", ServeProgramme);
+    portal.Get(Service::kVideoSite, "/interface/movie/openapi/getVideoYouLike.php", ServeRelated);
+    portal.Get(Service::kVideoSite, "/517/2011/1215/1.json", ServeRecommendImages);
+    portal.Get(Service::kVideoSite, "/517/2012/0312/3.xml", ServeManualList);
+    portal.Get(Service::kRecommendation, "/video/videointerface/list.php", ServeRecommendList);
+    portal.GetPattern(
         std::string(ServicePrefix(Service::kVideoSite)) + "/movie/detail/([A-Za-z0-9]+)",
-        [&server](const httplib::Request& request, httplib::Response& response) {
+        [](PortalServer& server, const httplib::Request& request, httplib::Response& response) {
             const Programme* programme = server.catalogue().FindProgramme(request.matches[1].str());
             if (programme == nullptr) {
                 response.status = 404;
@@ -291,26 +273,28 @@ void AddDetailRoutes(PortalServer& server) {
             }
             ReplyPage(response, programme->name, programme->description);
         });
-    server.GetPattern(R"(/v/b/([0-9]{1,9})-[^/]*\.html)", [&server](const httplib::Request& request,
-                                                                    httplib::Response& response) {
-        const Clip* clip = server.catalogue().FindClip(std::stoi(request.matches[1].str()));
-        if (clip == nullptr) {
-            response.status = 404;
-            return;
-        }
-        ReplyPage(response, clip->title, clip->description);
-    });
-    server.GetPattern(R"(/m/([A-Za-z0-9]+)_([0-9]{1,9})\.html)",
-                      [&server](const httplib::Request& request, httplib::Response& response) {
-                          const Episode* episode = nullptr;
-                          const Programme* programme = server.catalogue().FindEpisode(
-                              std::stoi(request.matches[2].str()), &episode);
-                          if (programme == nullptr) {
-                              response.status = 404;
-                              return;
-                          }
-                          ReplyPage(response, episode->name, programme->description);
-                      });
+    portal.GetPattern(
+        R"(/v/b/([0-9]{1,9})-[^/]*\.html)",
+        [](PortalServer& server, const httplib::Request& request, httplib::Response& response) {
+            const Clip* clip = server.catalogue().FindClip(std::stoi(request.matches[1].str()));
+            if (clip == nullptr) {
+                response.status = 404;
+                return;
+            }
+            ReplyPage(response, clip->title, clip->description);
+        });
+    portal.GetPattern(
+        R"(/m/([A-Za-z0-9]+)_([0-9]{1,9})\.html)",
+        [](PortalServer& server, const httplib::Request& request, httplib::Response& response) {
+            const Episode* episode = nullptr;
+            const Programme* programme =
+                server.catalogue().FindEpisode(std::stoi(request.matches[2].str()), &episode);
+            if (programme == nullptr) {
+                response.status = 404;
+                return;
+            }
+            ReplyPage(response, episode->name, programme->description);
+        });
 }
 
 }  // namespace vexa::portal

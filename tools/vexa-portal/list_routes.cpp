@@ -315,27 +315,21 @@ void ServeTopList(const PortalServer& server, Service service, const httplib::Re
 
 }  // namespace
 
-void AddListRoutes(PortalServer& server) {
-    server.Get(Service::kList, "/zt_list",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeChannelList(server, request, response);
-               });
-    server.Get(Service::kVideoSite, "/interface/movie/category.php",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeProgrammeList(server, request, response);
-               });
-    server.GetPattern(std::string(ServicePrefix(Service::kMusic)) + "/api/music(/[^?]*)?",
-                      [&server](const httplib::Request& request, httplib::Response& response) {
-                          ServeMusicList(
-                              server, request, response,
-                              request.matches.size() > 1 ? request.matches[1].str() : "");
-                      });
+void AddListRoutes(PortalServer& portal) {
+    portal.Get(Service::kList, "/zt_list", ServeChannelList);
+    portal.Get(Service::kVideoSite, "/interface/movie/category.php", ServeProgrammeList);
+    portal.GetPattern(
+        std::string(ServicePrefix(Service::kMusic)) + "/api/music(/[^?]*)?",
+        [](PortalServer& server, const httplib::Request& request, httplib::Response& response) {
+            ServeMusicList(server, request, response,
+                           request.matches.size() > 1 ? request.matches[1].str() : "");
+        });
     for (Service ranking : {Service::kRankingA, Service::kRankingB}) {
-        server.Get(
-            ranking, "/ws/GetTopDataList.php",
-            [&server, ranking](const httplib::Request& request, httplib::Response& response) {
-                ServeTopList(server, ranking, request, response);
-            });
+        portal.Get(ranking, "/ws/GetTopDataList.php",
+                   [ranking](PortalServer& server, const httplib::Request& request,
+                             httplib::Response& response) {
+                       ServeTopList(server, ranking, request, response);
+                   });
     }
 }
 

@@ -125,7 +125,7 @@ void ServeRoomPlaylist(const PortalServer& server, const httplib::Request& reque
     ReplyJson(response, {{"error", "no such room"}});
 }
 
-void ServeGuide(const PortalServer& server, httplib::Response& response) {
+void ServeGuide(const PortalServer& server, const httplib::Request&, httplib::Response& response) {
     struct Channel {
         const char* group;
         const char* name;
@@ -158,7 +158,8 @@ void ServeGuide(const PortalServer& server, httplib::Response& response) {
 
 // A sliding window over the looping segments, numbered by the wall clock so every client
 // sees the same stream; the loop's seam is marked as a discontinuity.
-void ServeLivePlaylist(const PortalServer& server, httplib::Response& response) {
+void ServeLivePlaylist(const PortalServer& server, const httplib::Request&,
+                       httplib::Response& response) {
     const int64_t newest = std::time(nullptr) / kLiveSegmentSeconds;
     const int64_t first = newest - kLiveWindow + 1;
     std::string text =
@@ -176,29 +177,15 @@ void ServeLivePlaylist(const PortalServer& server, httplib::Response& response) 
 
 }  // namespace
 
-void AddLiveRoutes(PortalServer& server) {
-    server.Get(Service::kOpenPlatform, "/video_pc_client/program_list",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeProgramList(server, request, response);
-               });
-    server.Get(Service::kOpenPlatform, "/sports_all/client_api",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeSports(server, request, response);
-               });
-    server.Get(Service::kLive, "/client4/port/get_m3u8.json",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeRoomPlaylist(server, request, response);
-               });
-    server.Get(Service::kHostedAdmin, "/webservice/askliveprogram.php",
-               [&server](const httplib::Request&, httplib::Response& response) {
-                   ServeGuide(server, response);
-               });
-    server.GetPattern("/hls/live\\.m3u8",
-                      [&server](const httplib::Request&, httplib::Response& response) {
-                          ServeLivePlaylist(server, response);
-                      });
-    server.GetPattern("/hls/seg/([0-9]{1,15})\\.ts", [&server](const httplib::Request& request,
-                                                               httplib::Response& response) {
+void AddLiveRoutes(PortalServer& portal) {
+    portal.Get(Service::kOpenPlatform, "/video_pc_client/program_list", ServeProgramList);
+    portal.Get(Service::kOpenPlatform, "/sports_all/client_api", ServeSports);
+    portal.Get(Service::kLive, "/client4/port/get_m3u8.json", ServeRoomPlaylist);
+    portal.Get(Service::kHostedAdmin, "/webservice/askliveprogram.php", ServeGuide);
+    portal.GetPattern("/hls/live\\.m3u8", ServeLivePlaylist);
+    portal.GetPattern("/hls/seg/([0-9]{1,15})\\.ts", [](PortalServer& server,
+                                                        const httplib::Request& request,
+                                                        httplib::Response& response) {
         const int64_t sequence = std::stoll(request.matches[1].str());
         ServeMediaFile(server, LiveSegmentFileName(static_cast<int>(sequence % kLiveSegmentFiles)),
                        "video/mp2t", response);

@@ -100,28 +100,23 @@ void ServeSegment(const PortalServer& server, const httplib::Request& request,
 
 }  // namespace
 
-void AddMediaRoutes(PortalServer& server) {
-    server.Get(Service::kOpenPlatform, "/playurl/v_play",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServePlayList(server, request, response);
-               });
-    server.GetPattern(R"(/media/v/([0-9]{1,9})/([0-9]{1,3})\.(ts|hlv))",
-                      [&server](const httplib::Request& request, httplib::Response& response) {
-                          ServeSegment(server, request, response);
-                      });
-    server.Get(Service::kPlayAddress, "/v_play_ipad.php",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   const Episode* episode = nullptr;
-                   if (server.catalogue().FindEpisode(IntParam(request, "vid", 0, 0, kMaxId),
-                                                      &episode) == nullptr) {
-                       response.status = 404;
-                       return;
-                   }
-                   ServeMediaFile(server, kUploadClipFile, "video/mp4", response);
-               });
-    server.GetPattern(
+void AddMediaRoutes(PortalServer& portal) {
+    portal.Get(Service::kOpenPlatform, "/playurl/v_play", ServePlayList);
+    portal.GetPattern(R"(/media/v/([0-9]{1,9})/([0-9]{1,3})\.(ts|hlv))", ServeSegment);
+    portal.Get(
+        Service::kPlayAddress, "/v_play_ipad.php",
+        [](PortalServer& server, const httplib::Request& request, httplib::Response& response) {
+            const Episode* episode = nullptr;
+            if (server.catalogue().FindEpisode(IntParam(request, "vid", 0, 0, kMaxId), &episode) ==
+                nullptr) {
+                response.status = 404;
+                return;
+            }
+            ServeMediaFile(server, kUploadClipFile, "video/mp4", response);
+        });
+    portal.GetPattern(
         std::string(ServicePrefix(Service::kUpload)) + R"(/stream/\[([A-Za-z0-9_-]{1,64})\]\.mp4)",
-        [&server](const httplib::Request& request, httplib::Response& response) {
+        [](PortalServer& server, const httplib::Request& request, httplib::Response& response) {
             if (server.catalogue().FindUpload(request.matches[1].str()) == nullptr) {
                 response.status = 404;
                 return;
@@ -129,13 +124,12 @@ void AddMediaRoutes(PortalServer& server) {
             ServeMediaFile(server, kUploadClipFile, "video/mp4", response);
         });
     // Every picture address maps onto one of the few generated pictures.
-    server.GetPattern(R"(/img/([A-Za-z0-9_]{1,64})\.jpg)",
-                      [&server](const httplib::Request& request, httplib::Response& response) {
-                          const size_t pick =
-                              std::hash<std::string>{}(request.matches[1].str()) % kThumbnailFiles;
-                          ServeMediaFile(server, ThumbnailFileName(static_cast<int>(pick)),
-                                         "image/jpeg", response);
-                      });
+    portal.GetPattern(R"(/img/([A-Za-z0-9_]{1,64})\.jpg)", [](PortalServer& server,
+                                                              const httplib::Request& request,
+                                                              httplib::Response& response) {
+        const size_t pick = std::hash<std::string>{}(request.matches[1].str()) % kThumbnailFiles;
+        ServeMediaFile(server, ThumbnailFileName(static_cast<int>(pick)), "image/jpeg", response);
+    });
 }
 
 }  // namespace vexa::portal

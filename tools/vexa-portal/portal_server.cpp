@@ -179,7 +179,7 @@ void PortalServer::Serve(const httplib::Request& request, httplib::Response& res
             "text/plain; charset=utf-8");
     } else {
         try {
-            handler(request, response);
+            handler(*this, request, response);
         } catch (const BadRequest& bad) {
             response.status = 400;
             response.set_content(std::string("vexa-portal: ") + bad.what() + "\n",

@@ -37,7 +37,7 @@ struct PortalSettings {
 
 class PortalServer {
 public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    using Handler = std::function<void(PortalServer&, const httplib::Request&, httplib::Response&)>;
 
     static constexpr size_t kMaxFeedback = 100;
 

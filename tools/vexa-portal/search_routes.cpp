@@ -189,13 +189,10 @@ void ServeSearch(PortalServer& server, const httplib::Request& request,
 
 }  // namespace
 
-void AddSearchRoutes(PortalServer& server) {
-    server.Get(Service::kSearch, "/intravideo/srm.php",
-               [&server](const httplib::Request& request, httplib::Response& response) {
-                   ServeSearch(server, request, response);
-               });
-    server.Get(Service::kHostedStorage, "/hotkey.json",
-               [](const httplib::Request&, httplib::Response& response) {
+void AddSearchRoutes(PortalServer& portal) {
+    portal.Get(Service::kSearch, "/intravideo/srm.php", ServeSearch);
+    portal.Get(Service::kHostedStorage, "/hotkey.json",
+               [](PortalServer&, const httplib::Request&, httplib::Response& response) {
                    ReplyJson(response, {{"keyword", kHotKeywords}});
                });
 }

@@ -5,12 +5,12 @@
 
 namespace vexa::portal {
 
-void AddListRoutes(PortalServer& server);     // channel lists, programme lists, music, top lists
-void AddSearchRoutes(PortalServer& server);   // search, hot keywords
-void AddDetailRoutes(PortalServer& server);   // details, related, recommendations, pages
-void AddLiveRoutes(PortalServer& server);     // live programmes, sports, live playlists, guide
-void AddCommentRoutes(PortalServer& server);  // comment pages, counts, submission
-void AddAccountRoutes(PortalServer& server);  // upgrade, feedback, uploaded clips
-void AddMediaRoutes(PortalServer& server);    // play lists, segments, streams, pictures
+void AddListRoutes(PortalServer& portal);     // channel lists, programme lists, music, top lists
+void AddSearchRoutes(PortalServer& portal);   // search, hot keywords
+void AddDetailRoutes(PortalServer& portal);   // details, related, recommendations, pages
+void AddLiveRoutes(PortalServer& portal);     // live programmes, sports, live playlists, guide
+void AddCommentRoutes(PortalServer& portal);  // comment pages, counts, submission
+void AddAccountRoutes(PortalServer& portal);  // upgrade, feedback, uploaded clips
+void AddMediaRoutes(PortalServer& portal);    // play lists, segments, streams, pictures
 
 }  // namespace vexa::portal
