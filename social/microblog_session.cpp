@@ -1,12 +1,18 @@
 #include "social/microblog_session.h"
 
+#include "data/answer_parsing.h"
+#include "data/web_api.h"
 #include "social/login_flow.h"
+#include "social/main_queue_receiver.h"
 
 namespace vexa {
 
 namespace {
 
 constexpr const char* kSecretFileName = "microblog-credentials.json";
+// The detail screen's contexts for its comment and reply requests.
+constexpr int kSendCommentContext = 12;
+constexpr int kReplyCommentContext = 13;
 
 // Counts the characters of UTF-8 text; none when it is not UTF-8.
 std::optional<size_t> countCharacters(const std::string& text) {
@@ -134,6 +140,49 @@ int MicroblogSession::share(const std::string& text) {
         plumo_->requestWithURL("statuses/update.json", PlumoParams{{"status", text}}, "POST",
                                &events_);
     });
+}
+
+int MicroblogSession::comment(const std::string& channel, const std::string& newsId,
+                              const std::string& text) {
+    return postComment(text, [&](const std::string& token, DelegatePtr receiver) {
+        WebApi::sendComment(data_type::kCommentReturn, channel, newsId, text, token,
+                            std::move(receiver), kSendCommentContext);
+    });
+}
+
+int MicroblogSession::reply(const std::string& channel, const std::string& newsId,
+                            const std::string& parent, const std::string& text) {
+    return postComment(text, [&](const std::string& token, DelegatePtr receiver) {
+        WebApi::replyComment(data_type::kCommentReturn, channel, newsId, parent, text, token,
+                             std::move(receiver), kReplyCommentContext);
+    });
+}
+
+int MicroblogSession::postComment(
+    const std::string& text,
+    const std::function<void(const std::string&, std::shared_ptr<AsyncRequestDelegate>)>& send) {
+    if (!plumo_->isAuthValid()) {
+        out_ << "Not logged in.\n";
+        return 1;
+    }
+    if (text.empty()) {
+        out_ << "评论内容不能为空\n";
+        return 1;
+    }
+    auto receiver = std::make_shared<MainQueueReceiver>(
+        mainQueue_, [this](std::optional<int> code, const std::string& error) {
+            if (code == 0) {
+                out_ << "Posted.\n";
+                finish(Outcome::kSucceeded);
+            } else {
+                out_ << "The comment service refused"
+                     << (code ? " with code " + std::to_string(*code) : ": " + error) << ".\n";
+                finish(Outcome::kFailed);
+            }
+        });
+    int status = runCommand([&] { send(plumo_->accessToken(), receiver); });
+    receiver->detach();
+    return status;
 }
 
 void MicroblogSession::vexaplumoDidLogIn(VexaPlumo& plumo) {

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "data/async_request_delegate.h"
 #include "platform/services/file_user_defaults.h"
 #include "platform/services/loop_main_queue.h"
 #include "platform/services/notification_center.h"
@@ -47,6 +48,11 @@ public:
     int logOut();
     int whoAmI();
     int share(const std::string& text);
+    // A comment on the portal's thread `newsId` of `channel`, signed with the saved log-in;
+    // a reply answers the comment `parent` there.
+    int comment(const std::string& channel, const std::string& newsId, const std::string& text);
+    int reply(const std::string& channel, const std::string& newsId, const std::string& parent,
+              const std::string& text);
 
     // Where the secrets went: "keyring" or "file".
     std::string secretStoreKind() const { return secrets_->kind(); }
@@ -61,6 +67,10 @@ private:
     int runCommand(const std::function<void()>& start);
     void finish(Outcome outcome);
     std::unique_ptr<VexaPlumo> makeClient(const std::string& redirectUri);
+    // Sends what `send` builds for the token and waits for the comment service's answer.
+    int postComment(const std::string& text,
+                    const std::function<void(const std::string& token,
+                                             std::shared_ptr<AsyncRequestDelegate>)>& send);
 
     void vexaplumoDidLogIn(VexaPlumo& plumo) override;
     void vexaplumoDidLogOut(VexaPlumo& plumo) override;

@@ -7,8 +7,11 @@
 #include <sstream>
 #include <thread>
 
+#include "data/portal_configuration.h"
+#include "social/file_secret_store.h"
 #include "social/plumo_url.h"
 #include "tests/social/standin_server.h"
+#include "tools/vexa-portal/portal_server.h"
 
 namespace vexa {
 namespace {
@@ -133,6 +136,49 @@ TEST_F(MicroblogSessionTest, LogInIsRestoredOnTheNextStartThenSharesAndLogsOut) 
     MicroblogSession later(config_, options_, laterOut);
     EXPECT_EQ(later.whoAmI(), 1);
     EXPECT_NE(laterOutput.text().find("Not logged in"), std::string::npos);
+}
+
+// Comments go to the portal's comment service with the saved log-in's token.
+TEST_F(MicroblogSessionTest, CommentsAndRepliesCarryTheSavedLogIn) {
+    portal::PortalServer portal(portal::PortalSettings{});
+    std::string error;
+    ASSERT_TRUE(portal.Start(&error)) << error;
+    DataConfig dataConfig;
+    dataConfig.commentService = portal.Url(portal::Service::kComment, "");
+    configurePortal(dataConfig);
+
+    SharedOutput output;
+    std::ostream out(&output);
+    {
+        MicroblogSession loggedOut(config_, options_, out);
+        EXPECT_EQ(loggedOut.comment("sp", "1-1-10035", "好看"), 1);
+        EXPECT_NE(output.text().find("Not logged in"), std::string::npos);
+    }
+    {
+        LoopMainQueue queue;
+        FileUserDefaults defaults(dataDir_.path() + "/" + FileUserDefaults::kFileName);
+        FileSecretStore secrets(dataDir_.path() + "/microblog-credentials.json");
+        VexaPlumo saved(config_, nullptr, queue);
+        saved.setUserID("1904178193");
+        saved.setAccessToken("2.00saved");
+        saved.setExpirationDate(VexaPlumo::Clock::now() + std::chrono::hours(1));
+        ASSERT_TRUE(PlumoLogInStore(defaults, secrets).store(saved));
+    }
+    MicroblogSession session(config_, options_, out);
+    EXPECT_EQ(session.comment("sp", "1-1-10035", "好看 & 100%"), 0) << output.text();
+    auto page = portal.comments().Read("sp", "1-1-10035", 1, 20);
+    ASSERT_TRUE(page);
+    const std::string mid = page->comments.at(0).mid;
+    EXPECT_EQ(page->comments.at(0).content, "好看 & 100%");
+
+    EXPECT_EQ(session.reply("sp", "1-1-10035", mid, "同意"), 0) << output.text();
+    EXPECT_EQ(portal.comments().Read("sp", "1-1-10035", 1, 20)->comments.at(0).parent, mid);
+
+    EXPECT_EQ(session.reply("sp", "1-1-10035", "999999", "同意"), 1);
+    EXPECT_NE(output.text().find("code 4"), std::string::npos) << output.text();
+    EXPECT_EQ(session.comment("sp", "nosuch", "x"), 1);
+    EXPECT_EQ(session.comment("sp", "1-1-10035", ""), 1);
+    portal.Stop();
 }
 
 TEST(CheckStatusText, CountsCharactersNotBytes) {
