@@ -61,6 +61,10 @@ void VideoResolver::toastOnMain(const std::string& text) {
     mainQueue_.post([&host = host_, text] { host.showToast(text); });
 }
 
+void VideoResolver::nothingToPlayOnMain(const std::string& reason) {
+    mainQueue_.post([&host = host_, reason] { host.nothingToPlay(reason); });
+}
+
 void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
     if (record.rid == 0) {
         mainQueue_.post([&host = host_] { host.waitView(); });
@@ -94,6 +98,7 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
     if (video.videoId <= 0) {
         if (live != nullptr && live->getState() == 0) {
             if (live->m3u8_url.empty()) {
+                nothingToPlayOnMain("the live programme has no stream address");
                 return;
             }
             video.m3u8File = live->m3u8_url;
@@ -112,6 +117,8 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         } else if (!video.videoInfoUrl.empty()) {
             WebApi::getVideoInfo(kResolveSimpleInfoContext, video.videoInfoUrl, shared_from_this(),
                                  kResolveSimpleInfoContext);
+        } else {
+            nothingToPlayOnMain("the record has neither a video id nor a detail address");
         }
         return;
     }
@@ -163,6 +170,7 @@ void VideoResolver::requestComplete(const RequestResult& result, int context) {
     if (context == kResolveSimpleInfoContext || context == kResolveProgramInfoContext) {
         const auto* detail = std::get_if<VideoDetail>(&result);
         if (detail == nullptr || detail->videoId <= 0) {
+            nothingToPlayOnMain("the detail answer names no video");
             return;
         }
         {
@@ -184,6 +192,7 @@ void VideoResolver::requestComplete(const RequestResult& result, int context) {
             ? std::nullopt
             : PlayItem::toM3U8File(*items, video.videoId, duration, Setting::getVideoCachePath());
     if (!path) {
+        nothingToPlayOnMain("no play list for video " + std::to_string(video.videoId));
         return;
     }
     video.m3u8File = path->string();

@@ -49,6 +49,7 @@ private:
     void liveStreamArrived(const std::string& url);
     void playOnMain(const Video& record, bool wait);
     void toastOnMain(const std::string& text);
+    void nothingToPlayOnMain(const std::string& reason);
 
     // Fixed at creation.
     ResolverHost& host_;

@@ -48,6 +48,7 @@ public:
         add("play " + record.m3u8File + " at " + std::to_string(record.playPosition));
     }
     void dismissPresented() override { add("dismiss"); }
+    void nothingToPlay(const std::string&) override { add("nothing"); }
     std::vector<std::string> events() {
         std::lock_guard<std::mutex> lock(lock_);
         return events_;
@@ -219,7 +220,7 @@ TEST_F(Resolver, BranchesEndInPlayToastOrSilence) {
          {"wait", "play http://live/tv.m3u8 at 0"}},
         {"a channel on air without a stream",
          [&](vexa::VideoResolver& r) { r.initVideo(onAirWithoutStream); },
-         {"wait"}},
+         {"wait", "nothing"}},
         {"a detail address",
          [&](vexa::VideoResolver& r) { r.initVideo(byDetail); },
          {"wait", "play " + CachedPlaylist(321) + " at 0"}},
@@ -228,8 +229,10 @@ TEST_F(Resolver, BranchesEndInPlayToastOrSilence) {
          {"wait", "play " + CachedPlaylist(654) + " at 0"}},
         {"a detail answer without an id",
          [&](vexa::VideoResolver& r) { r.initVideo(detailWithoutId); },
-         {"wait"}},
-        {"nothing to go by", [&](vexa::VideoResolver& r) { r.initVideo(nothing); }, {"wait"}},
+         {"wait", "nothing"}},
+        {"nothing to go by",
+         [&](vexa::VideoResolver& r) { r.initVideo(nothing); },
+         {"wait", "nothing"}},
         {"a failing request",
          [&](vexa::VideoResolver& r) { r.initVideo(failing); },
          {"wait", "dismiss", "toast 视频播放失败"}},
@@ -276,8 +279,8 @@ TEST_F(Resolver, HistoryGivesTheResumePositionAndMovesToTheTop) {
     playListAnswer = ScriptedReply::Ok("<video><result>fail</result></video>", "text/xml");
     Video unknown;
     unknown.videoId = 700;
-    EXPECT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(unknown); }, 1),
-              (std::vector<std::string>{"wait"}));
+    EXPECT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(unknown); }, 2),
+              (std::vector<std::string>{"wait", "nothing"}));
     EXPECT_FALSE(std::filesystem::exists(CachedPlaylist(700)));
 }
 
