@@ -116,8 +116,16 @@ nlohmann::json VexaPlumoRequest::parseAnswer(const std::string& data,
     try {
         return nlohmann::json::parse(data);
     } catch (const nlohmann::json::exception& parseFailure) {
+        // The parser quotes what it last read, which may be any bytes; the message is kept
+        // to ASCII so that it stays printable and serialisable.
+        std::string message = parseFailure.what();
+        for (char& c : message) {
+            if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) {
+                c = '?';
+            }
+        }
         error = makePlumoError(kPlumoErrorDataParse, "Data parse error");
-        error->info = {{"error", parseFailure.what()}};
+        error->info = {{"error", message}};
         return nullptr;
     }
 }

@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string answer(reinterpret_cast<const char*>(data), size);
     std::optional<vexa::PlumoError> error;
     nlohmann::json parsed = vexa::VexaPlumoRequest::parseAnswer(answer, error);
-    if (!error && parsed.is_object()) {
-        vexa::plumoErrorFromServiceInfo(parsed);
+    if (error) {
+        error->info.dump();
+    } else if (parsed.is_object()) {
+        vexa::plumoErrorFromServiceInfo(parsed).info.dump();
     }
     return 0;
 }
