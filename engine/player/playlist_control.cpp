@@ -405,8 +405,10 @@ PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, d
     handle->source.seek = &SourceSeek;
     handle->source.close = &SourceClose;
 
+    // The control thread starts once the playlist and its first core are there: until then
+    // it would have nothing to do, and the player's catcher is still being set.
     PlayerCore* core = nullptr;
-    if (StartControlThread(handle) && handle->player->OpenPlaylist(url) == 1) {
+    if (handle->player->OpenPlaylist(url) == 1) {
         int index = 0;
         int64_t offset = 0;
         if (start_seconds > 0) {
@@ -419,19 +421,21 @@ PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, d
             core = OpenCore(handle, info.url, static_cast<double>(offset) / 1000.0);
         }
     }
-    if (core == nullptr) {
-        handle->player->StopReading();
-        handle->player->ClosePlaylist();
-        EndControlThread(handle);
-        FreeHandle(handle);
-        return nullptr;
+    if (core != nullptr) {
+        {
+            OsMutexLock hold(&handle->core_lock);
+            handle->core = core;
+        }
+        SetRunning(handle, true);
+        if (StartControlThread(handle)) {
+            return handle;
+        }
     }
-    {
-        OsMutexLock hold(&handle->core_lock);
-        handle->core = core;
-    }
-    SetRunning(handle, true);
-    return handle;
+    handle->player->StopReading();
+    CloseCore(handle);
+    handle->player->ClosePlaylist();
+    FreeHandle(handle);
+    return nullptr;
 }
 
 void playlist_play(PlaylistHandle* handle) {
@@ -552,8 +556,9 @@ VideoTarget* playlist_close(PlaylistHandle* handle) {
     }
     handle->player->StopReading();
     handle->commands.WaitAcknowledged(handle->commands.Push(kCloseCore, 1, nullptr));
-    handle->player->ClosePlaylist();
+    // The control thread reads the catcher while it runs: it ends before the catcher goes.
     EndControlThread(handle);
+    handle->player->ClosePlaylist();
     VideoTarget* target = handle->target;
     FreeHandle(handle);
     return target;
