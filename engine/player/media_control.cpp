@@ -1,0 +1,99 @@
+#include "engine/player/media_control.h"
+
+#include <utility>
+
+MediaControl::MediaControl(VideoTarget* target, PlayerSettings settings,
+                           VPlaylistCatchManager* manager, std::string cache_dir)
+    : target_(target),
+      settings_(std::move(settings)),
+      cache_dir_(std::move(cache_dir)),
+      manager_(manager) {}
+
+MediaControl::~MediaControl() {
+    CloseVideo();
+    if (manager_) {
+        manager_->StopAll();
+    }
+}
+
+bool MediaControl::LoadVideo(const char* url, const char* subtitle_file, int media_type,
+                             double start_position) {
+    CloseVideo();
+    media_type_ = media_type;
+    if (IsPlaylist()) {
+        if (!manager_) {
+            manager_ = new VPlaylistCatchManager;
+        }
+        PlaylistOpenOptions options;
+        options.settings = settings_;
+        options.cache_dir = cache_dir_;
+        playlist_ = playlist_open(manager_.get(), url, start_position, PLAYLIST_MODE_NORMAL,
+                                  target_, options);
+        if (playlist_ == nullptr) {
+            return false;
+        }
+        playlist_play(playlist_);
+        duration_ = playlist_duration(playlist_);
+        return true;
+    }
+    media_ = player_open(url, start_position, subtitle_file, target_, nullptr, nullptr, settings_);
+    if (media_ == nullptr) {
+        return false;
+    }
+    player_play(media_);
+    duration_ = player_duration(media_);
+    return true;
+}
+
+void MediaControl::CloseVideo() {
+    if (playlist_ != nullptr) {
+        playlist_close(playlist_);
+        playlist_ = nullptr;
+    }
+    if (media_ != nullptr) {
+        player_close(media_);
+        media_ = nullptr;
+    }
+    duration_ = 0;
+}
+
+void MediaControl::playVideo() {
+    if (IsPlaylist()) {
+        playlist_play(playlist_);
+    } else {
+        player_play(media_);
+    }
+}
+
+void MediaControl::pauseVideo() {
+    if (IsPlaylist()) {
+        playlist_pause(playlist_);
+    } else {
+        player_pause(media_);
+    }
+}
+
+void MediaControl::seekTo(double seconds) {
+    if (IsPlaylist()) {
+        playlist_seek(playlist_, seconds);
+    } else {
+        player_seek(media_, seconds);
+    }
+}
+
+double MediaControl::getCurrentPos() const {
+    return IsPlaylist() ? playlist_position(playlist_) : player_position(media_);
+}
+
+void MediaControl::videoSize(int* width, int* height) const {
+    *width = IsPlaylist() ? playlist_video_width(playlist_) : player_video_width(media_);
+    *height = IsPlaylist() ? playlist_video_height(playlist_) : player_video_height(media_);
+}
+
+double MediaControl::sampleAspect() const {
+    return IsPlaylist() ? playlist_sample_aspect(playlist_) : player_sample_aspect(media_);
+}
+
+std::unique_ptr<CapturedImage> MediaControl::captureImage() {
+    return IsPlaylist() ? playlist_capture_frame(playlist_) : player_capture_frame(media_);
+}

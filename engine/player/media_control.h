@@ -1,0 +1,59 @@
+// The control methods a video surface offers its player screen: it opens single media or a
+// playlist (by media type), and every later call goes to the family it was opened with.
+// Called on the interface's thread only; the fields are owned by that thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/ref_count.h"
+#include "engine/cache/catch_manager.h"
+#include "engine/player/player_api.h"
+#include "engine/player/player_settings.h"
+#include "engine/player/playlist_control.h"
+#include "engine/player/video_target.h"
+
+class MediaControl {
+public:
+    // Playlists open on `manager` (the download manager's, so both share one cache); null
+    // makes one of its own on first use. `cache_dir` holds the cache of http playlists.
+    MediaControl(VideoTarget* target, PlayerSettings settings, VPlaylistCatchManager* manager,
+                 std::string cache_dir);
+    ~MediaControl();
+    MediaControl(const MediaControl&) = delete;
+    MediaControl& operator=(const MediaControl&) = delete;
+
+    // Media type 0 is single media, any other a playlist. Plays at once; false when
+    // nothing could be opened.
+    bool LoadVideo(const char* url, const char* subtitle_file, int media_type,
+                   double start_position);
+    void CloseVideo();
+    void playVideo();
+    void pauseVideo();
+    void seekTo(double seconds);
+    double getDuration() const { return duration_; }
+    double getCurrentPos() const;
+    void videoSize(int* width, int* height) const;
+    double sampleAspect() const;
+    std::unique_ptr<CapturedImage> captureImage();
+
+    // The engine plays at one rate and its first audio track only.
+    void setPlaybackRate(float) {}
+    float playbackRate() const { return 1.0f; }
+    void setAudioTrack(int) {}
+    int audioTrack() const { return 1; }
+    std::vector<std::string> audioTracks() const { return {}; }
+
+private:
+    bool IsPlaylist() const { return media_type_ != 0; }
+
+    VideoTarget* const target_;
+    const PlayerSettings settings_;
+    const std::string cache_dir_;
+    RefPtr<VPlaylistCatchManager> manager_;
+    int media_type_ = 0;
+    PlayerCore* media_ = nullptr;
+    PlaylistHandle* playlist_ = nullptr;
+    double duration_ = 0;
+};
