@@ -444,8 +444,11 @@ int CPlaylistPlayer::PrepareStartUrl(int index, const SegmentInfo& info, std::st
 
 void CPlaylistPlayer::SetLocalPosition(int64_t ms) {
     OsMutexLock hold(&lock_);
-    // A core reports a negative position until its first frame has played.
-    current_.local_position = std::max<int64_t>(0, ms);
+    // A core reports a negative position until its first frame has played, and one a
+    // frame short of the end after it played out.
+    if (!played_out_) {
+        current_.local_position = std::max<int64_t>(0, ms);
+    }
 }
 
 int CPlaylistPlayer::CurrentIndex() {
@@ -484,6 +487,7 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
             pending_splitter_.reset();
             pending_ = PlaylistSegment{};
             switching_ = false;
+            played_out_ = false;
         }
         item = current_item_;
         splitter = current_splitter_;
@@ -797,6 +801,7 @@ bool FFPlaylistPlayer::TranslateEvent(const EngineEvent& in, EngineEvent* out) {
 
 bool CPlaylistPlayer::MarkSegmentEnded() {
     OsMutexLock hold(&lock_);
+    played_out_ = true;
     current_.local_position = current_.start + current_.duration - base_.start - base_.start_offset;
     return current_.index >= segment_count_ - 1;
 }

@@ -175,11 +175,12 @@ private:
     bool seek_by_url_ = false;
 
     mutable pthread_mutex_t lock_;
-    int64_t total_duration_ = 0;                         // guarded by lock_
-    bool switching_ = false;                             // guarded by lock_
-    bool running_on_ = false;                            // guarded by lock_
-    int state_ = EVENT_OPENING;                          // guarded by lock_
-    RefPtr<CCatchItem> current_item_;                    // guarded by lock_
+    int64_t total_duration_ = 0;       // guarded by lock_
+    bool switching_ = false;           // guarded by lock_
+    bool running_on_ = false;          // guarded by lock_
+    bool played_out_ = false;          // guarded by lock_: the core's stream ended (304)
+    int state_ = EVENT_OPENING;        // guarded by lock_
+    RefPtr<CCatchItem> current_item_;  // guarded by lock_
     std::shared_ptr<SegmentSplitter> current_splitter_;  // guarded by lock_
     RefPtr<CCatchItem> pending_item_;                    // guarded by lock_
     std::shared_ptr<SegmentSplitter> pending_splitter_;  // guarded by lock_
