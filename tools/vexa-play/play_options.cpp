@@ -15,6 +15,11 @@ const char kPlayUsage[] =
     "  --threads N           video decoding threads (0: as many as the decoder likes)\n"
     "  --duration-limit MS   stop after MS of playback\n"
     "  --capture FILE.png    write the first frame shown (after the --seek) as PNG\n"
+    "  --progress            show position, duration and buffering on standard error\n"
+    "  --cache DIR           playlists: cache the segments in DIR (default: the user's cache)\n"
+    "  --no-network          playlists: play only what the cache already holds\n"
+    "  --subtitle FILE       show a subtitle file (with --events: subtitle MS DURATION TEXT)\n"
+    "An .m3u8 address or a playlist file plays as one timeline through the segment cache.\n"
     "keys in the window: space pauses, left/right seek 10 s, q quits\n";
 
 namespace {
@@ -49,6 +54,15 @@ bool parse_play_options(int argc, char** argv, PlayOptions* options, bool* help,
             options->events = true;
         } else if (arg == "--frame-md5") {
             options->frame_md5 = true;
+        } else if (arg == "--progress") {
+            options->progress = true;
+        } else if (arg == "--no-network") {
+            options->no_network = true;
+        } else if (arg == "--cache" || arg == "--subtitle") {
+            if (!need_value(arg)) {
+                return false;
+            }
+            (arg == "--cache" ? options->cache_dir : options->subtitle_path) = argv[++i];
         } else if (arg == "--fast") {
             options->fast = true;
         } else if (arg == "--start" || arg == "--duration-limit" || arg == "--threads") {

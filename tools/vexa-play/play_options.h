@@ -10,12 +10,16 @@ struct PlayOptions {
     bool events = false;
     bool frame_md5 = false;
     bool fast = false;
+    bool progress = false;
     int64_t start_ms = 0;
     int64_t seek_ms = -1;    // -1: no seek
     int64_t seek_at_ms = 0;  // playback time after which the seek is made
     int64_t duration_limit_ms = -1;
     int threads = 0;
     std::string capture_path;
+    std::string cache_dir;      // playlists: where segments are cached
+    std::string subtitle_path;  // a side subtitle file
+    bool no_network = false;    // playlists: play only what the cache holds
 };
 
 // False with `error` set for a command line that cannot be used; `help` is set for

@@ -1,10 +1,13 @@
 #include "tools/vexa-play/play_session.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "engine/player/frame_md5.h"
@@ -85,7 +88,24 @@ void PlaySession::ReleaseEGLOnThread(void* context) {
     surface_->ReleaseEGLOnThread(context);
 }
 
-bool PlaySession::HandleWindowEvents(PlayerCore* core) {
+void PlaySession::showSubtitle(const std::string& text, int duration_ms) {
+    if (!options_.events) {
+        return;
+    }
+    std::string one_line;
+    for (char c : text) {
+        if (c == '\n') {
+            one_line += "\\n";
+        } else if (c != '\r') {
+            one_line += c;
+        }
+    }
+    std::lock_guard<std::mutex> hold(output_lock_);
+    std::printf("subtitle %" PRId64 " %d %s\n", ElapsedMs(), duration_ms, one_line.c_str());
+    std::fflush(stdout);
+}
+
+bool PlaySession::HandleWindowEvents(Playback& playback) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) {
@@ -101,16 +121,16 @@ bool PlaySession::HandleWindowEvents(PlayerCore* core) {
             case SDLK_SPACE:
                 paused_ = !paused_;
                 if (paused_) {
-                    player_pause(core);
+                    playback.Pause();
                 } else {
-                    player_play(core);
+                    playback.Play();
                 }
                 break;
             case SDLK_LEFT:
-                player_seek(core, std::max(0.0, player_position(core) - kSeekStepSeconds));
+                playback.Seek(std::max(0.0, playback.Position() - kSeekStepSeconds));
                 break;
             case SDLK_RIGHT:
-                player_seek(core, player_position(core) + kSeekStepSeconds);
+                playback.Seek(playback.Position() + kSeekStepSeconds);
                 break;
             default:
                 break;
@@ -119,19 +139,61 @@ bool PlaySession::HandleWindowEvents(PlayerCore* core) {
     return true;
 }
 
-void PlaySession::CaptureOnce(PlayerCore* core) {
+void PlaySession::CaptureOnce(Playback& playback) {
     if (captured_ || options_.capture_path.empty() ||
         (options_.seek_ms >= 0 && seeks_done_.load() == 0) ||
         frames_shown_.load() <= frames_before_seek_.load()) {
         return;
     }
     captured_ = true;
-    const std::unique_ptr<CapturedImage> image = player_capture_frame(core);
+    const std::unique_ptr<CapturedImage> image = playback.Capture();
     if (image == nullptr || !write_png(options_.capture_path, image->pixels.get(), image->width,
                                        image->height, image->stride)) {
         std::fprintf(stderr, "vexa-play: could not capture a frame into %s\n",
                      options_.capture_path.c_str());
     }
+}
+
+namespace {
+
+std::string ClockText(double seconds) {
+    const auto whole = static_cast<long long>(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+}  // namespace
+
+// On a terminal one line is rewritten in place; into a file or pipe, a line a second.
+void PlaySession::ShowProgress(Playback& playback, bool last) {
+    if (!options_.progress) {
+        return;
+    }
+    const int64_t now_ms = ElapsedMs();
+    if (!last && progress_shown_ms_ >= 0 && now_ms - progress_shown_ms_ < 1000) {
+        return;
+    }
+    progress_shown_ms_ = now_ms;
+    const double position = playback.Position();
+    const double duration = playback.Duration();
+    std::string line = "vexa-play: " + ClockText(position);
+    if (duration > 0) {
+        line += " / " + ClockText(duration) + "  " +
+                std::to_string(std::lround(std::min(100.0, 100.0 * position / duration))) + "%";
+    }
+    if (paused_) {
+        line += "  paused";
+    }
+    const int64_t buffering = buffering_level_.load();
+    if (buffering < 100) {
+        line += "  buffering " + std::to_string(buffering) + "%";
+    }
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    std::lock_guard<std::mutex> lock(output_lock_);
+    std::fprintf(stderr, terminal ? "\r%-60s%s" : "%s%s\n", line.c_str(),
+                 terminal && last ? "\n" : "");
+    std::fflush(stderr);
 }
 
 int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutputFactory audio) {
@@ -145,20 +207,30 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
         std::fprintf(stderr, "vexa-play: the drawing context cannot be used\n");
         return PLAY_EXIT_FAILED;
     }
+    if (options_.events) {
+        settings.subtitle_target = this;
+    }
+    PlaybackRequest request;
+    request.url = options_.url;
+    request.start_seconds = static_cast<double>(options_.start_ms) / 1000;
+    request.subtitle_path = options_.subtitle_path;
+    request.cache_dir = options_.cache_dir;
+    request.no_network = options_.no_network;
+    request.settings = settings;
     EventSink sink{OnEvent, this};
-    PlayerCore* core =
-        player_open(options_.url.c_str(), static_cast<double>(options_.start_ms) / 1000, nullptr,
-                    this, &sink, nullptr, settings);
-    if (core == nullptr) {
-        std::fprintf(stderr, "vexa-play: cannot open %s: not found, not reachable or not media\n",
-                     options_.url.c_str());
+    const bool playlist = looks_like_playlist(options_.url);
+    std::unique_ptr<Playback> playback =
+        playlist ? open_playlist(request, this) : open_media(request, this, &sink);
+    if (playback == nullptr) {
+        std::fprintf(stderr, "vexa-play: cannot open %s: not found, not reachable or not %s\n",
+                     options_.url.c_str(), playlist ? "a playlist" : "media");
         return PLAY_EXIT_CANNOT_OPEN;
     }
-    player_play(core);
+    playback->Play();
     int result = PLAY_EXIT_DONE;
     auto next_refresh = std::chrono::steady_clock::now();
     for (;;) {
-        if (window != nullptr && !HandleWindowEvents(core)) {
+        if (window != nullptr && !HandleWindowEvents(*playback)) {
             break;
         }
         const bool drew = surface.drawFrame();
@@ -176,12 +248,13 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
         if (outcome == EVENT_END_OF_MEDIA) {
             break;
         }
-        const int64_t played_ms = std::llround(player_position(core) * 1000) - options_.start_ms;
+        const int64_t played_ms = std::llround(playback->Position() * 1000) - options_.start_ms;
         if (options_.seek_ms >= 0 && !seek_made_ && played_ms >= options_.seek_at_ms) {
-            player_seek(core, static_cast<double>(options_.seek_ms) / 1000);
+            playback->Seek(static_cast<double>(options_.seek_ms) / 1000);
             seek_made_ = true;
         }
-        CaptureOnce(core);
+        CaptureOnce(*playback);
+        ShowProgress(*playback, false);
         if (options_.duration_limit_ms >= 0 && played_ms >= options_.duration_limit_ms &&
             (options_.seek_ms < 0 || seeks_done_.load() > 0)) {
             break;
@@ -207,7 +280,8 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
             std::this_thread::sleep_until(next_refresh);
         }
     }
+    ShowProgress(*playback, true);
     surface.CloseVideo();
-    player_close(core);
+    playback.reset();
     return result;
 }

@@ -1,5 +1,5 @@
-// One run of vexa-play: a player core drawing through the video surface, driven from the
-// main thread, which also draws at each refresh and reports what the engine says.
+// One run of vexa-play: a player core (or the playlist player) drawing through the video surface,
+// driven from the main thread, which also draws at each refresh and reports what the engine says.
 #pragma once
 
 #include <atomic>
@@ -10,8 +10,10 @@
 #include "engine/player/engine_event.h"
 #include "engine/player/player_api.h"
 #include "engine/player/video_target.h"
+#include "engine/subtitle/subtitle_display.h"
 #include "engine/surface/gl_view_controller.h"
 #include "tools/vexa-play/play_options.h"
+#include "tools/vexa-play/playback.h"
 
 struct SDL_Window;
 
@@ -25,7 +27,7 @@ enum PlayExit : int {
     PLAY_EXIT_STALLED = 5,
 };
 
-class PlaySession : public VideoTarget {
+class PlaySession : public VideoTarget, public SubtitleTarget {
 public:
     explicit PlaySession(const PlayOptions& options) : options_(options) {}
 
@@ -39,12 +41,14 @@ public:
                         const int line_sizes[3], int h_divisor, int v_divisor,
                         double frame_time) override;
     void ReleaseEGLOnThread(void* context) override;
+    void showSubtitle(const std::string& text, int duration_ms) override;
 
 private:
     static void OnEvent(const EngineEvent& event, void* self);
     void Report(int32_t code, int64_t value);
-    bool HandleWindowEvents(PlayerCore* core);  // false when asked to quit
-    void CaptureOnce(PlayerCore* core);
+    bool HandleWindowEvents(Playback& playback);  // false when asked to quit
+    void CaptureOnce(Playback& playback);
+    void ShowProgress(Playback& playback, bool last);
     int64_t ElapsedMs() const;
 
     const PlayOptions options_;
@@ -66,4 +70,5 @@ private:
     bool seek_made_ = false;
     bool captured_ = false;
     bool paused_ = false;
+    int64_t progress_shown_ms_ = -1;  // when the progress line was last written
 };

@@ -9,6 +9,8 @@
 #include "tests/engine/player/player_fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_media.h"
+#include "tests/support/web_server_fixture.h"
 
 namespace vexa::test {
 namespace {
@@ -153,6 +155,64 @@ TEST(VexaPlay, FailuresExitWithAClearMessage) {
         EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     }
+}
+
+// A playlist address goes through the segment cache as one timeline: the frames are
+// ffmpeg's for the same playlist, and a second run with the network off plays them from
+// the cache alone. A side subtitle file's entries come out as lines with --events.
+TEST(VexaPlay, PlaylistPlaysThroughTheCacheAndAgainWithoutNetwork) {
+    TempDir cache("vexa-play-cache");
+    std::vector<std::string> reference;
+    std::string url;
+    {
+        WebServerOptions options;
+        options.document_root = MediaFolder();
+        WebServerFixture server(options);
+        url = server.Url("/hls/vod/index.m3u8");
+        reference = FfmpegFrameMd5s(url);
+        ASSERT_GT(reference.size(), 100u);
+        const ProcessResult online =
+            Play({"--headless", "--fast", "--frame-md5", "--cache", cache.path(), url});
+        ASSERT_EQ(online.exit_code, 0) << online.err;
+        std::vector<std::string> md5s;
+        for (const std::string& line : Lines(online.out)) {
+            md5s.push_back(line.substr(line.find(' ') + 1));
+        }
+        EXPECT_EQ(md5s, reference);
+    }
+    // The server is gone now.
+    const ProcessResult offline = Play({"--headless", "--events", "--no-network", "--subtitle",
+                                        MediaPath("subtitles/subrip-utf8.srt"), "--cache",
+                                        cache.path(), "--duration-limit", "5000", url});
+    ASSERT_EQ(offline.exit_code, 0) << offline.err;
+    std::vector<std::string> subtitles;
+    bool played = false;
+    for (const std::string& line : Lines(offline.out)) {
+        played = played || line.rfind("event 300 ", 0) == 0;
+        // Entries only; a blank text clears the screen.
+        if (line.rfind("subtitle ", 0) == 0 && line.find_last_not_of(' ') > line.rfind(' ')) {
+            subtitles.push_back(line);
+        }
+    }
+    EXPECT_TRUE(played) << offline.out;
+    ASSERT_FALSE(subtitles.empty()) << offline.out;
+    std::istringstream first(subtitles.front());
+    std::string word, text;
+    int64_t at_ms = 0;
+    int duration_ms = 0;
+    ASSERT_TRUE(first >> word >> at_ms >> duration_ms);
+    std::getline(first >> std::ws, text);
+    EXPECT_EQ(duration_ms, 2000);
+    EXPECT_NE(text.find("Grüße"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\n你好"), std::string::npos) << text;  // one line per entry
+}
+
+TEST(VexaPlay, AMissingPlaylistFailsClearly) {
+    TempDir dir("vexa-play-missing");
+    const ProcessResult result =
+        Play({"--headless", "--no-network", "--cache", dir.path(), dir.path() + "/none.m3u8"});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("not a playlist"), std::string::npos) << result.err;
 }
 
 }  // namespace
