@@ -113,9 +113,17 @@ std::optional<KnobSetting> KnobSettingFromParams(
     return setting;
 }
 
-void KnobTable::Set(const KnobSetting& setting) {
+bool KnobTable::Set(const KnobSetting& setting) {
+    if (setting.path_prefix.size() > kMaxPrefixBytes) {
+        return false;
+    }
     std::lock_guard lock(mutex_);
+    if (by_prefix_.size() >= kMaxKnobs &&
+        by_prefix_.find(setting.path_prefix) == by_prefix_.end()) {
+        return false;
+    }
     by_prefix_[setting.path_prefix] = setting.knob;
+    return true;
 }
 
 void KnobTable::Clear(std::optional<std::string> path_prefix) {

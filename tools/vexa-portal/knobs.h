@@ -35,7 +35,12 @@ std::optional<KnobSetting> KnobSettingFromParams(
 
 class KnobTable {
 public:
-    void Set(const KnobSetting& setting);
+    // Knobs come from requests too, so the table holds a bounded number of them.
+    static constexpr size_t kMaxKnobs = 256;
+    static constexpr size_t kMaxPrefixBytes = 512;
+
+    // False when the prefix is too long or the table is full (replacing a knob always works).
+    bool Set(const KnobSetting& setting);
     void Clear(std::optional<std::string> path_prefix);  // none: every knob
     // The knob with the longest prefix of the path, else the whole-server one, else none.
     std::optional<Knob> Match(std::string_view path) const;

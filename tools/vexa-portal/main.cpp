@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
 
     vexa::portal::PortalServer server(settings);
     for (const vexa::portal::KnobSetting& knob : knobs) {
-        server.knobs().Set(knob);
+        if (!server.knobs().Set(knob)) {
+            return Fail("--knob: too many knobs, or a path longer than " +
+                        std::to_string(vexa::portal::KnobTable::kMaxPrefixBytes) + " bytes");
+        }
     }
     std::string error;
     if (!server.Start(&error)) {

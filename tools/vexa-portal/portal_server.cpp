@@ -207,7 +207,13 @@ void PortalServer::AddKnobRoutes() {
             response.set_content("vexa-portal: " + error + "\n", "text/plain; charset=utf-8");
             return;
         }
-        knobs_.Set(*setting);
+        if (!knobs_.Set(*setting)) {
+            response.status = 400;
+            response.set_content("vexa-portal: too many knobs, or a path longer than " +
+                                     std::to_string(KnobTable::kMaxPrefixBytes) + " bytes\n",
+                                 "text/plain; charset=utf-8");
+            return;
+        }
         ReplyJson(response, KnobJson(setting->knob));
     });
     server_.Delete(kKnobPath, [this](const httplib::Request& request, httplib::Response& response) {

@@ -54,6 +54,15 @@ TEST(KnobTableTest, LongestPrefixWinsOverTheWholeServer) {
     EXPECT_EQ(table.Match("/list/other")->status, 500);
     table.Clear(std::nullopt);
     EXPECT_FALSE(table.Match("/list/zt_list"));
+
+    // Requests can add knobs, so the table is bounded; replacing one still works when full.
+    for (size_t i = 0; i < KnobTable::kMaxKnobs; ++i) {
+        EXPECT_TRUE(table.Set({"/p" + std::to_string(i), Knob{}}));
+    }
+    EXPECT_FALSE(table.Set({"/one-too-many", Knob{}}));
+    EXPECT_TRUE(table.Set({"/p0", Knob{0, 404, 0, std::nullopt}}));
+    EXPECT_EQ(table.Match("/p0/x")->status, 404);
+    EXPECT_FALSE(table.Set({"/" + std::string(KnobTable::kMaxPrefixBytes, 'x'), Knob{}}));
 }
 
 class KnobTest : public PortalTest {
