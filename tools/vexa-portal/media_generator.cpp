@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "tools/vexa-portal/media_files.h"
@@ -112,6 +113,53 @@ bool MakeMaster(const std::string& ffmpeg, const fs::path& master, std::string* 
                     "mp4", error);
 }
 
+// MPEG-TS segments cut by one HLS segmenter run, so they continue one timeline and their
+// continuity counters run on from one segment into the next, as a real segmenter's do.
+bool MakeSegmentSeries(const std::string& ffmpeg, const fs::path& master, int seconds, int count,
+                       const std::function<fs::path(int)>& target, std::string* error) {
+    bool missing = false;
+    for (int i = 0; i < count; ++i) {
+        missing = missing || !fs::exists(target(i));
+    }
+    if (!missing) {
+        return true;
+    }
+    const std::string part = ".part" + std::to_string(getpid());
+    const fs::path pattern = target(0).parent_path() / ("series%d.ts" + part);
+    const fs::path playlist = target(0).parent_path() / ("series.m3u8" + part);
+    const bool made = RunFfmpeg(
+        ffmpeg,
+        {"-i", master.string(), "-c", "copy", "-f", "hls", "-hls_time", std::to_string(seconds),
+         "-hls_list_size", "0", "-hls_segment_filename", pattern.string(), playlist.string()},
+        error);
+    std::error_code ec;
+    fs::remove(playlist, ec);
+    for (int i = 0; i < count && made; ++i) {
+        const fs::path made_file =
+            target(0).parent_path() / ("series" + std::to_string(i) + ".ts" + part);
+        fs::rename(made_file, target(i), ec);
+        if (ec) {
+            *error = "cannot rename " + made_file.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return made;
+}
+
+bool MakeThumbnails(const std::string& ffmpeg, const fs::path& dir, std::string* error) {
+    const char* const patterns[kThumbnailFiles] = {"testsrc", "testsrc2", "smptebars",
+                                                   "rgbtestsrc"};
+    for (int i = 0; i < kThumbnailFiles; ++i) {
+        if (!MakeFile(
+                ffmpeg, dir / ThumbnailFileName(i),
+                {"-f", "lavfi", "-i", std::string(patterns[i]) + "=size=120x90", "-frames:v", "1"},
+                "mjpeg", error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool GenerateMissingMedia(const fs::path& dir, const std::string& ffmpeg, std::string* error) {
@@ -127,41 +175,22 @@ bool GenerateMissingMedia(const fs::path& dir, const std::string& ffmpeg, std::s
     }
     const int segment_seconds = kSegmentMs / 1000;
     for (int i = 0; i < kSegmentFiles; ++i) {
-        const std::vector<std::string> cut = {"-ss", std::to_string(i * segment_seconds),
-                                              "-t",  std::to_string(segment_seconds),
-                                              "-i",  master.string(),
-                                              "-c",  "copy"};
-        // MPEG-TS segments continue one timeline; each FLV segment is a stream of its own.
-        std::vector<std::string> ts = cut;
-        ts.insert(ts.end(), {"-output_ts_offset", std::to_string(i * segment_seconds)});
-        std::vector<std::string> flv = cut;
-        flv.insert(flv.end(), {"-flvflags", "add_keyframe_index"});
-        if (!MakeFile(ffmpeg, dir / SegmentFileName(i, SegmentFormat::kTs), ts, "mpegts", error) ||
-            !MakeFile(ffmpeg, dir / SegmentFileName(i, SegmentFormat::kHlv), flv, "flv", error)) {
-            return false;
-        }
-    }
-    for (int i = 0; i < kLiveSegmentFiles; ++i) {
-        const int seconds = kLiveSegmentSeconds;
-        if (!MakeFile(ffmpeg, dir / LiveSegmentFileName(i),
-                      {"-ss", std::to_string(i * seconds % kMasterSeconds), "-t",
-                       std::to_string(seconds), "-i", master.string(), "-c", "copy",
-                       "-output_ts_offset", std::to_string(i * seconds)},
-                      "mpegts", error)) {
-            return false;
-        }
-    }
-    const char* const patterns[kThumbnailFiles] = {"testsrc", "testsrc2", "smptebars",
-                                                   "rgbtestsrc"};
-    for (int i = 0; i < kThumbnailFiles; ++i) {
+        // Each FLV segment is a stream of its own.
         if (!MakeFile(
-                ffmpeg, dir / ThumbnailFileName(i),
-                {"-f", "lavfi", "-i", std::string(patterns[i]) + "=size=120x90", "-frames:v", "1"},
-                "mjpeg", error)) {
+                ffmpeg, dir / SegmentFileName(i, SegmentFormat::kHlv),
+                {"-ss", std::to_string(i * segment_seconds), "-t", std::to_string(segment_seconds),
+                 "-i", master.string(), "-c", "copy", "-flvflags", "add_keyframe_index"},
+                "flv", error)) {
             return false;
         }
     }
-    return true;
+    return MakeSegmentSeries(
+               ffmpeg, master, segment_seconds, kSegmentFiles,
+               [&dir](int i) { return dir / SegmentFileName(i, SegmentFormat::kTs); }, error) &&
+           MakeSegmentSeries(
+               ffmpeg, master, kLiveSegmentSeconds, kLiveSegmentFiles,
+               [&dir](int i) { return dir / LiveSegmentFileName(i); }, error) &&
+           MakeThumbnails(ffmpeg, dir, error);
 }
 
 }  // namespace vexa::portal

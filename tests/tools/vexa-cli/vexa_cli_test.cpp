@@ -133,10 +133,35 @@ TEST_F(VexaCliTest, PlaylistIsWrittenOnceUnderTheVideoCache) {
     EXPECT_EQ(Records({"playlist", "30001"}), written);
 
     // A clip of MPEG-TS segments has no seek-mode line.
-    std::vector<nlohmann::json> clip = Records({"playlist", "10002"});
+    std::vector<nlohmann::json> clip = Records({"playlist", "10003"});
     ASSERT_EQ(clip.size(), 1u);
-    EXPECT_EQ(clip[0].at("duration"), 8000);
+    EXPECT_EQ(clip[0].at("duration"), 12000);
     EXPECT_TRUE(vexa::test::ReadWholeFile(clip[0].at("path")).starts_with("#EXTM3U\n#EXTINF:4,\n"));
+}
+
+// The local playlists play through the engine: every frame of both segment kinds.
+TEST_F(VexaCliTest, LocalPlaylistsPlayInVexaPlay) {
+    if (std::string(VEXA_PLAY_BINARY).empty()) {
+        GTEST_SKIP() << "vexa-play is not built";
+    }
+    for (const char* video : {"10003", "30001"}) {
+        SCOPED_TRACE(video);
+        std::vector<nlohmann::json> written = Records({"playlist", video});
+        ASSERT_EQ(written.size(), 1u);
+        ProcessResult played =
+            RunProcess({VEXA_PLAY_BINARY, "--headless", "--fast", "--events", "--frame-md5",
+                        "--cache", dir_.path() + "/cache", written[0].at("path")},
+                       std::chrono::seconds(120));
+        EXPECT_EQ(played.exit_code, 0) << played.err;
+        EXPECT_NE(played.out.find("event 304 "), std::string::npos) << played.out.substr(0, 400);
+        size_t frames = 0;
+        std::istringstream lines(played.out);
+        for (std::string line; std::getline(lines, line);) {
+            frames += !line.empty() && std::isdigit(static_cast<unsigned char>(line.front()));
+        }
+        // Twelve seconds at 25 frames a second.
+        EXPECT_EQ(frames, 300u);
+    }
 }
 
 TEST_F(VexaCliTest, FailingGarbageAndUnreachableServicesFailClearly) {
