@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Changes whenever a recipe below changes what it makes.
+constexpr const char* kMediaRecipe = "2";
 constexpr int kMasterSeconds = kSegmentFiles * kSegmentMs / 1000;
 
 bool RunFfmpeg(const std::string& binary, std::vector<std::string> args, std::string* error) {
@@ -160,6 +163,33 @@ bool MakeThumbnails(const std::string& ffmpeg, const fs::path& dir, std::string*
     return true;
 }
 
+// Files made by another version of these recipes would be kept as done, so a folder whose
+// recipe stamp differs is emptied of them first.
+bool ForgetOtherRecipes(const fs::path& dir, std::string* error) {
+    const fs::path stamp = dir / "recipe";
+    std::ifstream in(stamp);
+    std::string version;
+    std::getline(in, version);
+    if (version == kMediaRecipe) {
+        return true;
+    }
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".ts" || extension == ".hlv" || extension == ".mp4" ||
+            extension == ".jpg") {
+            fs::remove(entry.path(), ec);
+        }
+    }
+    std::ofstream out(stamp, std::ios::trunc);
+    out << kMediaRecipe << "\n";
+    if (!out) {
+        *error = "cannot write " + stamp.string();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool GenerateMissingMedia(const fs::path& dir, const std::string& ffmpeg, std::string* error) {
@@ -167,6 +197,9 @@ bool GenerateMissingMedia(const fs::path& dir, const std::string& ffmpeg, std::s
     fs::create_directories(dir, ec);
     if (ec) {
         *error = "cannot create " + dir.string() + ": " + ec.message();
+        return false;
+    }
+    if (!ForgetOtherRecipes(dir, error)) {
         return false;
     }
     const fs::path master = dir / kUploadClipFile;

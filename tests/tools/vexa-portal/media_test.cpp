@@ -7,6 +7,7 @@
 #include "tests/support/web_server_fixture.h"
 #include "tests/tools/vexa-portal/portal_fixture.h"
 #include "tools/vexa-portal/media_files.h"
+#include "tools/vexa-portal/media_generator.h"
 
 namespace vexa::portal::test {
 namespace {
@@ -193,6 +194,24 @@ TEST_F(PortalTest, FlvSegmentFromAStartOffsetBeginsAtThatKeyframe) {
     EXPECT_EQ(Status("/media/v/30001/1.hlv?start=abc"), 400);
     EXPECT_EQ(Status("/media/v/30001/1.hlv?start=-5"), 400);
     EXPECT_EQ(Status("/media/v/30001/1.hlv?start=" + std::to_string(file.size())), 416);
+}
+
+TEST(MediaGeneratorTest, RemakesFilesOfAnotherRecipeAndKeepsItsOwn) {
+    TempDir dir("vexa-portal-media");
+    const std::string segment = dir.path() + "/" + SegmentFileName(0, SegmentFormat::kTs);
+    vexa::test::WriteWholeFile(segment, "made by an older recipe");
+    std::string error;
+    ASSERT_TRUE(GenerateMissingMedia(dir.path(), "ffmpeg", &error)) << error;
+    const std::string made = vexa::test::ReadWholeFile(segment);
+    EXPECT_EQ(made[0], '\x47');  // an MPEG-TS sync byte
+    EXPECT_NEAR(ProbeDuration(segment), kSegmentMs / 1000.0, 0.1);
+
+    // A second start reuses what the same recipe made.
+    vexa::test::WriteWholeFile(segment, "kept");
+    ASSERT_TRUE(GenerateMissingMedia(dir.path(), "ffmpeg", &error)) << error;
+    EXPECT_EQ(vexa::test::ReadWholeFile(segment), "kept");
+    EXPECT_FALSE(GenerateMissingMedia("/proc/vexa-portal-media", "ffmpeg", &error));
+    EXPECT_NE(error.find("/proc/vexa-portal-media"), std::string::npos) << error;
 }
 
 TEST_F(PortalTest, EpisodeStreamsAndPicturesNeedMedia) {
