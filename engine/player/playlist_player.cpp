@@ -196,7 +196,7 @@ int CPlaylistPlayer::NextSegmentUrl(SegmentInfo* out) {
         }
         OsMutexLock hold(&lock_);
         if (!AddFailureLocked(index, out->duration)) {
-            return 0;
+            return -2;
         }
     }
     return 0;
@@ -656,8 +656,9 @@ int CPlaylistPlayer::SourceRead(uint8_t* buffer, int length) {
 
 int CPlaylistPlayer::OpenNextInStream(CCatchItem* item) {
     SegmentInfo next;
-    if (NextSegmentUrl(&next) != 1 || next.new_stream) {
-        return 0;
+    const int found = NextSegmentUrl(&next);
+    if (found != 1 || next.new_stream) {
+        return found < 0 ? -2 : 0;
     }
     catcher_->CloseItemReader(item);
     PlaylistSegment base;

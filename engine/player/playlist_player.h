@@ -73,7 +73,8 @@ public:
     virtual void StopReading();
     virtual void SetMode(int mode);
     virtual int GetSegment(int index, SegmentInfo* out);
-    // 1 with the segment that follows the current one (prepared if need be), else 0.
+    // 1 with the segment that follows the current one (prepared if need be), 0 when there
+    // is none, -2 when the segments after the current one failed for too long.
     virtual int NextSegmentUrl(SegmentInfo* out);
     // Makes the item of `index` (or of `url`, a start-parameter stream) the pending one;
     // 1 when its bytes are coming or there, 0 otherwise. An empty complete segment is

@@ -63,15 +63,18 @@ PlaylistSessionOptions UnpacedSession(const std::string& url, const std::string&
 class PlaylistPlayerTest : public ::testing::Test {
 protected:
     // Serves `root` (the generated media by default) and opens `path` under it.
-    std::unique_ptr<PlaylistSession> Open(const std::string& path, bool unpaced,
-                                          double start_seconds = 0, bool no_network = false) {
+    std::string Url(const std::string& path) {
         if (!server_) {
             WebServerOptions options;
             options.document_root = root_;
             server_ = std::make_unique<WebServerFixture>(options);
         }
-        PlaylistSessionOptions options =
-            UnpacedSession(server_->Url("/" + path), cache_.path(), no_network);
+        return server_->Url(path);
+    }
+
+    std::unique_ptr<PlaylistSession> Open(const std::string& path, bool unpaced,
+                                          double start_seconds = 0, bool no_network = false) {
+        PlaylistSessionOptions options = UnpacedSession(Url("/" + path), cache_.path(), no_network);
         options.start_seconds = start_seconds;
         options.open.settings.unpaced = unpaced;
         return PlaylistSession::Open(options, &target_);
@@ -205,6 +208,46 @@ TEST_F(PlaylistPlayerTest, AMissingMiddleSegmentIsPassedOver) {
     ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 60s));
     EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
     EXPECT_EQ(target_.Md5s(), expected);
+}
+
+// A playlist of a good segment, `missing` segments of 2 s that the server does not have,
+// and a good last segment.
+std::string PlaylistWithGap(int missing) {
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nvod/seg000.ts\n";
+    for (int i = 0; i < missing; ++i) {
+        text += "#EXTINF:2.0,\nvod/missing" + std::to_string(i) + ".ts\n";
+    }
+    return text + "#EXTINF:2.0,\nvod/seg004.ts\n#EXT-X-ENDLIST\n";
+}
+
+TEST_F(PlaylistPlayerTest, FailedSegmentsArePassedOverForAMinuteAtMost) {
+    struct Case {
+        int missing;
+        bool plays_to_the_end;
+    };
+    for (const Case c : {Case{29, true}, Case{31, false}}) {  // 58 s and 62 s of failures
+        SCOPED_TRACE(c.missing);
+        TempDir served("vexa-plplayer-root");
+        fs::copy(MediaPath("hls/vod"), served.path() + "/vod");
+        served.WriteFile("gap.m3u8", PlaylistWithGap(c.missing));
+        root_ = served.path();
+        server_.reset();
+        EventLog log;
+        RecordingTarget target(&log);
+        TempDir cache("vexa-plplayer");
+        auto session =
+            PlaylistSession::Open(UnpacedSession(Url("/gap.m3u8"), cache.path()), &target);
+        ASSERT_NE(session, nullptr);
+        playlist_play(session->handle());
+        const int32_t outcome = c.plays_to_the_end ? EVENT_END_OF_MEDIA : EVENT_OPEN_FAILED;
+        ASSERT_TRUE(log.WaitFor(outcome, 60s));
+        EXPECT_EQ(CountEvents(log, EVENT_END_OF_MEDIA), c.plays_to_the_end ? 1u : 0u);
+        EXPECT_EQ(CountEvents(log, EVENT_OPEN_FAILED), c.plays_to_the_end ? 0u : 1u);
+        // The first segment's 50 frames, and the last one's only when the run was short.
+        const size_t frames = c.plays_to_the_end ? 100u : 50u;
+        EXPECT_TRUE(target.WaitForFrames(frames, 30s));
+        EXPECT_EQ(target.Md5s().size(), frames);
+    }
 }
 
 TEST_F(PlaylistPlayerTest, CachedPlaylistPlaysWithTheNetworkOff) {
