@@ -1,7 +1,14 @@
 #include "engine/player/playlist_session.h"
 
+#include <filesystem>
+#include <system_error>
+
 std::unique_ptr<PlaylistSession> PlaylistSession::Open(const PlaylistSessionOptions& options,
                                                        VideoTarget* target) {
+    if (!options.cache_dir.empty()) {
+        std::error_code ignored;  // a folder that cannot be made fails the open below
+        std::filesystem::create_directories(options.cache_dir, ignored);
+    }
     catch_manager_t manager = catch_manager_new();
     manager->SetNoNetwork(options.no_network);
     PlaylistOpenOptions open = options.open;
