@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kMaxRequestBody = 64 * 1024;
 constexpr int kWorkerThreads = 16;
+constexpr int kStartWaitMs = 10000;
 constexpr const char* kKnobPath = "/_knobs";
 
 std::string EscapeRegex(const std::string& literal) {
@@ -103,6 +104,18 @@ bool PortalServer::Start(std::string* error) {
     AddMediaRoutes(*this);
     listener_ = std::thread([this] { server_.listen_after_bind(); });
     upload_list_listener_ = std::thread([this] { upload_list_server_.listen_after_bind(); });
+    // A stop that comes before the servers run their loops would be lost, and the join in
+    // Stop would wait forever; so Start returns once both loops run.
+    for (int waited_ms = 0;
+         waited_ms < kStartWaitMs && !(server_.is_running() && upload_list_server_.is_running());
+         ++waited_ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!server_.is_running() || !upload_list_server_.is_running()) {
+        *error = "the server did not start listening";
+        Stop();
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tools/vexa-portal/portal_server.h"
 #include "tools/vexa-portal/services.h"
 
 namespace vexa::portal::test {
@@ -62,6 +63,15 @@ TEST(PortalProgramTest, WritesTheConfigurationAndServesEveryServiceThroughIt) {
     EXPECT_EQ(portal.Stop(), 0);
     EXPECT_NE(vexa::test::ReadWholeFile(dir.path() + "/portal.log").find("serving on " + base),
               std::string::npos);
+}
+
+// A stop that came before the listening loops ran used to be lost, leaving Stop waiting.
+TEST(PortalServerTest, StopRightAfterStartReturns) {
+    for (int i = 0; i < 50; ++i) {
+        PortalServer server(PortalSettings{});
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+    }
 }
 
 TEST(PortalProgramTest, BadCommandLinesFailWithAMessage) {
