@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <thread>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,14 @@ public:
     static std::string MD5EncodedString(std::string_view text);
     // Percent-encoded for use as a query value: everything but letters, digits and "-._~".
     static std::string URLEncodedString(std::string_view text);
+
+    // First-launch cleaning, at every launch: on the first one (no time stored under the
+    // Config name "(null)") the downloads folder is deleted on a background thread, which is
+    // returned so a caller may wait for it (the app lets it run); then the launch time is
+    // stored. Not joinable when there was nothing to delete.
+    static std::thread clean();
+    // Keeps a folder out of backups (a CACHEDIR.TAG mark); false when that did not work.
+    static bool addSkipBackupAttributeToItemAtURL(const std::filesystem::path& folder);
 };
 
 }  // namespace vexa
