@@ -9,6 +9,10 @@
 #include "app/store/setting.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
+#include "tools/vexa-cli/command_words.h"
+#include "tools/vexa-cli/download_commands.h"
+#include "tools/vexa-cli/list_commands.h"
+#include "tools/vexa-cli/play_commands.h"
 #include "tools/vexa-cli/portal_query.h"
 #include "tools/vexa-cli/record_lines.h"
 
@@ -27,62 +31,14 @@ constexpr const char* kUsage =
     "  live | sports             live programmes, today's sports casts\n"
     "  playlist VIDEO_ID         writes the local playlist; prints its path and duration\n"
     "  upgrade                   newest client version\n"
+    "  resolve VIDEO             the record to play and its playlist (VIDEO: id or detail URL)\n"
+    "  play VIDEO [--seconds N]  plays it, then stores the position in the history\n"
+    "  download add VIDEO | list | pause ID | resume ID | cancel ID | run\n"
+    "  history                   the viewing history\n"
+    "  later|fav add VIDEO | list | remove VIDEO   watch-later list, favourites\n"
     "Records are printed as JSON lines. Pages count from 1.\n";
 
 constexpr int kTopCount = 20;
-
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-int ParseNumber(const std::string& text, const std::string& what, int low, int high) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low ||
-        value > high) {
-        throw UsageError(what + " must be a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not '" + text + "'");
-    }
-    return value;
-}
-
-// The command's words: its positional values and its options, each option taking a value.
-struct Words {
-    std::vector<std::string> positional;
-    std::multimap<std::string, std::string> options;
-
-    Words(const std::vector<std::string>& args, size_t from,
-          const std::vector<std::string>& allowed, size_t positional_count) {
-        for (size_t i = from; i < args.size(); ++i) {
-            if (args[i].starts_with("--")) {
-                if (std::find(allowed.begin(), allowed.end(), args[i]) == allowed.end()) {
-                    throw UsageError("unknown option " + args[i] + " for " + args[from - 1]);
-                }
-                if (i + 1 >= args.size()) {
-                    throw UsageError(args[i] + " needs a value");
-                }
-                options.emplace(args[i], args[i + 1]);
-                ++i;
-            } else {
-                positional.push_back(args[i]);
-            }
-        }
-        if (positional.size() != positional_count) {
-            throw UsageError(args[from - 1] + " takes " + std::to_string(positional_count) +
-                             " value" + (positional_count == 1 ? "" : "s"));
-        }
-    }
-
-    std::optional<std::string> Option(const std::string& name) const {
-        auto found = options.find(name);
-        return found == options.end() ? std::nullopt : std::optional(found->second);
-    }
-    int Number(const std::string& name, int fallback, int low, int high) const {
-        std::optional<std::string> text = Option(name);
-        return text ? ParseNumber(*text, name, low, high) : fallback;
-    }
-};
 
 ChannelFilter FindFilter(int channel, const std::string& spec) {
     const size_t equals = spec.find('=');
@@ -215,6 +171,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
     } else if (command == "upgrade") {
         Words(args, at, {}, 0);
         result = AskPortal({endpoint::getUpgradeUrl(urls, deviceGuid()), data_type::kJson}, urls);
+    } else if (command == "resolve") {
+        return ResolveCommand(Words(args, at, {}, 1), out);
+    } else if (command == "play") {
+        return PlayCommand(Words(args, at, {"--seconds"}, 1), out);
+    } else if (command == "download") {
+        return DownloadCommand(args, at, out);
+    } else if (command == "history") {
+        return HistoryCommand(Words(args, at, {}, 0), out);
+    } else if (command == "later" || command == "fav") {
+        return PersonalListCommand(args, at, out);
     } else {
         throw UsageError("unknown command '" + command + "'");
     }

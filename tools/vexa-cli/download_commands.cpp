@@ -1,0 +1,157 @@
+#include "tools/vexa-cli/download_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/store/setting.h"
+#include "downloads/download_helper.h"
+#include "downloads/download_queue_run.h"
+#include "platform/services/fake_reachability.h"
+#include "platform/services/loop_main_queue.h"
+#include "tools/vexa-cli/command_words.h"
+#include "tools/vexa-cli/portal_query.h"
+#include "tools/vexa-cli/video_resolution.h"
+
+namespace vexa::cli {
+namespace {
+
+const char* StatusName(int status) {
+    switch (status) {
+        case kDownloadWaiting:
+            return "waiting";
+        case kDownloadRunning:
+            return "running";
+        case kDownloadPaused:
+            return "paused";
+        case kDownloadDone:
+            return "done";
+        default:
+            return "failed";
+    }
+}
+
+// The manager with what a terminal has: a main queue of its own and a network taken as
+// allowed, since a person who asks for a download at a terminal means it to run.
+struct Manager {
+    NotificationCenter center;
+    LoopMainQueue mainQueue;
+    // The network is allowed only for "download run"; the other actions leave the queue to it.
+    FakeReachability reachability;
+    DownloadHelper helper;
+
+    explicit Manager(NetworkStatus network)
+        : reachability(center, network),
+          helper(DownloadEnvironment{mainQueue, center, reachability, nullptr, nullptr, nullptr}) {}
+};
+
+Downloading ExistingDownload(const std::string& text) {
+    const int id = ParseNumber(text, "the download id", 1, 999999999);
+    std::optional<Downloading> record = Downloading::getDownloadingById(id);
+    if (!record) {
+        throw std::runtime_error("no download " + std::to_string(id));
+    }
+    return *record;
+}
+
+int Add(const Words& words, std::ostream& out) {
+    const Video record = ResolveVideo(words.positional[0]);
+    Manager manager(NetworkStatus::NotReachable);
+    const std::string name =
+        record.title.empty() ? "video " + std::to_string(record.videoId) : record.title;
+    if (!manager.helper.queue(record.m3u8File, name, record.thumbnailUrl, record.videoId,
+                              record.videoInfoUrl)) {
+        throw std::runtime_error("video " + std::to_string(record.videoId) +
+                                 " is queued already or cannot be stored");
+    }
+    std::optional<Downloading> added = Downloading::getDownloadingByUrl(record.m3u8File);
+    out << nlohmann::ordered_json{{"id", added ? added->id : 0}, {"name", name}}.dump() << "\n";
+    return 0;
+}
+
+int List(std::ostream& out) {
+    for (const Downloading& row : Downloading::getDownloading()) {
+        out << nlohmann::ordered_json{{"id", row.id},
+                                      {"name", row.name},
+                                      {"status", StatusName(row.status)},
+                                      {"progress", row.progress},
+                                      {"size", row.size},
+                                      {"duration", row.duration},
+                                      {"downloadVideoId", row.downloadVideoId},
+                                      {"downloadVideoInfoUrl", row.downloadVideoInfoUrl},
+                                      {"folder", Downloading::getM3u8Folder(row.id).string()}}
+                   .dump()
+            << "\n";
+    }
+    return 0;
+}
+
+// Pause takes a waiting or running download, resume a paused or failed one; the manager's
+// toggle would otherwise turn one into the other.
+int Toggle(const Words& words, bool pause) {
+    const Downloading record = ExistingDownload(words.positional[0]);
+    const bool fits = pause ? record.status == kDownloadWaiting || record.status == kDownloadRunning
+                            : record.status == kDownloadPaused || record.status == kDownloadFailed;
+    if (!fits) {
+        throw std::runtime_error("download " + std::to_string(record.id) + " is " +
+                                 StatusName(record.status) + "; it cannot be " +
+                                 (pause ? "paused" : "resumed"));
+    }
+    Manager manager(NetworkStatus::NotReachable);
+    manager.helper.toggleStatus(record.id);
+    return 0;
+}
+
+int Cancel(const Words& words) {
+    const Downloading record = ExistingDownload(words.positional[0]);
+    Manager manager(NetworkStatus::NotReachable);
+    manager.helper.cancel(record.id);
+    if (Downloading::getDownloadingById(record.id)) {
+        throw std::runtime_error("download " + std::to_string(record.id) + " could not be removed");
+    }
+    return 0;
+}
+
+int RunQueue(std::ostream& out) {
+    Manager manager(NetworkStatus::ReachableViaWiFi);
+    manager.helper.stopAll();
+    const DownloadRunResult result = runDownloadQueue(
+        manager.helper, manager.mainQueue, manager.center, manager.reachability,
+        [&out](const DownloadRunProgress& progress) {
+            out << "download " << progress.id << ": " << describeProgress(progress) << "\n";
+            out.flush();
+        });
+    out << result.done << " done, " << result.failed << " failed, " << result.paused << " paused\n";
+    if (result.failed != 0 || result.paused != 0) {
+        throw QueryFailure("not every download finished");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DownloadCommand(const std::vector<std::string>& args, size_t at, std::ostream& out) {
+    if (at >= args.size()) {
+        throw UsageError("download needs add, list, pause, resume, cancel or run");
+    }
+    Setting::checkDatabaseVersion();
+    const std::string& action = args[at];
+    if (action == "add") {
+        return Add(Words(args, at + 1, {}, 1), out);
+    }
+    if (action == "list") {
+        Words(args, at + 1, {}, 0);
+        return List(out);
+    }
+    if (action == "pause" || action == "resume") {
+        return Toggle(Words(args, at + 1, {}, 1), action == "pause");
+    }
+    if (action == "cancel") {
+        return Cancel(Words(args, at + 1, {}, 1));
+    }
+    if (action == "run") {
+        Words(args, at + 1, {}, 0);
+        return RunQueue(out);
+    }
+    throw UsageError("unknown download action '" + action + "'");
+}
+
+}  // namespace vexa::cli

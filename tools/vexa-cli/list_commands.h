@@ -1,0 +1,18 @@
+// history, later add|list|remove and fav add|list|remove: the personal lists the Video table
+// keeps in the app data folder.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/vexa-cli/command_words.h"
+
+namespace vexa::cli {
+
+// history: the viewing history, newest first, as JSON lines.
+int HistoryCommand(const Words& words, std::ostream& out);
+// `args[at - 1]` is "later" or "fav"; `args[at]` names the action.
+int PersonalListCommand(const std::vector<std::string>& args, size_t at, std::ostream& out);
+
+}  // namespace vexa::cli
