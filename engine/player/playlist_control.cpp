@@ -12,6 +12,7 @@
 #include "engine/base/os_time.h"
 #include "engine/cache/command_queue.h"
 #include "engine/player/playlist_player.h"
+#include "engine/subtitle/subtitle_player.h"
 
 namespace {
 
@@ -54,6 +55,13 @@ struct PlaylistHandle {
     double sample_aspect = 1.0;   // guarded by event_lock
 
     int last_percent = -1;  // owned by the control thread
+
+    // A side subtitle file follows the playlist's own timeline (each core's clock starts
+    // again with its stream). Made before the control thread starts, closed after it ended;
+    // in between owned by the control thread, as are the two fields after it.
+    SubtitlePlayer* subtitles = nullptr;
+    bool subtitles_jump = true;  // the next clock report is a jump (start or seek)
+    int subtitles_state = 0;     // the status last applied to the subtitles (300 or 302)
 
     CommandQueue commands;  // its consumer running means the control thread runs
     pthread_t control{};
@@ -240,6 +248,7 @@ void NextSegment(PlaylistHandle* handle) {
 }
 
 void EndSeek(PlaylistHandle* handle) {
+    handle->subtitles_jump = true;
     OsMutexLock hold(&handle->event_lock);
     handle->seeking = false;
 }
@@ -298,8 +307,32 @@ void Seek(PlaylistHandle* handle, int64_t t) {
         FailSwitch(handle);
         return;
     }
+    handle->subtitles_jump = true;
     SetRunning(handle, true);
     InstallCore(handle, core);
+}
+
+void SyncSubtitles(PlaylistHandle* handle) {
+    int status = 0;
+    bool seeking = false;
+    {
+        OsMutexLock hold(&handle->event_lock);
+        status = handle->status;
+        seeking = handle->seeking;
+    }
+    if (status != handle->subtitles_state && (status == EVENT_PLAYING || status == EVENT_PAUSED)) {
+        if (status == EVENT_PLAYING) {
+            subtitle_player_play(handle->subtitles);
+        } else {
+            subtitle_player_pause(handle->subtitles);
+        }
+        handle->subtitles_state = status;
+    }
+    if (!seeking && status != EVENT_OPENING) {
+        const double seconds = static_cast<double>(handle->player->GetPositionMs()) / 1000.0;
+        subtitle_player_sync_clock(handle->subtitles, seconds, handle->subtitles_jump ? 1 : 0);
+        handle->subtitles_jump = false;
+    }
 }
 
 void IdlePass(PlaylistHandle* handle) {
@@ -311,6 +344,9 @@ void IdlePass(PlaylistHandle* handle) {
         }
     }
     handle->player->PrepareNextIfEnding();
+    if (handle->subtitles != nullptr) {
+        SyncSubtitles(handle);
+    }
     if (handle->last_percent <= 99) {
         const int percent = handle->player->GetProgressPercent();
         if (percent != handle->last_percent) {
@@ -373,6 +409,7 @@ void EndControlThread(PlaylistHandle* handle) {
 }
 
 void FreeHandle(PlaylistHandle* handle) {
+    subtitle_player_close(handle->subtitles);
     os_mutex_destroy(&handle->core_lock);
     os_mutex_destroy(&handle->event_lock);
     delete handle;
@@ -393,6 +430,12 @@ PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, d
     handle->target = target;
     handle->options = options;
     handle->mode = mode;
+    if (!options.subtitle_path.empty() && options.settings.subtitle_target != nullptr) {
+        // The side file takes the place of subtitle streams inside the media.
+        handle->options.settings.subtitle_target = nullptr;
+        handle->subtitles = subtitle_player_open(options.subtitle_path.c_str(), start_seconds,
+                                                 options.settings.subtitle_target);
+    }
     handle->player->SetManager(manager);
     handle->player->SetCacheDir(options.cache_dir.c_str());
     handle->player->SetMode(mode);

@@ -23,9 +23,11 @@ enum PlaylistMode : int { PLAYLIST_MODE_NORMAL = 0, PLAYLIST_MODE_NO_NETWORK = 1
 
 // What the interface adds to a playlist beyond its URL.
 struct PlaylistOpenOptions {
-    PlayerSettings settings;    // handed to every core
-    std::string subtitle_path;  // a side subtitle file shown by every core; "" for none
-    std::string cache_dir;      // the cache folder of an http playlist
+    PlayerSettings settings;  // handed to every core
+    // A side subtitle file, shown on the playlist's timeline to settings.subtitle_target
+    // in place of subtitle streams inside the media; "" for none.
+    std::string subtitle_path;
+    std::string cache_dir;  // the cache folder of an http playlist
 };
 
 // `start_seconds` above 0 starts inside the playlist. Null when the playlist cannot be

@@ -7,5 +7,5 @@ add_library(vexa_engine_playlist_player STATIC
   ${CMAKE_CURRENT_LIST_DIR}/playlist_session.cpp)
 target_link_libraries(vexa_engine_playlist_player
   PUBLIC vexa_engine_player vexa_engine_cache vexa_engine_flv vexa_engine_playlist
-         vexa_engine_base)
+         vexa_engine_subtitle vexa_engine_base)
 vexa_layer(vexa_engine_playlist_player engine)

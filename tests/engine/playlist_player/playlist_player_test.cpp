@@ -7,16 +7,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/player/playlist_control.h"
 #include "engine/player/playlist_session.h"
+#include "engine/subtitle/subtitle_display.h"
 #include "tests/engine/player/player_fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -248,6 +253,65 @@ TEST_F(PlaylistPlayerTest, FailedSegmentsArePassedOverForAMinuteAtMost) {
         EXPECT_TRUE(target.WaitForFrames(frames, 30s));
         EXPECT_EQ(target.Md5s().size(), frames);
     }
+}
+
+// Subtitle texts with the steady-clock time each one was shown.
+class TimedTexts : public SubtitleTarget {
+public:
+    void showSubtitle(const std::string& text, int) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        shown_.push_back({text, std::chrono::steady_clock::now()});
+        arrived_.notify_all();
+    }
+    // When `text` (a prefix of the shown text) appeared; nullopt after the time-out.
+    std::optional<std::chrono::steady_clock::time_point> WaitFor(
+        const std::string& text, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> hold(lock_);
+        std::optional<std::chrono::steady_clock::time_point> when;
+        arrived_.wait_for(hold, timeout, [&] {
+            for (const auto& [shown, at] : shown_) {
+                if (shown.starts_with(text)) {
+                    when = at;
+                }
+            }
+            return when.has_value();
+        });
+        return when;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>>
+        shown_;  // guarded by lock_
+};
+
+TEST_F(PlaylistPlayerTest, SideSubtitlesFollowThePlaylistTimelineAcrossASeek) {
+    const std::string srt =
+        cache_.WriteFile("subs.srt",
+                         "1\n00:00:00,500 --> 00:00:01,500\nfirst\n\n"
+                         "2\n00:00:07,000 --> 00:00:08,000\nseven seconds in\n\n");
+    TimedTexts texts;
+    PlaylistSessionOptions options = UnpacedSession(Url("/hls/vod/index.m3u8"), cache_.path());
+    options.open.settings.unpaced = false;
+    options.open.settings.subtitle_target = &texts;
+    options.open.subtitle_path = srt;
+    auto session = PlaylistSession::Open(options, &target_);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(texts.WaitFor("first", 5s));
+    ASSERT_TRUE(log_.WaitFor(EVENT_DOWNLOAD_PERCENT, 10s, 100));
+
+    // A new core opens at 6.5 s with a clock of its own; the entry at 7 s follows the
+    // playlist's time, half a second after the seek (not 7 s into the new core's stream).
+    const auto seek_start = std::chrono::steady_clock::now();
+    playlist_seek(session->handle(), 6.5);
+    ASSERT_TRUE(log_.WaitFor(EVENT_SEEK_DONE, 10s, 0));
+    const auto seek_done = std::chrono::steady_clock::now();
+    const auto shown = texts.WaitFor("seven seconds in", 5s);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_GT(*shown, seek_start);
+    EXPECT_LT(*shown - seek_done, 2s);
 }
 
 TEST_F(PlaylistPlayerTest, CachedPlaylistPlaysWithTheNetworkOff) {
