@@ -62,6 +62,9 @@ if [ -z "$VIDEO_ID" ]; then
 fi
 case $VIDEO_ID in '' | *[!0-9]*) die "a video id is a number, not '$VIDEO_ID'" ;; esac
 
+# A local playlist is written once and names the portal's address of that run; the portal
+# has a new port each run, so the old one (and the segments cached beside it) go first.
+rm -rf "$XDG_DATA_HOME/vexavideo/temp/$VIDEO_ID"
 playlist=$(cli playlist "$VIDEO_ID") || die "the play list of video $VIDEO_ID could not be had"
 path=$(printf '%s' "$playlist" | field path)
 duration_ms=$(printf '%s' "$playlist" | sed -n 's/.*"duration":\([0-9]*\).*/\1/p')
