@@ -123,6 +123,12 @@ int RunQueue(std::ostream& out) {
     if (result.failed != 0 || result.paused != 0) {
         throw QueryFailure("not every download finished");
     }
+    // The run leaves failed downloads alone; an empty run must not read as a finished queue.
+    const std::vector<Downloading> failed = Downloading::getDownloading(kDownloadFailed);
+    if (!failed.empty()) {
+        throw QueryFailure("download " + std::to_string(failed.front().id) +
+                           " failed before; resume it to try again");
+    }
     return 0;
 }
 
