@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "tools/vexa-portal/portal_server.h"
 #include "tools/vexa-portal/services.h"
 
 namespace vexa::portal {
@@ -23,6 +24,7 @@ std::string ClientConfigJson(const std::string& portal_base_url, int upload_list
     config["liveListAppKey"] = kLiveListAppKey;
     config["liveSportsAppKey"] = kSportsAppKey;
     config["commentSourceKey"] = kCommentSource;
+    config["microblogServiceBase"] = portal_base_url + kMicroblogPrefix;
     return config.dump(2) + "\n";
 }
 

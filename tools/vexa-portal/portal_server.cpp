@@ -67,7 +67,10 @@ nlohmann::json KnobJson(const Knob& knob) {
 }  // namespace
 
 PortalServer::PortalServer(PortalSettings settings)
-    : settings_(std::move(settings)), catalogue_(Catalogue::Demo()), comments_(catalogue_) {}
+    : settings_(std::move(settings)),
+      catalogue_(Catalogue::Demo()),
+      comments_(catalogue_),
+      microblog_(microblog::StandinSettings{}) {}
 
 PortalServer::~PortalServer() {
     Stop();
@@ -102,6 +105,7 @@ bool PortalServer::Start(std::string* error) {
     AddCommentRoutes(*this);
     AddAccountRoutes(*this);
     AddMediaRoutes(*this);
+    microblog_.Mount(server_, kMicroblogPrefix);
     listener_ = std::thread([this] { server_.listen_after_bind(); });
     upload_list_listener_ = std::thread([this] { upload_list_server_.listen_after_bind(); });
     // A stop that comes before the servers run their loops would be lost, and the join in

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/microblog-standin/microblog_standin.h"
 #include "tools/vexa-portal/catalogue.h"
 #include "tools/vexa-portal/comment_board.h"
 #include "tools/vexa-portal/knobs.h"
@@ -29,6 +30,9 @@ public:
 struct Feedback {
     std::string content, contact, version;
 };
+
+// Where the stand-in microblog service answers, below the portal's base address.
+inline constexpr const char* kMicroblogPrefix = "/microblog";
 
 struct PortalSettings {
     int port = 0;                     // 0: any free port
@@ -60,6 +64,7 @@ public:
     const Catalogue& catalogue() const { return catalogue_; }
     CommentBoard& comments() { return comments_; }
     KnobTable& knobs() { return knobs_; }
+    microblog::MicroblogStandin& microblog() { return microblog_; }
     const std::filesystem::path& media_dir() const { return settings_.media_dir; }
 
     void AddFeedback(Feedback feedback);
@@ -80,6 +85,7 @@ private:
     const Catalogue catalogue_;
     CommentBoard comments_;                        // locks itself
     KnobTable knobs_;                              // locks itself
+    microblog::MicroblogStandin microblog_;        // locks itself; under kMicroblogPrefix
     httplib::Server server_;                       // thread-safe to stop from any thread
     httplib::Server upload_list_server_;           // the clip list at its own port's root
     std::thread listener_, upload_list_listener_;  // owned by the thread calling Start and Stop

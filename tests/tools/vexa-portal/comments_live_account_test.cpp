@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "tests/tools/vexa-portal/portal_fixture.h"
+#include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_files.h"
 
 namespace vexa::portal::test {
@@ -230,4 +231,16 @@ TEST_F(PortalTest, UpgradeAnswerAndFeedback) {
 }
 
 }  // namespace
+// The microblog stand-in answers beside the portal's services, where the written
+// configuration says: an unknown token gets the service's error answer.
+TEST_F(PortalTest, MicroblogServiceAnswersUnderItsPrefix) {
+    const nlohmann::json config =
+        nlohmann::json::parse(ClientConfigJson(server_->BaseUrl(), server_->upload_list_port()));
+    ASSERT_EQ(config.value("microblogServiceBase", ""), server_->BaseUrl() + kMicroblogPrefix);
+    const nlohmann::json answer =
+        GetJson(std::string(kMicroblogPrefix) + "/2/users/show.json?access_token=nobody", 401);
+    EXPECT_EQ(answer.value("error_code", 0), 21332) << answer.dump();
+    EXPECT_EQ(Status(std::string(kMicroblogPrefix) + "/2/oauth2/authorize?client_id=x"), 400);
+}
+
 }  // namespace vexa::portal::test
