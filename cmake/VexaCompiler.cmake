@@ -12,7 +12,8 @@ if(VEXA_WERROR)
 endif()
 
 if(VEXA_SANITIZE)
-  add_compile_options(-fsanitize=${VEXA_SANITIZE} -fno-omit-frame-pointer -g)
+  # Line tables are enough for the sanitizers' reports and keep the builds quicker.
+  add_compile_options(-fsanitize=${VEXA_SANITIZE} -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=${VEXA_SANITIZE})
   if(VEXA_SANITIZE MATCHES "undefined")
     add_compile_options(-fno-sanitize-recover=undefined)
