@@ -9,6 +9,7 @@
 #include "app/store/setting.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
+#include "tools/vexa-cli/account_commands.h"
 #include "tools/vexa-cli/command_words.h"
 #include "tools/vexa-cli/download_commands.h"
 #include "tools/vexa-cli/list_commands.h"
@@ -36,6 +37,10 @@ constexpr const char* kUsage =
     "  download add VIDEO | list | pause ID | resume ID | cancel ID | run\n"
     "  history                   the viewing history\n"
     "  later|fav add VIDEO | list | remove VIDEO   watch-later list, favourites\n"
+    "  login [--port N] | logout | whoami   the microblog account (login opens no browser:\n"
+    "                            it prints the address to open)\n"
+    "  share TEXT                a microblog status of at most 140 characters\n"
+    "  comment CHANNEL THREAD TEXT | reply CHANNEL THREAD COMMENT_ID TEXT\n"
     "Records are printed as JSON lines. Pages count from 1.\n";
 
 constexpr int kTopCount = 20;
@@ -181,6 +186,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
         return HistoryCommand(Words(args, at, {}, 0), out);
     } else if (command == "later" || command == "fav") {
         return PersonalListCommand(args, at, out);
+    } else if (command == "login" || command == "logout" || command == "whoami" ||
+               command == "share" || command == "comment" || command == "reply") {
+        return AccountCommand(args, at, LoadMicroblogConfig(config_path), out);
     } else {
         throw UsageError("unknown command '" + command + "'");
     }
