@@ -161,6 +161,20 @@ TEST_F(CliPlaybackTest, KilledAndCutRunsAreFinishedByTheNextRun) {
     EXPECT_EQ(cache_test::ReadCacheFile(first_segment).body, kept);
 }
 
+TEST_F(CliPlaybackTest, VanishedPlaylistFailsItsDownloadAlone) {
+    const int lost = Records({"download", "add", "10002"})[0]["id"];
+    const int kept = Records({"download", "add", "30001"})[0]["id"];
+    std::filesystem::remove(dir_.path() + "/data/vexavideo/temp/10002/10002.m3u8");
+    const ProcessResult run = Cli({"download", "run"});
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_NE(run.out.find("1 done, 1 failed, 0 paused"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("vexa-cli: not every download finished"), std::string::npos) << run.err;
+    for (const nlohmann::json& row : Records({"download", "list"})) {
+        EXPECT_EQ(row["status"], row["id"] == lost ? "failed" : "done") << row.dump();
+    }
+    ExpectSegmentsAsServed(kept);
+}
+
 TEST_F(CliPlaybackTest, WatchLaterAndFavouritesKeepOneEntryPerVideo) {
     for (const std::string list : {"later", "fav"}) {
         SCOPED_TRACE(list);

@@ -3,19 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <sstream>
-
 namespace vexa::cli::test {
-
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(nlohmann::json::parse(line));
-    }
-    return lines;
-}
 
 void CliPortalTest::SetUp() {
     config_ = dir_.path() + "/config.json";

@@ -11,10 +11,9 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/vexa-cli/json_lines.h"
 
 namespace vexa::cli::test {
-
-std::vector<nlohmann::json> JsonLines(const std::string& out);
 
 class CliPortalTest : public ::testing::Test {
 protected:

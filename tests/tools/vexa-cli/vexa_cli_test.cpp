@@ -9,6 +9,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/vexa-cli/json_lines.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_generator.h"
 #include "tools/vexa-portal/portal_server.h"
@@ -18,16 +19,6 @@ namespace {
 
 using vexa::test::ProcessResult;
 using vexa::test::RunProcess;
-
-std::vector<nlohmann::json> Lines(const std::string& out) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(nlohmann::json::parse(line));
-    }
-    return lines;
-}
 
 class VexaCliTest : public ::testing::Test {
 protected:
@@ -58,7 +49,7 @@ protected:
         ProcessResult result = Cli(args);
         EXPECT_EQ(result.exit_code, 0) << args.front() << ": " << result.err;
         EXPECT_EQ(result.err, "");
-        return Lines(result.out);
+        return JsonLines(result.out);
     }
 
     vexa::test::TempDir dir_{"vexa-cli"};
