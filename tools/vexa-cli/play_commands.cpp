@@ -153,7 +153,7 @@ int ResolveCommand(const Words& words, std::ostream& out) {
 int PlayCommand(const Words& words, std::ostream& out) {
     const int seconds = words.Number("--seconds", 0, 1, 86400);
     const std::filesystem::path player = PlayerBinary();
-    const Video record = ResolveVideo(words.positional[0]);
+    const Video record = ResolveVideoPreferringDownload(words.positional[0]);
     std::vector<std::string> args{player.string(), "--progress"};
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {

@@ -7,6 +7,7 @@
 
 #include "app/resolve/video_resolver.h"
 #include "app/store/setting.h"
+#include "downloads/downloading.h"
 #include "platform/services/loop_main_queue.h"
 #include "tools/vexa-cli/command_words.h"
 #include "tools/vexa-cli/portal_query.h"
@@ -52,9 +53,7 @@ bool AllDigits(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-}  // namespace
-
-Video ResolveVideo(const std::string& video) {
+Video RecordNamedBy(const std::string& video) {
     Video record;
     if (AllDigits(video)) {
         record.videoId = ParseNumber(video, "the video id", 1, 999999999);
@@ -63,6 +62,10 @@ Video ResolveVideo(const std::string& video) {
     } else {
         throw UsageError("VIDEO is a video id or a detail address, not '" + video + "'");
     }
+    return record;
+}
+
+Video Resolve(const Video& record, const std::string& video) {
     Setting::checkDatabaseVersion();
     // The worker threads of the request queue may post to these after a time-out, so they
     // live until the process ends.
@@ -79,6 +82,29 @@ Video ResolveVideo(const std::string& video) {
         throw QueryFailure("cannot resolve " + video + ": " + host.failure_.value_or("no answer"));
     }
     return *host.resolved_;
+}
+
+}  // namespace
+
+Video ResolveVideo(const std::string& video) {
+    return Resolve(RecordNamedBy(video), video);
+}
+
+Video ResolveVideoPreferringDownload(const std::string& video) {
+    Video record = RecordNamedBy(video);
+    Setting::checkDatabaseVersion();
+    for (const Downloading& download : Downloading::getDownloading()) {
+        const bool same = record.videoId != 0 ? download.downloadVideoId == record.videoId
+                                              : download.downloadVideoInfoUrl == video;
+        std::error_code error;
+        const std::filesystem::path playlist = Downloading::getM3u8FilePath(download.id);
+        if (same && std::filesystem::exists(playlist, error)) {
+            record.videoId = download.downloadVideoId;
+            record.m3u8File = playlist.string();
+            break;
+        }
+    }
+    return Resolve(record, video);
 }
 
 }  // namespace vexa::cli

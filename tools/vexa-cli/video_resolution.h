@@ -13,4 +13,8 @@ namespace vexa::cli {
 // and its playPosition the resume position from the history.
 Video ResolveVideo(const std::string& video);
 
+// As above; a video that has a download plays from the download's own playlist, so it plays
+// from the files the download writes, also while the download goes on.
+Video ResolveVideoPreferringDownload(const std::string& video);
+
 }  // namespace vexa::cli

@@ -175,6 +175,19 @@ TEST_F(CliPlaybackTest, VanishedPlaylistFailsItsDownloadAlone) {
     ExpectSegmentsAsServed(kept);
 }
 
+TEST_F(CliPlaybackTest, DownloadedVideoPlaysFromItsDownloadWithoutThePortal) {
+    const int id = Records({"download", "add", "30001"})[0]["id"];
+    ASSERT_EQ(Cli({"download", "run"}).exit_code, 0);
+    const std::string folder = DownloadFolder() + "/" + std::to_string(id);
+    const std::string downloaded = cache_test::ReadCacheFile(folder + "/0.mav").body;
+    // Only the download's own files can play it now.
+    portal_->Stop();
+    std::vector<nlohmann::json> played = Records({"play", "30001", "--seconds", "2"});
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_GE(played[0]["playPosition"].get<int>(), 1000);
+    EXPECT_TRUE(cache_test::ReadCacheFile(folder + "/0.mav").body == downloaded);
+}
+
 TEST_F(CliPlaybackTest, WatchLaterAndFavouritesKeepOneEntryPerVideo) {
     for (const std::string list : {"later", "fav"}) {
         SCOPED_TRACE(list);
