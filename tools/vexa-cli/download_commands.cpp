@@ -1,11 +1,14 @@
 #include "tools/vexa-cli/download_commands.h"
 
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/store/setting.h"
 #include "downloads/download_helper.h"
 #include "downloads/download_queue_run.h"
+#include "downloads/free_space_check.h"
 #include "platform/services/fake_reachability.h"
+#include "platform/services/free_space.h"
 #include "platform/services/loop_main_queue.h"
 #include "tools/vexa-cli/command_words.h"
 #include "tools/vexa-cli/portal_query.h"
@@ -29,18 +32,28 @@ const char* StatusName(int status) {
     }
 }
 
-// The manager with what a terminal has: a main queue of its own and a network taken as
-// allowed, since a person who asks for a download at a terminal means it to run.
+// The manager with what a terminal has: a main queue of its own, the application's guard
+// against a full disk (its alert goes to standard error), and a network taken as allowed only
+// for "download run", since a person who asks for a run at a terminal means it to run; the
+// other actions leave the queue to the run.
 struct Manager {
     NotificationCenter center;
     LoopMainQueue mainQueue;
-    // The network is allowed only for "download run"; the other actions leave the queue to it.
     FakeReachability reachability;
+    FreeSpaceCheck freeSpace;
     DownloadHelper helper;
 
     explicit Manager(NetworkStatus network)
         : reachability(center, network),
-          helper(DownloadEnvironment{mainQueue, center, reachability, nullptr, nullptr, nullptr}) {}
+          freeSpace(
+              mainQueue, center, this,
+              [](const std::string& title, const std::string& message, const std::string&) {
+                  std::cerr << "vexa-cli: " << title << ": " << message << "\n";
+              },
+              freeSpaceBytes),
+          helper(DownloadEnvironment{mainQueue, center, reachability,
+                                     [this] { return freeSpace.checkFreeSpace(); }, nullptr,
+                                     nullptr}) {}
 };
 
 Downloading ExistingDownload(const std::string& text) {

@@ -188,6 +188,27 @@ TEST_F(CliPlaybackTest, DownloadedVideoPlaysFromItsDownloadWithoutThePortal) {
     EXPECT_TRUE(cache_test::ReadCacheFile(folder + "/0.mav").body == downloaded);
 }
 
+TEST_F(CliPlaybackTest, NearlyFullDiskLeavesDownloadsPausedWithAWarning) {
+    const std::string small = dir_.path() + "/small";
+    std::filesystem::create_directories(small);
+    const ProcessResult mounted =
+        vexa::test::RunProcess({"mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", small});
+    if (mounted.exit_code != 0) {
+        GTEST_SKIP() << "a small file system needs mount rights: " << mounted.err;
+    }
+    setenv("XDG_DATA_HOME", small.c_str(), 1);
+    // Nothing returns early while the file system is mounted.
+    EXPECT_EQ(Records({"download", "add", "30001"}).size(), 1u);
+    const ProcessResult run = Cli({"download", "run"});
+    const std::vector<nlohmann::json> listed = Records({"download", "list"});
+    vexa::test::RunProcess({"umount", small});
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_NE(run.out.find("0 done, 0 failed, 1 paused"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("剩余空间小于1G"), std::string::npos) << run.err;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["status"], "paused");
+}
+
 TEST_F(CliPlaybackTest, WatchLaterAndFavouritesKeepOneEntryPerVideo) {
     for (const std::string list : {"later", "fav"}) {
         SCOPED_TRACE(list);
