@@ -107,6 +107,12 @@ TEST_F(CliAccountTest, LogsInSharesCommentsAndLogsOut) {
 
     ProcessResult comment = Cli({"comment", "sp", "1-1-10035", "好看"});
     EXPECT_EQ(comment.exit_code, 0) << comment.out << comment.err;
+    std::vector<nlohmann::json> thread = Records({"comments", "sp", "1-1-10035"});
+    ASSERT_FALSE(thread.empty());
+    EXPECT_EQ(thread[0]["commentDetail"], "好看");
+    ProcessResult reply =
+        Cli({"reply", "sp", "1-1-10035", thread[0]["commentMid"].get<std::string>(), "同意"});
+    EXPECT_EQ(reply.exit_code, 0) << reply.out << reply.err;
 
     // A service that cannot be reached fails the share instead of reporting it done.
     PointAt("http://127.0.0.1:1");
