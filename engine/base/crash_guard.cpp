@@ -18,9 +18,13 @@ struct ExitRecord {
 pthread_key_t g_record_key;  // written once by the install, before any engine thread exists
 pthread_once_t g_key_once = PTHREAD_ONCE_INIT;
 
-void FreeRecord(void* record) { delete static_cast<ExitRecord*>(record); }
+void FreeRecord(void* record) {
+    delete static_cast<ExitRecord*>(record);
+}
 
-void CreateKey() { os_tls_key_create(&g_record_key, FreeRecord); }
+void CreateKey() {
+    os_tls_key_create(&g_record_key, FreeRecord);
+}
 
 // pthread_exit unwinds through libgcc_s, which glibc loads on first use. Loading it inside
 // the handler would allocate while the faulting thread may hold the allocator's lock, so one

@@ -27,9 +27,15 @@ int os_mutex_init(pthread_mutex_t* mutex) {
     return 0;
 }
 
-int os_mutex_destroy(pthread_mutex_t* mutex) { return pthread_mutex_destroy(mutex); }
-int os_mutex_lock(pthread_mutex_t* mutex) { return pthread_mutex_lock(mutex); }
-int os_mutex_unlock(pthread_mutex_t* mutex) { return pthread_mutex_unlock(mutex); }
+int os_mutex_destroy(pthread_mutex_t* mutex) {
+    return pthread_mutex_destroy(mutex);
+}
+int os_mutex_lock(pthread_mutex_t* mutex) {
+    return pthread_mutex_lock(mutex);
+}
+int os_mutex_unlock(pthread_mutex_t* mutex) {
+    return pthread_mutex_unlock(mutex);
+}
 
 int os_cond_init(pthread_cond_t* cond) {
     const int rc = pthread_cond_init(cond, nullptr);
@@ -39,8 +45,12 @@ int os_cond_init(pthread_cond_t* cond) {
     return 0;
 }
 
-int os_cond_destroy(pthread_cond_t* cond) { return pthread_cond_destroy(cond); }
-int os_cond_signal(pthread_cond_t* cond) { return pthread_cond_signal(cond); }
+int os_cond_destroy(pthread_cond_t* cond) {
+    return pthread_cond_destroy(cond);
+}
+int os_cond_signal(pthread_cond_t* cond) {
+    return pthread_cond_signal(cond);
+}
 int os_cond_wait(pthread_cond_t* cond, pthread_mutex_t* mutex) {
     return pthread_cond_wait(cond, mutex);
 }
@@ -52,9 +62,13 @@ int os_sem_create(sem_t* sem, unsigned initial_value) {
     return 0;
 }
 
-int os_sem_destroy(sem_t* sem) { return sem_destroy(sem); }
+int os_sem_destroy(sem_t* sem) {
+    return sem_destroy(sem);
+}
 
-int os_sem_signal(sem_t* sem) { return sem_post(sem) == 0 ? 0 : EINVAL; }
+int os_sem_signal(sem_t* sem) {
+    return sem_post(sem) == 0 ? 0 : EINVAL;
+}
 
 int os_sem_wait(sem_t* sem) {
     // A signal handler interrupting the wait is not a reason to stop waiting.

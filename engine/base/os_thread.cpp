@@ -55,9 +55,15 @@ int os_thread_create(pthread_t* thread, os_thread_entry entry, void* argument) {
     return rc;
 }
 
-int os_thread_join(pthread_t thread, void** result) { return pthread_join(thread, result); }
-int os_thread_detach(pthread_t thread) { return pthread_detach(thread); }
-int os_thread_cancel(pthread_t thread) { return pthread_cancel(thread); }
+int os_thread_join(pthread_t thread, void** result) {
+    return pthread_join(thread, result);
+}
+int os_thread_detach(pthread_t thread) {
+    return pthread_detach(thread);
+}
+int os_thread_cancel(pthread_t thread) {
+    return pthread_cancel(thread);
+}
 
 int os_cancel_disable() {
     int previous = PTHREAD_CANCEL_ENABLE;
@@ -65,13 +71,23 @@ int os_cancel_disable() {
     return previous;
 }
 
-void os_cancel_restore(int state) { pthread_setcancelstate(state, nullptr); }
-void os_testcancel() { pthread_testcancel(); }
+void os_cancel_restore(int state) {
+    pthread_setcancelstate(state, nullptr);
+}
+void os_testcancel() {
+    pthread_testcancel();
+}
 
 int os_tls_key_create(pthread_key_t* key, void (*destructor)(void*)) {
     return pthread_key_create(key, destructor);
 }
-int os_tls_set(pthread_key_t key, const void* value) { return pthread_setspecific(key, value); }
-void* os_tls_get(pthread_key_t key) { return pthread_getspecific(key); }
+int os_tls_set(pthread_key_t key, const void* value) {
+    return pthread_setspecific(key, value);
+}
+void* os_tls_get(pthread_key_t key) {
+    return pthread_getspecific(key);
+}
 
-bool os_is_engine_thread() { return t_engine_thread; }
+bool os_is_engine_thread() {
+    return t_engine_thread;
+}

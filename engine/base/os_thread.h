@@ -13,7 +13,7 @@ int os_thread_join(pthread_t thread, void** result);
 int os_thread_detach(pthread_t thread);
 int os_thread_cancel(pthread_t thread);
 
-int os_cancel_disable();            // returns the previous cancellation state
+int os_cancel_disable();  // returns the previous cancellation state
 void os_cancel_restore(int state);
 void os_testcancel();
 

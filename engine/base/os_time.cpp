@@ -8,14 +8,16 @@
 uint64_t os_clock_us() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000u;
 }
 
 int os_sleep_us(int64_t micros) {
     if (micros <= 0) {
         return 0;
     }
-    timespec want{static_cast<time_t>(micros / 1000000), static_cast<long>((micros % 1000000) * 1000)};
+    timespec want{static_cast<time_t>(micros / 1000000),
+                  static_cast<long>((micros % 1000000) * 1000)};
     timespec left{};
     // Each retry asks only for what the interrupted call said was left.
     while (nanosleep(&want, &left) != 0) {

@@ -46,7 +46,9 @@ template <class T>
 class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* object) { Reset(object); }  // NOLINT(google-explicit-constructor): adopts like a raw owner
+    RefPtr(T* object) {
+        Reset(object);
+    }  // NOLINT(google-explicit-constructor): adopts like a raw owner
     RefPtr(const RefPtr& other) { Reset(other.ptr_); }
     RefPtr(RefPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
     ~RefPtr() { Reset(nullptr); }

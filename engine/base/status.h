@@ -3,11 +3,11 @@
 #pragma once
 
 enum EngineStatus : int {
-    ENGINE_OK = 1,          // success / true
-    ENGINE_NOTHING = 0,     // success with nothing to report, end of data, false
-    ENGINE_FAIL = -1,       // failure
-    ENGINE_EPROTO = -2,     // one HTTP request failed at the protocol level
-    ENGINE_EGENERIC = -666, // the HTTP access layer failed to open or seek
+    ENGINE_OK = 1,           // success / true
+    ENGINE_NOTHING = 0,      // success with nothing to report, end of data, false
+    ENGINE_FAIL = -1,        // failure
+    ENGINE_EPROTO = -2,      // one HTTP request failed at the protocol level
+    ENGINE_EGENERIC = -666,  // the HTTP access layer failed to open or seek
 };
 
 // Stored in a segment download that ended short of the size the server announced.

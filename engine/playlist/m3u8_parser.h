@@ -5,7 +5,7 @@
 #include "engine/playlist/playlist_parser.h"
 
 class CM3U8Parser : public CPlaylistParser {
-  public:
+public:
     CM3U8Parser() : CPlaylistParser(PLAYLIST_KIND_M3U8) {}
 
     int Parse(const char* path) override;
@@ -21,7 +21,7 @@ class CM3U8Parser : public CPlaylistParser {
     int32_t GetMediaSequence() const { return media_sequence_; }
     bool HasEndList() const { return end_list_; }
 
-  private:
+private:
     int32_t target_duration_ = 0;
     int32_t media_sequence_ = 0;
     bool end_list_ = false;

@@ -34,7 +34,7 @@ enum PlaylistKind : int { PLAYLIST_KIND_TAVO = 0, PLAYLIST_KIND_M3U8 = 1 };
 constexpr size_t kMaxPlaylistEntries = 100000;
 
 class CPlaylistParser : public RefCountImpl {
-  public:
+public:
     CPlaylistParser() = default;
     ~CPlaylistParser() override;
 
@@ -59,7 +59,7 @@ class CPlaylistParser : public RefCountImpl {
     virtual void UpdateSegment(int index, int64_t duration, int64_t start, int64_t byte_size,
                                int64_t byte_offset);
 
-  protected:
+protected:
     struct Segment {
         std::string url;
         int64_t duration = 0;
@@ -98,7 +98,7 @@ class CPlaylistParser : public RefCountImpl {
     std::string redirect_url_;
     bool modified_ = false;
 
-  private:
+private:
     PlaylistKind kind_ = PLAYLIST_KIND_TAVO;
     PlaylistLineReader reader_;
 };

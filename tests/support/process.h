@@ -26,7 +26,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 // Runs a program in the background until it is stopped. The destructor ends it and every
 // process it started (SIGTERM, then SIGKILL after 5 s) and reaps it.
 class SpawnedProcess {
-  public:
+public:
     // stdout and stderr are appended to `log_path` ("" discards them). Throws
     // std::runtime_error when the program cannot start.
     explicit SpawnedProcess(const std::vector<std::string>& argv, const std::string& log_path = "");
@@ -41,7 +41,7 @@ class SpawnedProcess {
     // Ends it as the destructor does and returns how it ended.
     int Stop();
 
-  private:
+private:
     pid_t pid_;  // owned by the creating thread, like the whole object
     bool reaped_ = false;
     int exit_code_ = -1;

@@ -62,7 +62,7 @@ enum class Wait { kReady, kStopped, kTimedOut };
 
 // What one connection needs from the server: the stop pipe every wait polls beside the socket.
 class Socket {
-  public:
+public:
     Socket(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
     ~Socket() { ::close(fd_); }
     Socket(const Socket&) = delete;
@@ -173,7 +173,7 @@ class Socket {
         }
     }
 
-  private:
+private:
     int fd_;
     int stop_fd_;
 };

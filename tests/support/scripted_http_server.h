@@ -51,7 +51,7 @@ struct ReceivedRequest {
 };
 
 class ScriptedHttpServer {
-  public:
+public:
     using Handler = std::function<ScriptedReply(const ReceivedRequest&)>;
 
     ScriptedHttpServer();   // binds 127.0.0.1 on a free port and starts serving
@@ -76,7 +76,7 @@ class ScriptedHttpServer {
                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     size_t connections_accepted() const;
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -17,7 +17,7 @@ using std::chrono::seconds;
 
 // A bare client, so the tests see exactly the bytes on the wire.
 class RawClient {
-  public:
+public:
     explicit RawClient(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -55,7 +55,7 @@ class RawClient {
         return out;
     }
 
-  private:
+private:
     int fd_;
     bool connected_ = false;
 };

@@ -7,7 +7,7 @@
 namespace vexa::test {
 
 class TempDir {
-  public:
+public:
     explicit TempDir(std::string_view prefix = "vexa-test");  // throws std::runtime_error
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -17,7 +17,7 @@ class TempDir {
     // Writes `contents` to path()/relative, creating the folders on the way; returns the path.
     std::string WriteFile(std::string_view relative, std::string_view contents) const;
 
-  private:
+private:
     std::string path_;
 };
 

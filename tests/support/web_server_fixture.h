@@ -57,7 +57,7 @@ struct WebServerOptions {
 };
 
 class WebServerFixture {
-  public:
+public:
     explicit WebServerFixture(WebServerOptions options = {});
     ~WebServerFixture();
     WebServerFixture(const WebServerFixture&) = delete;
@@ -79,7 +79,7 @@ class WebServerFixture {
         size_t at_least = 0, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     std::string ErrorLog() const;
 
-  private:
+private:
     std::string WriteLighttpdConfig() const;
     std::string WriteNginxConfig() const;
     std::vector<std::string> CommandLine(const std::string& config) const;

@@ -39,7 +39,7 @@ std::string PatternedBytes(size_t n) {
 }
 
 class WebServerFixtureTest : public ::testing::TestWithParam<WebServerKind> {
-  protected:
+protected:
     WebServerOptions Options() const {
         WebServerOptions options;
         options.kind = GetParam();
@@ -93,8 +93,7 @@ TEST_P(WebServerFixtureTest, RedirectsWithRelativeAndAbsoluteLocationsAndSetsCoo
     server.WriteFile("target.txt", "arrived");
     struct {
         std::string path, location;
-    } cases[] = {{"/relative.m3u8", "/target.txt"},
-                 {"/absolute", server.Origin() + "/target.txt"}};
+    } cases[] = {{"/relative.m3u8", "/target.txt"}, {"/absolute", server.Origin() + "/target.txt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         CurlReply reply = Curl({server.Url(c.path)});

@@ -7,12 +7,12 @@
 namespace vexa::test {
 
 class StoreTestFolder {
-  public:
+public:
     StoreTestFolder() { setAppDataFolder(folder_.path()); }
     ~StoreTestFolder() { setAppDataFolder({}); }
     const std::filesystem::path& path() const { return folder_.path(); }
 
-  private:
+private:
     ScratchFolder folder_;
 };
 

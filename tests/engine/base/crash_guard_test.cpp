@@ -17,7 +17,9 @@ struct FaultingThread {
     int signal_number = SIGSEGV;
 };
 
-void CountHook(void* raw) { static_cast<FaultingThread*>(raw)->hook_calls.fetch_add(1); }
+void CountHook(void* raw) {
+    static_cast<FaultingThread*>(raw)->hook_calls.fetch_add(1);
+}
 
 void* FaultAfterRegistering(void* raw) {
     auto* t = static_cast<FaultingThread*>(raw);
@@ -83,7 +85,9 @@ TEST_P(CrashGuard, FaultRunsTheHookOnceAndOnlyThatThreadEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashGuard, ::testing::Values(SIGSEGV, SIGABRT),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param == SIGSEGV ? "segv" : "abort"; });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return p.param == SIGSEGV ? "segv" : "abort";
+                         });
 
 TEST(CrashGuardInstall, IgnoresSigpipe) {
     os_crash_guard_install();

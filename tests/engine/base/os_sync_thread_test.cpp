@@ -69,8 +69,8 @@ struct Handoff {
     pthread_mutex_t mutex;
     pthread_cond_t cond;
     sem_t done;
-    int produced = 0;   // guarded by mutex
-    int consumed = 0;   // guarded by mutex
+    int produced = 0;  // guarded by mutex
+    int consumed = 0;  // guarded by mutex
 };
 
 void* Consume(void* raw) {

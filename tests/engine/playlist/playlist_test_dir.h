@@ -10,7 +10,7 @@
 #include <string>
 
 class PlaylistTestDir : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/vexa-playlist-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -10,7 +10,7 @@
 namespace vexa::test {
 
 class FakeNetworkTree {
-  public:
+public:
     FakeNetworkTree() {
         std::filesystem::create_directories(sysClassNet());
         std::filesystem::create_directories(procNet());
@@ -52,7 +52,7 @@ class FakeNetworkTree {
         std::ofstream(path) << text;
     }
 
-  private:
+private:
     ScratchFolder folder_;
 };
 

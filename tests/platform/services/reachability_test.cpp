@@ -71,7 +71,7 @@ TEST(ReachabilityProbeTest, DefaultRouteThroughAnUpInterfaceDecides) {
 
 // Collects reachability notifications from whichever thread posts them.
 class ChangeRecorder {
-  public:
+public:
     ChangeRecorder(NotificationCenter& center, const Reachability& watch)
         : observation_(center.addObserver(
               kReachabilityChangedNotification,
@@ -97,7 +97,7 @@ class ChangeRecorder {
         return postedOn_;
     }
 
-  private:
+private:
     std::mutex lock_;
     std::condition_variable changed_;
     int count_ = 0;             // guarded by lock_

@@ -11,14 +11,14 @@
 namespace vexa::test {
 
 class ScratchFolder {
-  public:
+public:
     ScratchFolder();  // aborts the test program when no temporary folder can be made
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
