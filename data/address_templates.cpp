@@ -1,20 +1,13 @@
 #include "data/address_templates.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "app/store/setting.h"
 #include "data/address_format.h"
 
 namespace vexa {
 
 namespace {
-
-std::string Lowered(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 std::string NewsRoll(std::string_view channel, std::string_view cat1, std::string_view tag,
                      std::string_view extra = {}) {
@@ -291,13 +284,9 @@ std::string AddressTemplates::getFeedbackPageAddress() const {
     return config_.hostedAdminService + "/admin/page/feedback-iphone.php";
 }
 
+// The rule belongs to the settings store; the readers reach it through here.
 bool AddressTemplates::isLiveVideoUrl(std::string_view url) {
-    if (url.empty()) {
-        return false;
-    }
-    const std::string lower = Lowered(url);
-    return lower.starts_with("http:") &&
-           (lower.ends_with(".m3u8") || lower.find("live_proxy_dll") != std::string::npos);
+    return Setting::isLiveVideoUrl(std::string(url));
 }
 
 }  // namespace vexa
