@@ -48,11 +48,15 @@ struct PlaylistHandle {
     bool running = false;         // guarded by event_lock
     bool seeking = false;         // guarded by event_lock
     bool reopen_pending = false;  // guarded by event_lock: a seek opened a new core
-    double seek_target = 0;       // guarded by event_lock, seconds
-    double last_position = 0;     // guarded by event_lock, seconds
-    int width = 0;                // guarded by event_lock
-    int height = 0;               // guarded by event_lock
-    double sample_aspect = 1.0;   // guarded by event_lock
+    // Guarded by event_lock: the playlist could not go on (305 was sent). The core still
+    // shows what it holds, but what it says from here on is not news, and its end does not
+    // lead to another segment. A seek that opens a new core clears it.
+    bool failed = false;
+    double seek_target = 0;      // guarded by event_lock, seconds
+    double last_position = 0;    // guarded by event_lock, seconds
+    int width = 0;               // guarded by event_lock
+    int height = 0;              // guarded by event_lock
+    double sample_aspect = 1.0;  // guarded by event_lock
 
     int last_percent = -1;  // owned by the control thread
 
@@ -89,6 +93,9 @@ void HandleEvent(const EngineEvent& event, void* user) {
     bool next_segment = false;
     {
         OsMutexLock hold(&handle->event_lock);
+        if (handle->failed) {
+            return;
+        }
         const int code = event.code;
         const bool settling = code == EVENT_PLAYING || code == EVENT_CLOSED ||
                               code == EVENT_END_OF_MEDIA || code == EVENT_PAUSED ||
@@ -149,13 +156,19 @@ int SourceRead(void* user, uint8_t* buffer, int size) {
     if (n >= 0) {
         return n;
     }
-    // A failed read ends the stream; the interface hears of it unless we are closing.
+    // A failed read ends the stream; the interface hears of it once, unless we are closing.
+    // The core may read again after the end it was given, and is answered the same.
     if (!handle->player->IsStopped()) {
+        bool news = false;
         {
             OsMutexLock hold(&handle->event_lock);
+            news = !handle->failed;
+            handle->failed = true;
             handle->status = EVENT_OPEN_FAILED;
         }
-        Notify(handle, EVENT_OPEN_FAILED, 0);
+        if (news) {
+            Notify(handle, EVENT_OPEN_FAILED, 0);
+        }
     }
     return 0;
 }
@@ -222,6 +235,7 @@ void FailSwitch(PlaylistHandle* handle) {
     {
         OsMutexLock hold(&handle->event_lock);
         handle->running = false;
+        handle->failed = true;
         handle->status = EVENT_OPEN_FAILED;
         handle->seeking = false;
         handle->reopen_pending = false;
@@ -296,6 +310,7 @@ void Seek(PlaylistHandle* handle, int64_t t) {
     {
         OsMutexLock hold(&handle->event_lock);
         handle->reopen_pending = true;
+        handle->failed = false;
     }
     // A segment's own URL opens at the offset; a start-parameter stream begins at its
     // keyframe, which is the offset already.

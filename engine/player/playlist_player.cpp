@@ -39,11 +39,13 @@ SegmentSplitter::~SegmentSplitter() {
 
 CPlaylistPlayer::CPlaylistPlayer() {
     os_mutex_init(&lock_);
+    os_mutex_init(&prepare_lock_);
 }
 
 CPlaylistPlayer::~CPlaylistPlayer() {
     CloseSplice();
     ClosePlaylist();
+    os_mutex_destroy(&prepare_lock_);
     os_mutex_destroy(&lock_);
 }
 
@@ -98,8 +100,7 @@ int CPlaylistPlayer::OpenPlaylist(const char* url) {
         current_ = PlaylistSegment{};
         pending_ = PlaylistSegment{};
         base_ = PlaylistSegment{};
-        failed_index_ = -2;
-        failure_run_ms_ = 0;
+        failure_run_.Reset();
         state_ = EVENT_OPENING;
     }
     const char* seek_mode = parser_->GetSeekMode();
@@ -170,6 +171,7 @@ bool CPlaylistPlayer::StartsNewStream(int index) {
 }
 
 int CPlaylistPlayer::NextSegmentUrl(SegmentInfo* out) {
+    OsMutexLock preparing(&prepare_lock_);
     int current_index = -1;
     int pending_index = -1;
     {
@@ -177,7 +179,9 @@ int CPlaylistPlayer::NextSegmentUrl(SegmentInfo* out) {
         current_index = current_.index;
         pending_index = pending_item_ ? pending_.index : -1;
     }
-    if (pending_index >= 0 && pending_index != current_index) {
+    // Only a segment ahead of the current one is its successor; the timeline never runs
+    // backwards.
+    if (pending_index > current_index) {
         return GetSegment(pending_index, out);
     }
     // A segment that already failed is passed over while the run of failures stays
@@ -350,6 +354,11 @@ void CPlaylistPlayer::DropPendingStartStream(int index) {
 }
 
 int CPlaylistPlayer::PrepareSeek(int index, int64_t offset, std::string* url) {
+    {
+        // The user chose another place: failures passed over on the way here are history.
+        OsMutexLock hold(&lock_);
+        failure_run_.Reset();
+    }
     SegmentInfo segment;
     if (GetSegment(index, &segment) != 1) {
         return 0;
@@ -568,18 +577,7 @@ void CPlaylistPlayer::SourceClose(const char*) {
 }
 
 bool CPlaylistPlayer::AddFailureLocked(int index, int64_t amount) {
-    if (failed_index_ == -2 || index == failed_index_ + 1) {
-        failure_run_ms_ += amount;
-    } else {
-        failure_run_ms_ = amount;
-    }
-    failed_index_ = index;
-    if (failure_run_ms_ <= kSegmentFailureRunLimitMs) {
-        return true;
-    }
-    failed_index_ = -2;
-    failure_run_ms_ = 0;
-    return false;
+    return failure_run_.Add(index, amount);
 }
 
 int CPlaylistPlayer::ReadCurrent(uint8_t* buffer, int length) {
@@ -740,6 +738,10 @@ bool CPlaylistPlayer::TranslateEvent(const EngineEvent&, EngineEvent*) {
 }
 
 void CPlaylistPlayer::PrepareNextIfEnding() {
+    // The reader is choosing the next segment itself: nothing to prepare early.
+    if (pthread_mutex_trylock(&prepare_lock_) != 0) {
+        return;
+    }
     int next = -1;
     {
         OsMutexLock hold(&lock_);
@@ -752,6 +754,7 @@ void CPlaylistPlayer::PrepareNextIfEnding() {
     if (next >= 0 && next < segment_count_) {
         PrepareSegment(next, nullptr, nullptr, 0, 1);
     }
+    os_mutex_unlock(&prepare_lock_);
 }
 
 bool FFPlaylistPlayer::CanContinue() {

@@ -26,6 +26,7 @@
 #include "engine/cache/catch_manager.h"
 #include "engine/cache/playlist_catch.h"
 #include "engine/player/engine_event.h"
+#include "engine/player/segment_failure_run.h"
 #include "engine/playlist/playlist_parser.h"
 
 class FlvCatchItemSource;
@@ -141,7 +142,7 @@ private:
     };
     CurrentStream SnapshotCurrent();
     // A failed segment's unplayed part joins the failure run; true while the run is
-    // within the limit (the run is reset when it is not).
+    // within the limit.
     bool AddFailureLocked(int index, int64_t amount);
     bool StartsNewStream(int index);
     bool IsStartParameterStream(CCatchItem* item, int index);
@@ -192,8 +193,12 @@ private:
     // thread of the current core (cores follow one another, each joined before the next).
     std::unique_ptr<FlvCatchItemSource> splice_inner_;
     std::unique_ptr<FlvSplicedSource> splice_;
-    int failed_index_ = -2;       // guarded by lock_; -2: none
-    int64_t failure_run_ms_ = 0;  // guarded by lock_
+    SegmentFailureRun failure_run_{kSegmentFailureRunLimitMs};  // guarded by lock_
+    // Held while the next segment is chosen and prepared, so that the reader running on
+    // and the control thread preparing early never interleave: an early preparation that
+    // finished after the reader had moved on would leave a pending segment behind the
+    // current one. Taken before lock_, never the other way round.
+    mutable pthread_mutex_t prepare_lock_;
 };
 
 // The player the control functions use: events translated for the interface.

@@ -2,6 +2,8 @@
 // playlist are ffmpeg's, a discontinuity opens a new core while the position keeps
 // counting, seeks land in the right segment, a broken segment is passed over, and a cached
 // playlist plays without the network.
+#include "engine/player/playlist_player.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cache/catch_manager.h"
 #include "engine/player/playlist_control.h"
 #include "engine/player/playlist_session.h"
 #include "engine/subtitle/subtitle_display.h"
@@ -253,6 +256,31 @@ TEST_F(PlaylistPlayerTest, FailedSegmentsArePassedOverForAMinuteAtMost) {
         EXPECT_TRUE(target.WaitForFrames(frames, 30s));
         EXPECT_EQ(target.Md5s().size(), frames);
     }
+}
+
+// An early preparation that finishes after the reader has moved on leaves a pending
+// segment behind the current one; the successor is still the segment ahead.
+TEST_F(PlaylistPlayerTest, TheNextSegmentIsNeverOneAlreadyPassed) {
+    RefPtr<VPlaylistCatchManager> manager = new VPlaylistCatchManager;
+    RefPtr<CPlaylistPlayer> player = new CPlaylistPlayer;
+    player->SetManager(manager.get());
+    player->SetCacheDir(cache_.path().c_str());
+    ASSERT_EQ(player->OpenPlaylist(Url("/hls/vod/index.m3u8").c_str()), 1);
+    SourceOpenResult opened;
+    SegmentInfo segment;
+    ASSERT_EQ(player->PrepareSegment(0, &segment, nullptr, 0, 0), 1);
+    ASSERT_EQ(player->SourceOpen(segment.url, &opened), 1);
+    ASSERT_EQ(player->NextSegmentUrl(&segment), 1);
+    ASSERT_EQ(player->SourceOpen(segment.url, &opened), 1);
+    ASSERT_EQ(player->CurrentIndex(), 1);
+
+    ASSERT_EQ(player->PrepareSegment(0, nullptr, nullptr, 0, 0), 1);  // the late preparation
+    ASSERT_EQ(player->NextSegmentUrl(&segment), 1);
+    SegmentInfo third;
+    ASSERT_EQ(player->GetSegment(2, &third), 1);
+    EXPECT_STREQ(segment.url, third.url);
+    player->StopReading();
+    player->ClosePlaylist();
 }
 
 // Subtitle texts with the steady-clock time each one was shown.
