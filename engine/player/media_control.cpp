@@ -11,7 +11,8 @@ MediaControl::MediaControl(VideoTarget* target, PlayerSettings settings,
 
 MediaControl::~MediaControl() {
     CloseVideo();
-    if (manager_) {
+    // A shared manager's other catchers (downloads) are not ours to stop.
+    if (manager_ && owns_manager_) {
         manager_->StopAll();
     }
 }
@@ -23,10 +24,14 @@ bool MediaControl::LoadVideo(const char* url, const char* subtitle_file, int med
     if (IsPlaylist()) {
         if (!manager_) {
             manager_ = new VPlaylistCatchManager;
+            owns_manager_ = true;
         }
         PlaylistOpenOptions options;
         options.settings = settings_;
         options.cache_dir = cache_dir_;
+        if (subtitle_file != nullptr) {
+            options.subtitle_path = subtitle_file;
+        }
         playlist_ = playlist_open(manager_.get(), url, start_position, PLAYLIST_MODE_NORMAL,
                                   target_, options);
         if (playlist_ == nullptr) {

@@ -52,6 +52,7 @@ private:
     const PlayerSettings settings_;
     const std::string cache_dir_;
     RefPtr<VPlaylistCatchManager> manager_;
+    bool owns_manager_ = false;  // made here: its catchers stop with this control
     int media_type_ = 0;
     PlayerCore* media_ = nullptr;
     PlaylistHandle* playlist_ = nullptr;

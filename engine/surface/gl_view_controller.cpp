@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -30,8 +31,10 @@ int DivideUp(int value, int divisor) {
 
 }  // namespace
 
-GLViewController::GLViewController(GpuContextProvider* provider, PlayerSettings settings)
-    : provider_(provider), settings_(std::move(settings)) {
+GLViewController::GLViewController(GpuContextProvider* provider, PlayerSettings settings,
+                                   VPlaylistCatchManager* manager, std::string playlist_cache_dir)
+    : provider_(provider),
+      control_(this, std::move(settings), manager, std::move(playlist_cache_dir)) {
     os_mutex_init(&ring_lock_);
     os_cond_init(&ring_changed_);
 }
@@ -274,65 +277,51 @@ bool GLViewController::drawFrame() {
 bool GLViewController::LoadVideo(const char* url, const char* subtitle_file, int media_type,
                                  double start_position) {
     CloseVideo();
-    if (media_type != 0) {
-        return false;
-    }
     {
         OsMutexLock hold(&ring_lock_);
         abort_ = false;
     }
-    media_type_ = media_type;
-    media_ = player_open(url, start_position, subtitle_file, this, nullptr, nullptr, settings_);
-    if (media_ == nullptr) {
-        return false;
-    }
-    player_play(media_);
-    duration_ = player_duration(media_);
-    return true;
+    return control_.LoadVideo(url, subtitle_file, media_type, start_position);
 }
 
 void GLViewController::CloseVideo() {
     {
+        // A frame waiting for a free slot gives up, so the video thread can be joined.
         OsMutexLock hold(&ring_lock_);
         abort_ = true;
         pthread_cond_broadcast(&ring_changed_);
     }
-    if (media_ != nullptr) {
-        player_close(media_);
-        media_ = nullptr;
-    }
-    duration_ = 0;
+    control_.CloseVideo();
 }
 
 void GLViewController::playVideo() {
-    player_play(media_);
+    control_.playVideo();
 }
 
 void GLViewController::pauseVideo() {
-    player_pause(media_);
+    control_.pauseVideo();
 }
 
 void GLViewController::seekTo(double seconds) {
-    player_seek(media_, seconds);
+    control_.seekTo(seconds);
 }
 
 double GLViewController::getDuration() const {
-    return media_ != nullptr ? duration_ : 0;
+    return control_.getDuration();
 }
 
 double GLViewController::getCurrentPos() const {
-    return player_position(media_);
+    return control_.getCurrentPos();
 }
 
 void GLViewController::videoSize(int* width, int* height) const {
-    *width = player_video_width(media_);
-    *height = player_video_height(media_);
+    control_.videoSize(width, height);
 }
 
 double GLViewController::sampleAspect() const {
-    return player_sample_aspect(media_);
+    return control_.sampleAspect();
 }
 
 std::unique_ptr<CapturedImage> GLViewController::captureImage() {
-    return player_capture_frame(media_);
+    return control_.captureImage();
 }

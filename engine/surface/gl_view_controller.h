@@ -1,7 +1,7 @@
 // The video surface: receives decoded frames from a player core's video thread, uploads them
 // into textures of a two-slot ring on that thread, and draws the newest one at each refresh
 // on the drawing thread. It is also the bridge through which a player screen opens, drives
-// and closes single media, and it forwards the engine's events to its delegate.
+// and closes single media or playlists, and it forwards the engine's events to its delegate.
 #pragma once
 
 #include <pthread.h>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/cache/catch_manager.h"
+#include "engine/player/media_control.h"
 #include "engine/player/player_api.h"
 #include "engine/player/player_settings.h"
 #include "engine/player/video_target.h"
@@ -21,8 +23,12 @@
 
 class GLViewController : public VideoTarget {
 public:
-    // `settings` is handed to every player core the controller opens.
-    GLViewController(GpuContextProvider* provider, PlayerSettings settings);
+    // `settings` is handed to every player core the controller opens. Playlists open on
+    // `manager` (the download manager's, so that both share one cache), or on a manager of
+    // the controller's own made at the first playlist; `playlist_cache_dir` holds the cache
+    // of http playlists.
+    GLViewController(GpuContextProvider* provider, PlayerSettings settings,
+                     VPlaylistCatchManager* manager = nullptr, std::string playlist_cache_dir = {});
     ~GLViewController() override;
     GLViewController(const GLViewController&) = delete;
     GLViewController& operator=(const GLViewController&) = delete;
@@ -35,8 +41,8 @@ public:
 
     void setNotifyDelegate(SurfaceDelegate* delegate) { notify_delegate_.store(delegate); }
 
-    // Control methods. Media type 0 is single media; other types belong to the playlist
-    // player, which this surface does not open (LoadVideo then answers false).
+    // Control methods, on the drawing thread. Media type 0 is single media, any other a
+    // playlist; later calls go to the family the media was opened with.
     bool LoadVideo(const char* url, const char* subtitle_file, int media_type,
                    double start_position);
     void CloseVideo();
@@ -75,7 +81,6 @@ private:
     void DeleteTextures(Slot* slot);
 
     GpuContextProvider* const provider_;
-    const PlayerSettings settings_;
     std::atomic<SurfaceDelegate*> notify_delegate_{nullptr};
     bool loaded_ = false;  // owned by the drawing thread
 
@@ -101,7 +106,5 @@ private:
     std::vector<uint8_t> conversion_buffer_;  // owned by the video thread
 
     // The open media: owned by the controlling (drawing) thread.
-    PlayerCore* media_ = nullptr;
-    int media_type_ = 0;
-    double duration_ = 0;
+    MediaControl control_;
 };

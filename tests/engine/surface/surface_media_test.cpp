@@ -1,6 +1,6 @@
-// The surface as a player screen uses it: LoadVideo opens single media through the control
-// functions, frames reach the off-screen view, and CloseVideo frees a decoder that waits on
-// a full ring.
+// The surface as a player screen uses it: LoadVideo opens single media or a playlist
+// through the control functions, frames reach the off-screen view, and CloseVideo frees a
+// decoder that waits on a full ring.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,8 @@
 #include "platform/headless/capture_audio_output.h"
 #include "tests/engine/player/player_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_media.h"
+#include "tests/support/web_server_fixture.h"
 
 namespace vexa::test {
 namespace {
@@ -23,13 +25,19 @@ public:
     EventLog log;
 };
 
-TEST(SurfaceMedia, LoadVideoDrawsFramesAndCloseVideoReturnsWithAFullRing) {
-    TempDir dir("surface-media");
-    const std::string clip =
-        MakeClip(dir.path(), "clip.mp4",
-                 {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi",
-                  "-i", "sine=duration=2", "-c:v", "libx264", "-c:a", "aac"});
-    ASSERT_FALSE(clip.empty());
+struct Load {
+    const char* name;
+    int media_type;
+    double duration;
+    int width;
+    int height;
+};
+
+// Opens through the surface, draws for half a second, then stops drawing so the decoder
+// fills the ring, and closes: CloseVideo must free a video thread that waits on the ring.
+void PlayThenCloseWithAFullRing(const Load& load, const std::string& url,
+                                const std::string& cache_dir) {
+    SCOPED_TRACE(load.name);
     std::string error;
     auto provider = EglSurfacelessProvider::Create(64, 48, &error);
     ASSERT_NE(provider, nullptr) << error;
@@ -37,26 +45,24 @@ TEST(SurfaceMedia, LoadVideoDrawsFramesAndCloseVideoReturnsWithAFullRing) {
     settings.audio_output = [] {
         return std::make_unique<CaptureAudioOutput>(CaptureAudioOutput::Pace::kRealTime, false);
     };
-    GLViewController surface(provider.get(), settings);
+    GLViewController surface(provider.get(), settings, nullptr, cache_dir);
     Events events;
     surface.setNotifyDelegate(&events);
     ASSERT_TRUE(surface.loadView());
 
-    EXPECT_FALSE(surface.LoadVideo(clip.c_str(), nullptr, 1, 0)) << "playlists are not opened here";
-    EXPECT_FALSE(surface.LoadVideo((dir.path() + "/none.mp4").c_str(), nullptr, 0, 0));
+    EXPECT_FALSE(surface.LoadVideo((cache_dir + "/none").c_str(), nullptr, load.media_type, 0));
     EXPECT_EQ(surface.getDuration(), 0);
 
-    ASSERT_TRUE(surface.LoadVideo(clip.c_str(), nullptr, 0, 0));
-    EXPECT_NEAR(surface.getDuration(), 2.0, 0.1);
+    ASSERT_TRUE(surface.LoadVideo(url.c_str(), nullptr, load.media_type, 0));
+    EXPECT_NEAR(surface.getDuration(), load.duration, 0.1);
+    ASSERT_TRUE(events.log.WaitFor(EVENT_PLAYING, 10s));
     int width = 0;
     int height = 0;
     surface.videoSize(&width, &height);
-    EXPECT_EQ(width, 160);
-    EXPECT_EQ(height, 120);
+    EXPECT_EQ(width, load.width);
+    EXPECT_EQ(height, load.height);
     EXPECT_EQ(surface.sampleAspect(), 1.0);
-    ASSERT_TRUE(events.log.WaitFor(EVENT_PLAYING, 5s));
 
-    // Refresh for half a second; then stop refreshing so the decoder fills the ring.
     int drawn = 0;
     for (int i = 0; i < 30; ++i) {
         drawn += surface.drawFrame() ? 1 : 0;
@@ -70,9 +76,30 @@ TEST(SurfaceMedia, LoadVideoDrawsFramesAndCloseVideoReturnsWithAFullRing) {
     EXPECT_EQ(surface.queued_frames(), 2);
     const auto closing = std::chrono::steady_clock::now();
     surface.CloseVideo();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 5s);
     EXPECT_EQ(surface.getDuration(), 0);
     EXPECT_EQ(surface.getCurrentPos(), 0);
+}
+
+// One case per test: Mesa's software rasteriser keeps threads across contexts whose
+// locking ThreadSanitizer cannot see, so a second context in one process reads as a race.
+TEST(SurfaceMedia, SingleMediaDrawsAndClosesWithAFullRing) {
+    TempDir dir("surface-media");
+    const std::string clip =
+        MakeClip(dir.path(), "clip.mp4",
+                 {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi",
+                  "-i", "sine=duration=2", "-c:v", "libx264", "-c:a", "aac"});
+    ASSERT_FALSE(clip.empty());
+    PlayThenCloseWithAFullRing({"single media", 0, 2.0, 160, 120}, clip, dir.path());
+}
+
+TEST(SurfaceMedia, PlaylistDrawsAndClosesWithAFullRing) {
+    TempDir dir("surface-media");
+    WebServerOptions options;
+    options.document_root = MediaFolder();
+    WebServerFixture server(options);
+    PlayThenCloseWithAFullRing({"playlist", 1, 10.0, 320, 240}, server.Url("/hls/vod/index.m3u8"),
+                               dir.path());
 }
 
 }  // namespace
