@@ -296,7 +296,9 @@ void Seek(PlaylistHandle* handle, int64_t t) {
     }
     player->BeginSwitch();
     std::string url;
-    if (handle->mode == PLAYLIST_MODE_NO_NETWORK || player->PrepareSeek(index, offset, &url) != 1) {
+    // Without the network a seek reaches what the cache holds; a place that is not cached
+    // leaves the playlist paused.
+    if (player->PrepareSeek(index, offset, &url) != 1) {
         player->EndSwitch();
         EndSeek(handle);
         Notify(handle, EVENT_SEEK_DONE, 0);

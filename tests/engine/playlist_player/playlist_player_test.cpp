@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -256,6 +257,97 @@ TEST_F(PlaylistPlayerTest, FailedSegmentsArePassedOverForAMinuteAtMost) {
         EXPECT_TRUE(target.WaitForFrames(frames, 30s));
         EXPECT_EQ(target.Md5s().size(), frames);
     }
+}
+
+// Segments that vanish from the server while the playlist plays are passed over: the
+// playlist ends with 304 after the whole segments that were there, and closing returns.
+TEST_F(PlaylistPlayerTest, SegmentsThatVanishMidPlayArePassedOver) {
+    TempDir served("vexa-plplayer-root");
+    fs::copy(MediaPath("hls/vod"), served.path() + "/vod");
+    WebServerOptions options;
+    options.document_root = served.path();
+    options.kbytes_per_second = 200;  // about a second per segment
+    server_ = std::make_unique<WebServerFixture>(options);
+    const std::vector<std::string> whole = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+
+    auto session = Open("vod/index.m3u8", true);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log_.WaitFor(EVENT_PLAYING, 20s));
+    fs::remove(served.path() + "/vod/seg003.ts");
+    fs::remove(served.path() + "/vod/seg004.ts");
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 60s));
+    EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
+
+    // What played is whole segments of the playlist, in order, without the vanished ones.
+    const std::vector<std::string> shown = target_.Md5s();
+    ASSERT_EQ(shown.size() % 50, 0u);
+    EXPECT_GE(shown.size(), 50u);
+    EXPECT_LT(shown.size(), whole.size());
+    long previous = -1;
+    for (size_t chunk = 0; chunk < shown.size(); chunk += 50) {
+        const auto at =
+            std::search(whole.begin(), whole.end(), shown.begin() + static_cast<long>(chunk),
+                        shown.begin() + static_cast<long>(chunk + 50));
+        ASSERT_NE(at, whole.end()) << "frames " << chunk << " are no segment's";
+        const long segment = (at - whole.begin()) / 50;
+        EXPECT_GT(segment, previous);
+        previous = segment;
+    }
+    const auto closing = std::chrono::steady_clock::now();
+    session.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 20s);
+}
+
+// Closing while the control thread replaces the core for a seek into another segment
+// waits for the replacement and returns, at every point of the switch.
+TEST_F(PlaylistPlayerTest, ClosingDuringACoreSwitchReturns) {
+    for (const auto delay : {0ms, 1ms, 5ms, 20ms, 60ms}) {
+        SCOPED_TRACE(delay.count());
+        EventLog log;
+        RecordingTarget target(&log);
+        PlaylistSessionOptions options = UnpacedSession(Url("/hls/vod/index.m3u8"), cache_.path());
+        options.open.settings.unpaced = false;
+        auto session = PlaylistSession::Open(options, &target);
+        ASSERT_NE(session, nullptr);
+        playlist_play(session->handle());
+        ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s));
+        ASSERT_TRUE(log.WaitFor(EVENT_DOWNLOAD_PERCENT, 20s, 100));
+        playlist_seek(session->handle(), 7.0);
+        std::this_thread::sleep_for(delay);
+        auto closed = std::async(std::launch::async, [&session] { session.reset(); });
+        ASSERT_EQ(closed.wait_for(20s), std::future_status::ready);
+    }
+}
+
+// A fully cached playlist seeks into another segment with the network off.
+TEST_F(PlaylistPlayerTest, CachedPlaylistSeeksWithTheNetworkOff) {
+    const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+    {
+        auto session = Open("hls/vod/index.m3u8", true);
+        ASSERT_NE(session, nullptr);
+        playlist_play(session->handle());
+        ASSERT_TRUE(log_.WaitFor(EVENT_DOWNLOAD_PERCENT, 30s, 100));
+        ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    }
+    const std::string url = server_->Url("/hls/vod/index.m3u8");
+    server_.reset();
+
+    EventLog offline_log;
+    RecordingTarget offline(&offline_log);
+    PlaylistSessionOptions options = UnpacedSession(url, cache_.path(), true);
+    options.open.settings.unpaced = false;
+    auto session = PlaylistSession::Open(options, &offline);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(offline_log.WaitFor(EVENT_PLAYING, 10s));
+    playlist_seek(session->handle(), 7.0);
+    ASSERT_TRUE(offline_log.WaitFor(EVENT_SEEK_DONE, 10s, 0));
+    ASSERT_TRUE(offline_log.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    const int start = TailStart(expected, offline.Md5s());
+    EXPECT_GE(start, 150);
+    EXPECT_LE(start, 175);
+    EXPECT_EQ(CountEvents(offline_log, EVENT_OPEN_FAILED), 0u);
 }
 
 // An early preparation that finishes after the reader has moved on leaves a pending
