@@ -545,5 +545,56 @@ TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAnd
     EXPECT_LE(playlist_position(session->handle()), 40.0);
 }
 
+// In seek-by-URL mode every segment is a stream of its own: three FLV segments play one
+// after another, each on a new core, on one timeline; a seek lands in the last one.
+TEST(PlaylistSeekByUrlTest, FlvSegmentsPlayInTurnAndASeekLandsInALaterOne) {
+    WebServerOptions server_options;
+    server_options.kind = WebServerKind::kNginx;
+    server_options.document_root = MediaFolder();
+    server_options.flv_start_offsets = true;
+    WebServerFixture server(server_options);
+    TempDir served("vexa-plplayer-root");
+    std::string playlist = "#EXTM3U\n#EXT-TAVO-SEEKMODE:vexahlv\n#EXT-X-TARGETDURATION:4\n";
+    std::vector<std::string> expected;
+    for (const char* name : {"seg0.flv", "seg1.flv", "seg2.flv"}) {
+        playlist += std::string("#EXTINF:4.0,\n") + server.Url("/flv/") + name + "\n";
+        const std::vector<std::string> frames = FfmpegFrameMd5s(MediaPath("flv/") + name);
+        expected.insert(expected.end(), frames.begin(), frames.end());
+    }
+    const std::string playlist_path = served.WriteFile("flv.m3u8", playlist + "#EXT-X-ENDLIST\n");
+
+    // A local playlist keeps its cache in its own folder: the second session below seeks
+    // in what the first one cached.
+    {
+        EventLog log;
+        RecordingTarget target(&log);
+        auto session = PlaylistSession::Open(UnpacedSession(playlist_path, served.path()), &target);
+        ASSERT_NE(session, nullptr);
+        playlist_play(session->handle());
+        ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 60s));
+        EXPECT_EQ(target.Md5s(), expected);
+        EXPECT_EQ(CountEvents(log, EVENT_OPENING), 1u);
+        EXPECT_EQ(playlist_duration(session->handle()), 12.0);
+        EXPECT_EQ(playlist_position(session->handle()), 12.0);
+    }
+
+    EventLog log;
+    RecordingTarget target(&log);
+    PlaylistSessionOptions options = UnpacedSession(playlist_path, served.path());
+    options.open.settings.unpaced = false;
+    auto session = PlaylistSession::Open(options, &target);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s));
+    playlist_seek(session->handle(), 9.0);
+    ASSERT_TRUE(log.WaitFor(EVENT_SEEK_DONE, 20s, 0));
+    ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    // Segment 2 begins at 8 s and has a keyframe every second: the new core starts at the
+    // one at 9 s (frame 25 of that segment) at the latest.
+    const int start = TailStart(expected, target.Md5s());
+    EXPECT_GE(start, 200);
+    EXPECT_LE(start, 225);
+}
+
 }  // namespace
 }  // namespace vexa::test
