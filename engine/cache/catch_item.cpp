@@ -180,8 +180,17 @@ void CCatchItem::ReleaseFileLocked() {
 
 void CCatchItem::OpenReader() {
     OsMutexLock lock(&item_mutex_);
-    readers_gone_ = false;
     read_position_ = 0;
+    OpenReaderLocked();
+}
+
+void CCatchItem::OpenPositionalReader() {
+    OsMutexLock lock(&item_mutex_);
+    OpenReaderLocked();
+}
+
+void CCatchItem::OpenReaderLocked() {
+    readers_gone_ = false;
     ++readers_;
     ++users_;
     OpenFileLocked();
@@ -827,15 +836,20 @@ int CCatchItem::WriteNext(const void* data, int length) {
     return done;
 }
 
-int CCatchItem::SeekReader(int64_t offset) {
-    int result = 0;
+int CCatchItem::RequestPosition(int64_t offset) {
     if (IsAvailable(offset, false)) {
-        result = 1;
-    } else if (seekable_.load() && !seek_by_url_.load() && commands_.IsConsumerRunning()) {
+        return 1;
+    }
+    if (seekable_.load() && !seek_by_url_.load() && commands_.IsConsumerRunning()) {
         const int64_t block_start = (offset >> kCacheBlockShift) << kCacheBlockShift;
         commands_.WaitAcknowledged(commands_.Push(kJump, block_start, nullptr));
-        result = 1;
+        return 1;
     }
+    return 0;
+}
+
+int CCatchItem::SeekReader(int64_t offset) {
+    const int result = RequestPosition(offset);
     OsMutexLock lock(&item_mutex_);
     read_position_ = offset;
     return result;

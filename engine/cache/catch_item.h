@@ -55,11 +55,19 @@ public:
     virtual int StartFetch();
     virtual void StopFetch();
     virtual int WaitStopped();
+    // The item's sequential reader (a player core): ReadNext and SeekReader move its one
+    // position, which opening resets to 0.
     virtual void OpenReader();
+    // A reader that keeps its own position and reads with ReadAt; it leaves the sequential
+    // reader's position alone. Closed with CloseReader.
+    virtual void OpenPositionalReader();
     virtual void CloseReader();
     virtual int ReadNext(void* buffer, int length, int timeout_ms);
     virtual int ReadAt(int64_t offset, void* buffer, int length, int timeout_ms);
     virtual int SeekReader(int64_t offset);
+    // Asks for the bytes at `offset` to be fetched next when they are missing (a jump of the
+    // fetch), as a seek does; 1 when they are there or coming, 0 when they cannot be.
+    virtual int RequestPosition(int64_t offset);
     virtual int64_t GetReadPosition();
     virtual int StatFile(struct stat* info);
     virtual bool IsAvailable(int64_t offset, bool strict);
@@ -121,6 +129,7 @@ private:
     // restarts the download from 0. Returns whether direct access is still possible.
     bool SeekClient(int64_t offset);
     bool OpenFileLocked();
+    void OpenReaderLocked();
     void ReleaseFileLocked();
     bool IsBlockPresent(int64_t block);
     // Marks the blocks whose end a write from `from` to `to` reached.

@@ -1,7 +1,8 @@
 #include "engine/flv/flv_catch_item_source.h"
 
 bool FlvCatchItemSource::Open() {
-    item_->OpenReader();
+    item_->OpenPositionalReader();
+    position_ = 0;
     return true;
 }
 
@@ -10,21 +11,24 @@ void FlvCatchItemSource::Close() {
 }
 
 int FlvCatchItemSource::Read(uint8_t* buffer, int length) {
-    const int got = item_->ReadNext(buffer, length, kReadTimeoutMs);
-    if (got <= 0) {
-        const int state = item_->GetState();
-        if (state == ITEM_FAILED || state == ITEM_STOPPED || state == ITEM_IDLE) {
-            return kGone;
-        }
+    const int got = item_->ReadAt(position_, buffer, length, kReadTimeoutMs);
+    if (got > 0) {
+        position_ += got;
+        return got;
+    }
+    const int state = item_->GetState();
+    if (state == ITEM_FAILED || state == ITEM_STOPPED || state == ITEM_IDLE) {
+        return kGone;
     }
     return got;
 }
 
 bool FlvCatchItemSource::Seek(int64_t position) {
-    item_->SeekReader(position);
+    item_->RequestPosition(position);
+    position_ = position;
     return true;
 }
 
 int64_t FlvCatchItemSource::Tell() {
-    return item_->GetReadPosition();
+    return position_;
 }

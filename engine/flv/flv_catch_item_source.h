@@ -1,6 +1,7 @@
-// A segment's cache item as the bytes an FLV splitter reads: the item's own reader, reads
-// that wait up to 3000 ms for bytes still downloading, and FlvSource::kGone for a read that
-// got nothing from an item that failed, was stopped or is idle (no bytes will come).
+// A segment's cache item as the bytes an FLV splitter reads: a reader of the item with a
+// position of its own (a player core may be reading the same item), reads that wait up to
+// 3000 ms for bytes still downloading, and FlvSource::kGone for a read that got nothing
+// from an item that failed, was stopped or is idle (no bytes will come).
 #pragma once
 
 #include "engine/base/ref_count.h"
@@ -22,4 +23,5 @@ public:
 
 private:
     RefPtr<CCatchItem> item_;
+    int64_t position_ = 0;  // used by one thread at a time, as the splitter is
 };

@@ -85,4 +85,35 @@ TEST(FlvCatchItemSource, FailedItemEndsTheHeaderAttemptsAtOnce) {
     EXPECT_EQ(source.reads, 1);
 }
 
+// A splitter made on the item a player core is reading (a seek inside the current segment
+// does that) reads with a position of its own: the core's reader goes on where it was.
+TEST(FlvCatchItemSource, SplitterLeavesTheCoreReaderWhereItWas) {
+    WebServerOptions options;
+    options.document_root = MediaFolder() + "/flv";
+    WebServerFixture server(options);
+    TempDir dir;
+    RefPtr<CCatchItem> item(
+        new CCatchItem(server.Url("/seg0.flv").c_str(), (dir.path() + "/0.mav").c_str(), 0));
+    item->StartFetch();
+    ASSERT_TRUE(item->WaitSettled(20000));
+    ASSERT_EQ(item->GetState(), ITEM_COMPLETE);
+    const std::string file = ReadWholeFile(MediaPath("flv/seg0.flv"));
+    ASSERT_GT(file.size(), 4096u);
+
+    item->OpenReader();
+    std::string read(1000, '\0');
+    ASSERT_EQ(item->ReadNext(read.data(), 1000, 1000), 1000);
+    {
+        FlvCatchItemSource source(item.get());
+        RefPtr<flvsplitter> splitter(new flvsplitter(&source));
+        ASSERT_TRUE(splitter->ReadHeader());
+        splitter->ReadIndex();
+        EXPECT_FALSE(splitter->keyframes().empty());
+    }
+    read.resize(2000);
+    ASSERT_EQ(item->ReadNext(read.data() + 1000, 1000, 1000), 1000);
+    EXPECT_EQ(read, file.substr(0, 2000));
+    item->CloseReader();
+}
+
 }  // namespace
