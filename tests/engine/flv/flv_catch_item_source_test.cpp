@@ -68,15 +68,22 @@ TEST(FlvCatchItemSource, SplitterReadsASegmentWhileItDownloads) {
     EXPECT_EQ(splitter->GetDuration(), reference->GetDuration());
 }
 
+// The item of `path` on `server`, fetched until it settled (complete or failed).
+RefPtr<CCatchItem> SettledItem(const WebServerFixture& server, const char* path,
+                               const TempDir& dir) {
+    RefPtr<CCatchItem> item(
+        new CCatchItem(server.Url(path).c_str(), (dir.path() + "/0.mav").c_str(), 0));
+    item->StartFetch();
+    EXPECT_TRUE(item->WaitSettled(20000));
+    return item;
+}
+
 // A segment the server does not have: the failed item answers at once that nothing will
 // come, so the header is not tried eleven times.
 TEST(FlvCatchItemSource, FailedItemEndsTheHeaderAttemptsAtOnce) {
     WebServerFixture server;
     TempDir dir;
-    RefPtr<CCatchItem> item(
-        new CCatchItem(server.Url("/missing.flv").c_str(), (dir.path() + "/0.mav").c_str(), 0));
-    item->StartFetch();
-    ASSERT_TRUE(item->WaitSettled(20000));
+    RefPtr<CCatchItem> item = SettledItem(server, "/missing.flv", dir);
     ASSERT_EQ(item->GetState(), ITEM_FAILED);
     FlvCatchItemSource item_source(item.get());
     CountingSource source(&item_source);
@@ -92,10 +99,7 @@ TEST(FlvCatchItemSource, SplitterLeavesTheCoreReaderWhereItWas) {
     options.document_root = MediaFolder() + "/flv";
     WebServerFixture server(options);
     TempDir dir;
-    RefPtr<CCatchItem> item(
-        new CCatchItem(server.Url("/seg0.flv").c_str(), (dir.path() + "/0.mav").c_str(), 0));
-    item->StartFetch();
-    ASSERT_TRUE(item->WaitSettled(20000));
+    RefPtr<CCatchItem> item = SettledItem(server, "/seg0.flv", dir);
     ASSERT_EQ(item->GetState(), ITEM_COMPLETE);
     const std::string file = ReadWholeFile(MediaPath("flv/seg0.flv"));
     ASSERT_GT(file.size(), 4096u);
