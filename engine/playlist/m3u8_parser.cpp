@@ -114,7 +114,7 @@ int CM3U8Parser::GetSegment(int index, SegmentInfo* out) {
 }
 
 void CM3U8Parser::SetHttpRange(const char* path, bool range) {
-    http_range_ = range;
+    CPlaylistParser::SetHttpRange(nullptr, range);
     if (path != nullptr && *path != '\0') {
         AppendTag(path, "#EXT-TAVO-HTTPRANGE:", range ? "true" : "false");
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/base/os_file.h"
+#include "engine/base/os_sync.h"
 
 namespace {
 
@@ -57,10 +58,15 @@ int32_t ParsePlaylistInt(const char* text) {
     return static_cast<int32_t>(value);
 }
 
+CPlaylistParser::CPlaylistParser(PlaylistKind kind) : kind_(kind) {
+    os_mutex_init(&figures_lock_);
+}
+
 CPlaylistParser::~CPlaylistParser() {
     if (modified_) {
-        Save(path_.c_str());
+        SaveLocked(path_.c_str());
     }
+    os_mutex_destroy(&figures_lock_);
 }
 
 int CPlaylistParser::BeginParse(const char* path, const char* first_line) {
@@ -98,11 +104,12 @@ int CPlaylistParser::EndParse(int fd, bool ok) {
     return ok ? 1 : 0;
 }
 
-int CPlaylistParser::FillSegment(int index, SegmentInfo* out, bool every_segment_new) const {
+int CPlaylistParser::FillSegment(int index, SegmentInfo* out, bool every_segment_new) {
     const Segment* segment = SegmentAt(index);
     if (segment == nullptr || out == nullptr) {
         return 0;
     }
+    OsMutexLock hold(&figures_lock_);
     *out = {segment->url.c_str(), segment->duration,    segment->start,
             segment->byte_size,   segment->byte_offset, every_segment_new || segment->new_stream};
     return 1;
@@ -193,9 +200,11 @@ int CPlaylistParser::GetSegmentCount() {
     return static_cast<int>(segments_.size());
 }
 int64_t CPlaylistParser::GetTotalDuration() {
+    OsMutexLock hold(&figures_lock_);
     return total_duration_;
 }
 int64_t CPlaylistParser::GetTotalBytes() {
+    OsMutexLock hold(&figures_lock_);
     return total_bytes_;
 }
 
@@ -213,9 +222,11 @@ const char* CPlaylistParser::GetRedirectUrl() {
 }
 
 bool CPlaylistParser::GetHttpRange() {
+    OsMutexLock hold(&figures_lock_);
     return http_range_;
 }
 void CPlaylistParser::SetHttpRange(const char*, bool range) {
+    OsMutexLock hold(&figures_lock_);
     http_range_ = range;
 }
 void CPlaylistParser::SetRedirectUrl(const char*, const char*) {}
@@ -224,6 +235,11 @@ int CPlaylistParser::GetKind() {
 }
 
 int CPlaylistParser::Save(const char* path) {
+    OsMutexLock hold(&figures_lock_);
+    return SaveLocked(path);
+}
+
+int CPlaylistParser::SaveLocked(const char* path) {
     if (!modified_ || path == nullptr || *path == '\0') {
         return 0;
     }
@@ -248,6 +264,7 @@ int CPlaylistParser::Save(const char* path) {
 
 void CPlaylistParser::UpdateSegment(int index, int64_t duration, int64_t start, int64_t byte_size,
                                     int64_t byte_offset) {
+    OsMutexLock hold(&figures_lock_);
     if (SegmentAt(index) != nullptr) {
         Segment& segment = segments_[static_cast<size_t>(index)];
         if (total_duration_ != 0) {
@@ -261,7 +278,7 @@ void CPlaylistParser::UpdateSegment(int index, int64_t duration, int64_t start, 
         segment.byte_offset = byte_offset;
         modified_ = true;
     }
-    Save(path_.c_str());
+    SaveLocked(path_.c_str());
 }
 
 int WriteSingleSegmentPlaylist(CPlaylistParser* parser, const char* path, const char* url,

@@ -1,9 +1,12 @@
 // The engine's own segment playlist ("#TAVO-PLAYLIST") and the state both playlist readers
 // share. CM3U8Parser (m3u8_parser.h) reads M3U8 with the in-house "#EXT-TAVO-" tags.
 //
-// A parser is filled by Parse (and SetSegmentUrl) before it is shared; afterwards other
-// threads only read it, so its fields need no lock.
+// A parser is filled by Parse (and SetSegmentUrl) before it is shared. Once shared, only
+// the figures learnt while playing change (UpdateSegment, SetHttpRange): they and the
+// totals are guarded by figures_lock_; the rest is only read.
 #pragma once
+
+#include <pthread.h>
 
 #include <cstdint>
 #include <string>
@@ -35,7 +38,7 @@ constexpr size_t kMaxPlaylistEntries = 100000;
 
 class CPlaylistParser : public RefCountImpl {
 public:
-    CPlaylistParser() = default;
+    CPlaylistParser() : CPlaylistParser(PLAYLIST_KIND_TAVO) {}
     ~CPlaylistParser() override;
 
     virtual int Parse(const char* path);
@@ -69,14 +72,14 @@ protected:
         bool new_stream = false;
     };
 
-    explicit CPlaylistParser(PlaylistKind kind) : kind_(kind) {}
+    explicit CPlaylistParser(PlaylistKind kind);
 
     // Forgets the previous playlist, remembers path, opens it and checks its first line.
     // Returns the descriptor positioned after that line, or -1.
     int BeginParse(const char* path, const char* first_line);
     // Closes fd; a failed parse leaves no entries. Returns Parse's result.
     int EndParse(int fd, bool ok);
-    int FillSegment(int index, SegmentInfo* out, bool every_segment_new) const;
+    int FillSegment(int index, SegmentInfo* out, bool every_segment_new);
     // Appends a segment with the running sums as start and offset; false past the cap.
     bool AppendSegment(const char* url, int64_t duration, int64_t byte_size, bool new_stream);
     bool AppendVariant(const char* url);
@@ -85,10 +88,15 @@ protected:
     }
     const Segment* SegmentAt(int index) const;
 
+    int SaveLocked(const char* path);
+
     std::string path_;
+    // The list is fixed once shared; the figures of its segments are guarded by
+    // figures_lock_, as are the totals, http_range_ and modified_.
     std::vector<Segment> segments_;
     std::vector<std::string> variants_;
     bool variant_list_ = false;
+    pthread_mutex_t figures_lock_;
     int64_t total_duration_ = 0;
     int64_t total_bytes_ = 0;
     std::string seek_mode_;  // empty: absent
