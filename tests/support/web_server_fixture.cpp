@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace vexa::test {
 namespace {
@@ -54,15 +56,46 @@ uint16_t FreePort() {
     return ntohs(address.sin_port);
 }
 
-bool Accepts(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
+// The inodes of the IPv4 sockets listening on `port`, from the kernel's table.
+std::vector<std::string> ListeningInodes(uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    std::vector<std::string> inodes;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        const size_t colon = local.find(':');
+        if (state == "0A" && colon != std::string::npos &&
+            std::stoul(local.substr(colon + 1), nullptr, 16) == port) {
+            inodes.push_back(inode);
+        }
+    }
+    return inodes;
+}
+
+// Whether process `pid` holds a socket listening on `port`. Connecting is not proof: when
+// another server took the port first, ours fails to bind but the port still answers.
+bool ListensOn(pid_t pid, uint16_t port) {
+    const std::vector<std::string> inodes = ListeningInodes(port);
+    if (inodes.empty()) {
+        return false;
+    }
+    std::error_code error;
+    // The process opens and closes descriptors meanwhile: no step may throw.
+    for (std::filesystem::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", error), end;
+         !error && fd != end; fd.increment(error)) {
+        const std::string target = std::filesystem::read_symlink(fd->path(), error).string();
+        for (const std::string& inode : inodes) {
+            if (target == "socket:[" + inode + "]") {
+                return true;
+            }
+        }
+        error.clear();
+    }
+    return false;
 }
 
 // The htdigest format is defined on MD5, so no stronger hash can stand in; md5sum computes it
@@ -158,7 +191,7 @@ bool WebServerFixture::Start() {
             throw std::runtime_error(std::string(ServerBinary(options_.kind)) + " exited (" +
                                      std::to_string(process_->exit_code()) + "): " + why);
         }
-        if (Accepts(port_)) {
+        if (ListensOn(process_->pid(), port_)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
