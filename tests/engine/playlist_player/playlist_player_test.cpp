@@ -278,6 +278,8 @@ TEST_F(PlaylistPlayerTest, SegmentsThatVanishMidPlayArePassedOver) {
     fs::remove(served.path() + "/vod/seg004.ts");
     ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 60s));
     EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
+    // Segments still arriving show their buffering level.
+    EXPECT_GT(CountEvents(log_, EVENT_BUFFERING), 0u);
 
     // What played is whole segments of the playlist, in order, without the vanished ones.
     const std::vector<std::string> shown = target_.Md5s();
@@ -455,6 +457,8 @@ TEST_F(PlaylistPlayerTest, CachedPlaylistPlaysWithTheNetworkOff) {
     ASSERT_TRUE(offline_log.WaitFor(EVENT_END_OF_MEDIA, 30s));
     EXPECT_EQ(offline.Md5s(), expected);
     EXPECT_EQ(CountEvents(offline_log, EVENT_OPEN_FAILED), 0u);
+    // A segment that is all in the cache has no buffering level to show.
+    EXPECT_EQ(CountEvents(offline_log, EVENT_BUFFERING), 0u);
 }
 
 TEST_F(PlaylistPlayerTest, PlaylistsThatCannotPlayGiveNoHandle) {
