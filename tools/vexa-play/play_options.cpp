@@ -19,7 +19,8 @@ const char kPlayUsage[] =
     "  --cache DIR           playlists: cache the segments in DIR (default: the user's cache)\n"
     "  --no-network          playlists: play only what the cache already holds\n"
     "  --subtitle FILE       show a subtitle file (with --events: subtitle MS DURATION TEXT)\n"
-    "An .m3u8 address or a playlist file plays as one timeline through the segment cache.\n"
+    "An .m3u8 address or a playlist file plays as one timeline through the segment cache;\n"
+    "a local HLS folder (segments beside its playlist) plays as it stands.\n"
     "keys in the window: space pauses, left/right seek 10 s, q quits\n";
 
 namespace {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/player/frame_md5.h"
+#include "engine/subtitle/subtitle_loader.h"
 #include "tools/vexa-play/png_writer.h"
 
 namespace {
@@ -196,6 +197,30 @@ void PlaySession::ShowProgress(Playback& playback, bool last) {
     std::fflush(stderr);
 }
 
+namespace {
+
+// Why a subtitle file will not be shown, or null when it will.
+const char* SubtitleProblem(const std::string& path) {
+    SubtitleTrack track;
+    switch (LoadSubtitleFile(path, &track)) {
+        case SubtitleLoadStatus::kOk:
+            return nullptr;
+        case SubtitleLoadStatus::kUnreadable:
+            return "it cannot be read";
+        case SubtitleLoadStatus::kNoText:
+            return "it holds no text";
+        case SubtitleLoadStatus::kTooLarge:
+            return "it is too large";
+        case SubtitleLoadStatus::kUnknown:
+            return "it is in no known subtitle format";
+        case SubtitleLoadStatus::kUnsupported:
+            return "its format is not one that plays (SubRip, SubViewer, SSA and ASS do)";
+    }
+    return "it cannot be read";
+}
+
+}  // namespace
+
 int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutputFactory audio) {
     PlayerSettings settings;
     settings.unpaced = options_.fast;
@@ -213,12 +238,20 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     PlaybackRequest request;
     request.url = options_.url;
     request.start_seconds = static_cast<double>(options_.start_ms) / 1000;
-    request.subtitle_path = options_.subtitle_path;
+    if (!options_.subtitle_path.empty()) {
+        // A subtitle file that cannot be shown is worth a word, not the playback.
+        if (const char* problem = SubtitleProblem(options_.subtitle_path)) {
+            std::fprintf(stderr, "vexa-play: no subtitles from %s: %s\n",
+                         options_.subtitle_path.c_str(), problem);
+        } else {
+            request.subtitle_path = options_.subtitle_path;
+        }
+    }
     request.cache_dir = options_.cache_dir;
     request.no_network = options_.no_network;
     request.settings = settings;
     EventSink sink{OnEvent, this};
-    const bool playlist = looks_like_playlist(options_.url);
+    const bool playlist = looks_like_playlist(options_.url) && !is_local_hls_folder(options_.url);
     std::unique_ptr<Playback> playback =
         playlist ? open_playlist(request, this) : open_media(request, this, &sink);
     if (playback == nullptr) {

@@ -77,6 +77,26 @@ bool looks_like_playlist(const std::string& url) {
     return first_line.rfind("#EXTM3U", 0) == 0 || first_line.rfind("#TAVO-PLAYLIST", 0) == 0;
 }
 
+bool is_local_hls_folder(const std::string& url) {
+    if (url.find("://") != std::string::npos) {
+        return false;
+    }
+    std::ifstream file(url, std::ios::binary);
+    std::string line;
+    if (!std::getline(file, line) || line.rfind("#EXTM3U", 0) != 0) {
+        return false;
+    }
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty() && line[0] != '#') {
+            return line.find("://") == std::string::npos;
+        }
+    }
+    return false;
+}
+
 std::unique_ptr<Playback> open_media(const PlaybackRequest& request, VideoTarget* target,
                                      EventSink* sink) {
     PlayerCore* core =

@@ -32,6 +32,10 @@ struct PlaybackRequest {
 // True for what goes through the playlist player: an .m3u8 address or file, or a local
 // file that starts like a playlist of either format.
 bool looks_like_playlist(const std::string& url);
+// True for a local M3U8 file whose first entry is a local file (an HLS folder as ffmpeg
+// writes it). The segment cache fetches over http only, and there is nothing to cache:
+// such a playlist plays as media, read by FFmpeg's own HLS reader.
+bool is_local_hls_folder(const std::string& url);
 
 // Null when the media or playlist cannot be opened. Events reach `sink` for single media
 // and the target's notify for playlists; the two carry the same codes.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,6 +214,54 @@ TEST(VexaPlay, AMissingPlaylistFailsClearly) {
         Play({"--headless", "--no-network", "--cache", dir.path(), dir.path() + "/none.m3u8"});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_NE(result.err.find("not a playlist"), std::string::npos) << result.err;
+}
+
+// An HLS folder as ffmpeg writes it (segments beside the playlist) plays as it stands: the
+// frames are ffmpeg's, and nothing is cached into the folder.
+TEST(VexaPlay, LocalHlsFolderPlaysAsItStands) {
+    TempDir dir("vexa-play-hls");
+    std::filesystem::copy(MediaPath("hls/vod"), dir.path() + "/vod");
+    const ProcessResult result =
+        Play({"--headless", "--fast", "--frame-md5", dir.path() + "/vod/index.m3u8"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> md5s;
+    for (const std::string& line : Lines(result.out)) {
+        std::istringstream fields(line);
+        int64_t ms = 0;
+        std::string md5;
+        ASSERT_TRUE(fields >> ms >> md5) << line;
+        md5s.push_back(md5);
+    }
+    EXPECT_EQ(md5s, FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/vod/0.mav"));
+}
+
+// A subtitle file that cannot be shown is named with the reason, and the media plays on.
+TEST(VexaPlay, SubtitlesThatCannotBeShownAreNamedAndPlaybackGoesOn) {
+    TempDir dir("vexa-play-subtitles");
+    const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
+    ASSERT_FALSE(clip.empty());
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {
+             Case{dir.WriteFile("prose.srt", "Just some words.\nNo times at all.\n"),
+                  "no known subtitle format"},
+             Case{dir.path() + "/missing.srt", "cannot be read"},
+             Case{MediaPath("subtitles/microdvd.sub"), "not one that plays"},
+         }) {
+        SCOPED_TRACE(c.path);
+        const ProcessResult result =
+            Play({"--headless", "--fast", "--events", "--subtitle", c.path, clip});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_NE(result.err.find("no subtitles from " + c.path + ": "), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        const std::vector<std::string> lines = Lines(result.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("event 304 0 ", 0), 0u) << lines.back();
+    }
 }
 
 }  // namespace
