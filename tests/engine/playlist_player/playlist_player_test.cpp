@@ -69,6 +69,31 @@ PlaylistSessionOptions UnpacedSession(const std::string& url, const std::string&
     return options;
 }
 
+// Plays `options` at its own pace, seeks to `seconds` once it plays and waits for the end.
+// Answers where in `expected` the frames shown from the seek on begin (-1: nowhere, or the
+// playlist did not get that far); the events stay in `log`.
+int PlayThenSeek(PlaylistSessionOptions options, double seconds,
+                 const std::vector<std::string>& expected, EventLog* log) {
+    RecordingTarget target(log);
+    options.open.settings.unpaced = false;
+    auto session = PlaylistSession::Open(options, &target);
+    if (session == nullptr) {
+        ADD_FAILURE() << options.url << " does not open";
+        return -1;
+    }
+    playlist_play(session->handle());
+    if (!log->WaitFor(EVENT_PLAYING, 10s)) {
+        ADD_FAILURE() << "no 300";
+        return -1;
+    }
+    playlist_seek(session->handle(), seconds);
+    if (!log->WaitFor(EVENT_SEEK_DONE, 20s, 0) || !log->WaitFor(EVENT_END_OF_MEDIA, 30s)) {
+        ADD_FAILURE() << "the seek or the end did not come";
+        return -1;
+    }
+    return TailStart(expected, target.Md5s());
+}
+
 class PlaylistPlayerTest : public ::testing::Test {
 protected:
     // Serves `root` (the generated media by default) and opens `path` under it.
@@ -336,17 +361,8 @@ TEST_F(PlaylistPlayerTest, CachedPlaylistSeeksWithTheNetworkOff) {
     server_.reset();
 
     EventLog offline_log;
-    RecordingTarget offline(&offline_log);
-    PlaylistSessionOptions options = UnpacedSession(url, cache_.path(), true);
-    options.open.settings.unpaced = false;
-    auto session = PlaylistSession::Open(options, &offline);
-    ASSERT_NE(session, nullptr);
-    playlist_play(session->handle());
-    ASSERT_TRUE(offline_log.WaitFor(EVENT_PLAYING, 10s));
-    playlist_seek(session->handle(), 7.0);
-    ASSERT_TRUE(offline_log.WaitFor(EVENT_SEEK_DONE, 10s, 0));
-    ASSERT_TRUE(offline_log.WaitFor(EVENT_END_OF_MEDIA, 30s));
-    const int start = TailStart(expected, offline.Md5s());
+    const int start =
+        PlayThenSeek(UnpacedSession(url, cache_.path(), true), 7.0, expected, &offline_log);
     EXPECT_GE(start, 150);
     EXPECT_LE(start, 175);
     EXPECT_EQ(CountEvents(offline_log, EVENT_OPEN_FAILED), 0u);
@@ -583,19 +599,10 @@ TEST(PlaylistSeekByUrlTest, FlvSegmentsPlayInTurnAndASeekLandsInALaterOne) {
     }
 
     EventLog log;
-    RecordingTarget target(&log);
-    PlaylistSessionOptions options = UnpacedSession(playlist_path, served.path());
-    options.open.settings.unpaced = false;
-    auto session = PlaylistSession::Open(options, &target);
-    ASSERT_NE(session, nullptr);
-    playlist_play(session->handle());
-    ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s));
-    playlist_seek(session->handle(), 9.0);
-    ASSERT_TRUE(log.WaitFor(EVENT_SEEK_DONE, 20s, 0));
-    ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    const int start =
+        PlayThenSeek(UnpacedSession(playlist_path, served.path()), 9.0, expected, &log);
     // Segment 2 begins at 8 s and has a keyframe every second: the new core starts at the
     // one at 9 s (frame 25 of that segment) at the latest.
-    const int start = TailStart(expected, target.Md5s());
     EXPECT_GE(start, 200);
     EXPECT_LE(start, 225);
 }
