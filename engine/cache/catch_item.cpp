@@ -280,6 +280,10 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 client->Close();
                 opened = client->Open(nullptr);
             }
+            if (opened == 1 && client->GetSize() > static_cast<uint64_t>(kMaxSegmentSize)) {
+                opened = 0;
+                error_code_ = ENGINE_FAIL;
+            }
             if (opened != 1 || control_.load() == ITEM_CONTROL_STOP_REQUESTED ||
                 control_.load() == ITEM_CONTROL_STOPPING) {
                 // The map stays as loaded: a failed open must not cost what is cached.
@@ -538,7 +542,7 @@ bool CCatchItem::LoadHeader() {
     const auto size = static_cast<int64_t>(GetLe(fixed + 2, 8));
     const auto header_size = static_cast<int64_t>(GetLe(fixed + 10, 4));
     const auto words = static_cast<int64_t>(GetLe(fixed + 18, 4));
-    if ((!ranged && !complete) || size < 0 || size > (int64_t{1} << 46)) {
+    if ((!ranged && !complete) || size < 0 || size > kMaxSegmentSize) {
         return false;
     }
     // A header that does not describe its own layout is not trusted: start afresh.

@@ -46,6 +46,9 @@ enum ItemMode : int { ITEM_MODE_NORMAL = 0, ITEM_MODE_NO_NETWORK = 1 };
 constexpr int kCacheBlockShift = 15;
 constexpr int64_t kCacheBlockSize = int64_t{1} << kCacheBlockShift;
 constexpr int64_t kCacheHeaderFixedSize = 22;
+// The largest segment a cache file takes (64 GiB, a block map of 256 KiB). A server that
+// announces more is not sending a segment, and its map alone would not fit in memory.
+constexpr int64_t kMaxSegmentSize = int64_t{1} << 36;
 
 class CCatchItem : public RefCountImpl {
 public:

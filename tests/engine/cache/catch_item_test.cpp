@@ -332,6 +332,32 @@ TEST(CatchItem, FailuresKeepWhatIsCached) {
     EXPECT_EQ(empty->StartFetch(), 0);
 }
 
+// A size no segment has must fail the item, not size a block map for it (10^17 bytes threw
+// bad_alloc on the fetch thread; 2^46 cost gigabytes of memory and a 268 MB header).
+TEST(CatchItem, AnAbsurdAnnouncedSizeFailsTheItem) {
+    const std::string absurd[] = {
+        "Content-Length: 100000000000000000",
+        "Content-Range: bytes 0-9/100000000000000000",
+        "Content-Range: bytes 0-9/70368744177664",
+    };
+    for (const std::string& header : absurd) {
+        SCOPED_TRACE(header);
+        ScriptedHttpServer server;
+        ScriptedReply reply;
+        reply.bytes = "HTTP/1.1 206 Partial Content\r\n" + header + "\r\n\r\n0123456789";
+        server.Enqueue(reply);
+        TempDir dir;
+        const std::string path = dir.path() + "/0.mav";
+        RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), path);
+        item->SetForceRange(true);
+        item->StartFetch();
+        EXPECT_EQ(WaitSettled(item.get()), ITEM_FAILED);
+        item->WaitStopped();
+        struct stat info {};
+        EXPECT_TRUE(stat(path.c_str(), &info) != 0 || info.st_size < 4096) << info.st_size;
+    }
+}
+
 TEST(CatchItem, NoNetworkModeServesOnlyTheFile) {
     ScriptedHttpServer server;
     TempDir dir;
