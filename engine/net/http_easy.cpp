@@ -25,6 +25,12 @@ void CHttpEasy::SetOptionFlag(bool flag) {
 void CHttpEasy::SetConnectTimeout(int milliseconds) {
     interrupter_.set_connect_timeout_ms(milliseconds);
 }
+void CHttpEasy::SetIoTimeout(int milliseconds) {
+    interrupter_.set_io_timeout_ms(milliseconds);
+}
+void CHttpEasy::SetMaxDecodedSize(uint64_t bytes) {
+    max_decoded_size_ = bytes;
+}
 void CHttpEasy::SetExtraHeader(const char* header) {
     extra_header_ = header == nullptr ? std::nullopt : std::optional<std::string>(header);
 }
@@ -40,6 +46,7 @@ int CHttpEasy::Open(void* context) {
     options.use_cookies = use_cookies_;
     options.max_redirects = max_redirects_;
     options.force_range = force_range_;
+    options.max_decoded_size = max_decoded_size_;
     open_result_ = stream_.Open(url_, options);
     opened_ = open_result_ == 0;
     effective_url_ = stream_.url();

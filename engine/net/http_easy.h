@@ -25,6 +25,11 @@ public:
     virtual void SetOptionFlag(bool flag);
     // For connections made after the call; every Open starts again from 5000 ms.
     virtual void SetConnectTimeout(int milliseconds);
+    // How long a read or write may wait for the server, and what the whole response head
+    // may take (negative: no limit). Kept across opens.
+    virtual void SetIoTimeout(int milliseconds);
+    // The most a compressed body may inflate to before the read fails.
+    virtual void SetMaxDecodedSize(uint64_t bytes);
     // Kept for the owner; requests do not carry it.
     virtual void SetExtraHeader(const char* header);
     // The first request carries a Range header even from offset 0.
@@ -53,6 +58,7 @@ private:
     int max_redirects_ = 5;
     bool option_flag_ = false;
     bool force_range_ = false;
+    uint64_t max_decoded_size_ = HttpStreamOptions().max_decoded_size;
     int open_result_ = 0;
     bool opened_ = false;  // Open succeeded and Close has not run yet
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/base/os_time.h"
 #include "engine/base/status.h"
 #include "engine/net/ascii_text.h"
 #include "engine/net/socket_transport.h"
@@ -203,6 +204,7 @@ int HttpStream::Request(uint64_t offset) {
     unusable_server_ = false;
     compressed_ = false;
     chunked_ = false;
+    content_length_.reset();
     chunk_left_ = 0;
     has_length_ = false;
     has_size_ = false;
@@ -217,6 +219,7 @@ int HttpStream::Request(uint64_t offset) {
     owner_status_ = 0;
     seekable_ = true;
     inflate_done_ = false;
+    decoded_ = 0;
     if (inflater_ready_) {
         inflateReset(&inflater_);
         inflater_.avail_in = 0;
@@ -228,11 +231,13 @@ int HttpStream::Request(uint64_t offset) {
         return -1;
     }
     connection_ = std::make_unique<HttpConnection>(std::move(transport));
-    if (!connection_->WriteAll(RequestHead(offset))) {
-        CloseConnection();
-        return -1;
-    }
-    const int result = ReadResponseHead(offset);
+    // The request and the whole response head together get one I/O time-out.
+    const int io_timeout_ms = interrupter_->io_timeout_ms();
+    interrupter_->set_deadline_us(
+        io_timeout_ms < 0 ? 0 : os_clock_us() + static_cast<uint64_t>(io_timeout_ms) * 1000);
+    const int result =
+        connection_->WriteAll(RequestHead(offset)) ? ReadResponseHead(offset) : ENGINE_EPROTO;
+    interrupter_->set_deadline_us(0);
     if (result < 0) {
         CloseConnection();
     }
@@ -286,6 +291,14 @@ int HttpStream::ReadResponseHead(uint64_t offset) {
             return ENGINE_EPROTO;
         }
     }
+    if (content_length_ && !chunked_) {
+        remaining_ = *content_length_;
+        has_length_ = true;
+        if (offset + remaining_ > size_) {
+            has_size_ = true;
+            size_ = offset + remaining_;
+        }
+    }
     if (has_size_ && remaining_ == 0 && persist_) {
         CloseConnection();
     }
@@ -298,12 +311,7 @@ bool HttpStream::HandleHeader(std::string_view name, std::string_view value, uin
         if (!length || *length > UINT64_MAX - offset) {
             return false;
         }
-        remaining_ = *length;
-        has_length_ = true;
-        if (offset + remaining_ > size_) {
-            has_size_ = true;
-            size_ = offset + remaining_;
-        }
+        content_length_ = length;
     } else if (EqualsIgnoringCase(name, "Content-Range")) {
         HandleContentRange(value);
     } else if (EqualsIgnoringCase(name, "Connection")) {
@@ -514,6 +522,10 @@ int HttpStream::ReadDecoded(void* buffer, size_t length) {
         inflater_.avail_out = out_length;
         const int result = inflate(&inflater_, Z_SYNC_FLUSH);
         const int produced = static_cast<int>(out_length - inflater_.avail_out);
+        decoded_ += static_cast<uint64_t>(produced);
+        if (decoded_ > options_.max_decoded_size) {
+            return Fail();
+        }
         if (result == Z_STREAM_END) {
             inflate_done_ = true;
             end_of_body_ = produced == 0;

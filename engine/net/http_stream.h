@@ -31,6 +31,9 @@ struct HttpStreamOptions {
     bool use_cookies = true;
     int max_redirects = 5;
     bool force_range = false;
+    // A gzip or deflate body that inflates past this fails: a few kilobytes on the wire can
+    // stand for gigabytes. Far above any playlist or segment that is sent compressed.
+    uint64_t max_decoded_size = uint64_t{256} << 20;
 };
 
 class HttpStream {
@@ -102,6 +105,9 @@ private:
     bool unusable_server_ = false;  // "Pragma: features"
     bool compressed_ = false;
     bool chunked_ = false;
+    // Applied once the head is read, and only to a body that is not chunked: with both, the
+    // chunks frame the body and the length means nothing.
+    std::optional<uint64_t> content_length_;
     int64_t chunk_left_ = 0;  // -1 after the last chunk
     uint64_t remaining_ = 0;
     bool has_length_ = false;
@@ -119,5 +125,6 @@ private:
     z_stream inflater_{};
     bool inflater_ready_ = false;
     bool inflate_done_ = false;
+    uint64_t decoded_ = 0;  // bytes inflated from this body
     std::vector<unsigned char> inflate_input_;
 };

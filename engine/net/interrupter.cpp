@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
@@ -47,7 +49,20 @@ void Interrupter::Reset(void* context) {
     interrupted_ = false;
     closed_ = false;
     connect_timeout_ms_ = kDefaultConnectTimeoutMs;
+    deadline_us_ = 0;
     context_ = context;
+}
+
+int Interrupter::IoWaitMs() const {
+    if (deadline_us_ == 0) {
+        return io_timeout_ms_;
+    }
+    const uint64_t now = os_clock_us();
+    const int left_ms =
+        now >= deadline_us_
+            ? 0
+            : static_cast<int>(std::min<uint64_t>((deadline_us_ - now + 999) / 1000, INT_MAX));
+    return io_timeout_ms_ < 0 ? left_ms : std::min(left_ms, io_timeout_ms_);
 }
 
 void Interrupter::Interrupt() {

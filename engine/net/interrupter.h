@@ -11,13 +11,17 @@
 class Interrupter {
 public:
     static constexpr int kDefaultConnectTimeoutMs = 5000;
+    // How long a read or write waits for the peer to move before the request fails. A server
+    // that accepts and then says nothing must not hold a thread (or a tool) for ever.
+    static constexpr int kDefaultIoTimeoutMs = 30000;
 
     Interrupter() = default;
     ~Interrupter();
     Interrupter(const Interrupter&) = delete;
     Interrupter& operator=(const Interrupter&) = delete;
 
-    // For a new open: not interrupted, not closed, no pipe, the default connect time-out.
+    // For a new open: not interrupted, not closed, no pipe, the default connect time-out, no
+    // deadline. The I/O time-out is the client's setting and stays.
     void Reset(void* context);
     // Any thread. Does nothing once closed or already interrupted.
     void Interrupt();
@@ -31,6 +35,14 @@ public:
 
     void set_connect_timeout_ms(int ms) { connect_timeout_ms_ = ms; }
     int connect_timeout_ms() const { return connect_timeout_ms_; }
+    void set_io_timeout_ms(int ms) { io_timeout_ms_ = ms; }
+    int io_timeout_ms() const { return io_timeout_ms_; }
+    // An absolute end (os_clock_us) for every wait until it is cleared with 0: what a whole
+    // response head may take, so that a server trickling header bytes cannot go on for ever.
+    void set_deadline_us(uint64_t deadline_us) { deadline_us_ = deadline_us; }
+    // What the next read or write may wait: the I/O time-out, shortened by the deadline
+    // (0 once it passed); negative for no limit.
+    int IoWaitMs() const;
     void* context() const { return context_; }
 
 private:
@@ -46,6 +58,8 @@ private:
 
     // Owned by the thread that opens and reads.
     int connect_timeout_ms_ = kDefaultConnectTimeoutMs;  // negative: no limit
+    int io_timeout_ms_ = kDefaultIoTimeoutMs;            // negative: no limit
+    uint64_t deadline_us_ = 0;                           // 0: none
     void* context_ = nullptr;                            // kept for the owner, never used here
 };
 

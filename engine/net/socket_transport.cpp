@@ -66,7 +66,11 @@ ssize_t SocketTransport::Read(void* buffer, size_t length) {
             return got;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (WaitSocket(fd_, POLLIN, interrupter_, -1) < 0) {
+            const int waited = WaitSocket(fd_, POLLIN, interrupter_, interrupter_->IoWaitMs());
+            if (waited <= 0) {
+                if (waited == 0) {
+                    errno = ETIMEDOUT;
+                }
                 return -1;
             }
         } else if (errno != EINTR) {
@@ -87,7 +91,11 @@ bool SocketTransport::WriteAll(const void* data, size_t length) {
             bytes += sent;
             length -= static_cast<size_t>(sent);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (WaitSocket(fd_, POLLOUT, interrupter_, -1) < 0) {
+            const int waited = WaitSocket(fd_, POLLOUT, interrupter_, interrupter_->IoWaitMs());
+            if (waited <= 0) {
+                if (waited == 0) {
+                    errno = ETIMEDOUT;
+                }
                 return false;
             }
         } else if (errno != EINTR) {

@@ -102,7 +102,7 @@ public:
             if (SSL_get_error(ssl_, result) == SSL_ERROR_ZERO_RETURN) {
                 return 0;
             }
-            if (WaitFor(ssl_, result, fd_, interrupter_, -1) == 0) {
+            if (WaitFor(ssl_, result, fd_, interrupter_, interrupter_->IoWaitMs()) == 0) {
                 ERR_clear_error();
                 return -1;
             }
@@ -120,7 +120,7 @@ public:
             if (result == 1) {
                 bytes += sent;
                 length -= sent;
-            } else if (WaitFor(ssl_, result, fd_, interrupter_, -1) == 0) {
+            } else if (WaitFor(ssl_, result, fd_, interrupter_, interrupter_->IoWaitMs()) == 0) {
                 ERR_clear_error();
                 return false;
             }

@@ -283,6 +283,50 @@ TEST(HttpEasyFaults, InterruptBeforeAWaitEndsItAtOnce) {
     http.Close();
 }
 
+// A server that stops talking fails the request after the I/O time-out instead of holding the
+// thread until it closes; a head trickled slowly enough to keep each read alive fails too.
+TEST(HttpEasyFaults, SilentAndTricklingServersFailAfterTheIoTimeout) {
+    ScriptedReply silent;
+    silent.bytes = "HTTP/1.1 200 OK\r\n\r\n";
+    silent.stall_after = 0;
+    ScriptedReply endless_head;
+    endless_head.bytes = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 150; ++i) {
+        endless_head.bytes += "X-Pad: " + std::to_string(i) + "\r\n";
+    }
+    endless_head.bytes += "\r\n";
+    endless_head.bytes_per_second = 200;
+    ScriptedReply silent_body;
+    silent_body.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nfirst part";
+    silent_body.stall_after = silent_body.bytes.size();
+    silent_body.bytes += "never sent";
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        bool opens;
+        std::string body;
+    } cases[] = {
+        {"accepts and never answers", silent, false, ""},
+        {"head one slow line after another", endless_head, false, ""},
+        {"body stops half way", silent_body, true, "first part<error>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        server.Enqueue(c.reply);
+        CHttpEasy http(server.Url("/silent").c_str());
+        http.SetIoTimeout(300);
+        // Without a time-out these would wait until the server went away; the bound only
+        // catches that hang.
+        auto run = std::async(std::launch::async, [&http] {
+            return http.Open(nullptr) == 1 ? ReadAll(http) : std::string("<no open>");
+        });
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(run.get(), c.opens ? c.body : "<no open>");
+        http.Close();
+    }
+}
+
 TEST(HttpEasyConnect, NoListenerFailsTheOpen) {
     uint16_t port;
     {

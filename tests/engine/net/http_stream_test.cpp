@@ -212,6 +212,12 @@ std::vector<ReplyCase> ReplyCases() {
         {"chunk longer than its size",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhello\r\n0\r\n\r\n", true, 200,
          0, false, "hel<error>"},
+        // The chunks frame the body; a length beside them says nothing (it used to cut the body
+        // at 5 bytes and call it complete).
+        {"chunked with a length too",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             Chunked("hello, the whole body", 4),
+         true, 200, 0, false, "hello, the whole body"},
         {"chunked body cut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", true,
          200, 0, false, "hel<error>"},
         {"gzip",
@@ -277,6 +283,27 @@ TEST(HttpStreamResponse, ReadsHeadsAndBodiesAsTheServerMeantThem) {
             EXPECT_EQ(stream.has_error(), c.body.ends_with("<error>"));
             EXPECT_EQ(stream.ReadDecoded(nullptr, 0), c.body.ends_with("<error>") ? -1 : 0)
                 << "the end or the failure stays";
+        }
+    }
+}
+
+TEST(HttpStreamResponse, ACompressedBodyInflatingPastTheLimitFails) {
+    const std::string text(300000, 'z');
+    const std::string gzip_body = Compress(text, 31);
+    for (const uint64_t limit : {uint64_t{100000}, uint64_t{300000}}) {
+        SCOPED_TRACE(limit);
+        MemoryPeer peer({"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip_body});
+        Interrupter interrupter;
+        HttpStream stream(&interrupter, peer.Connector());
+        HttpStreamOptions options = Options();
+        options.max_decoded_size = limit;
+        ASSERT_EQ(stream.Open("http://h/p", options), 0);
+        const std::string body = ReadAll(stream);
+        if (limit < text.size()) {
+            EXPECT_TRUE(body.ends_with("<error>"));
+            EXPECT_LE(body.size(), limit + 7 + 7);
+        } else {
+            EXPECT_EQ(body, text);
         }
     }
 }
