@@ -2,19 +2,28 @@
 # links to the layers it may use, and nothing else. An include of a higher layer does not
 # resolve, so the build fails instead of a review.
 #
-#   engine : engine, platform interfaces
-#   core   : + data, app (store), downloads, social
-#   app    : + ui   (Qt comes in only through linking Qt targets)
-#   tools  : everything below ui
-#   tests  : everything, plus tests/support
+#   platform : platform interfaces and their Qt-free forms
+#   engine   : + engine
+#   store    : platform, store (settings and the local database)
+#   data     : + data (portal requests and records)
+#   core     : + engine, resolve, downloads, social (side by side)
+#   app      : + app (the application controller, Qt-free)
+#   ui       : + ui (Qt comes in only through linking Qt targets)
+#   tools    : everything below ui
+#   tests    : everything, plus tests/support
 
-set(_vexa_layer_engine engine platform)
-set(_vexa_layer_core engine platform data app downloads social)
-set(_vexa_layer_app engine platform data app downloads social ui)
-set(_vexa_layer_tools engine platform data app downloads social tools)
-set(_vexa_layer_tests engine platform data app downloads social ui tools tests)
+set(_vexa_layer_platform platform)
+set(_vexa_layer_engine platform engine)
+set(_vexa_layer_store platform store)
+set(_vexa_layer_data platform store data)
+set(_vexa_layer_core platform store data engine resolve downloads social)
+set(_vexa_layer_app platform store data engine resolve downloads social app)
+set(_vexa_layer_ui platform store data engine resolve downloads social app ui)
+set(_vexa_layer_tools platform store data engine resolve downloads social app tools)
+set(_vexa_layer_tests platform store data engine resolve downloads social app ui tools tests)
+set(_vexa_layers platform engine store data core app ui tools tests)
 
-foreach(_layer engine core app tools tests)
+foreach(_layer ${_vexa_layers})
   set(_root ${CMAKE_BINARY_DIR}/layers/${_layer})
   file(MAKE_DIRECTORY ${_root})
   foreach(_dir ${_vexa_layer_${_layer}})
@@ -24,7 +33,7 @@ foreach(_layer engine core app tools tests)
   endforeach()
 endforeach()
 
-# vexa_layer(<target> <engine|core|app|tools|tests>)
+# vexa_layer(<target> <layer>), the layer one of the names above.
 function(vexa_layer target layer)
   if(NOT DEFINED _vexa_layer_${layer})
     message(FATAL_ERROR "unknown layer '${layer}' for ${target}")

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "data/address_format.h"
 
 namespace vexa {

@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "data/utility.h"
 #include "platform/services/backup_exclusion.h"
 

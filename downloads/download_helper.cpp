@@ -8,7 +8,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "downloads/download_network_rule.h"
 #include "downloads/download_notifications.h"
 #include "platform/services/backup_exclusion.h"

@@ -1,6 +1,6 @@
 #include "downloads/download_network_rule.h"
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 
 namespace vexa {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwctype>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 
 namespace vexa {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/store/database_helper.h"
+#include "store/database_helper.h"
 
 namespace vexa {
 

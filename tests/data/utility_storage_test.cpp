@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "data/utility.h"
-#include "tests/app/store/store_test_folder.h"
+#include "tests/store/store_test_folder.h"
 
 namespace vexa {
 namespace {

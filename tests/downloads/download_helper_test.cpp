@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "downloads/download_notifications.h"
 #include "downloads/free_space_check.h"
 #include "platform/services/backup_exclusion.h"

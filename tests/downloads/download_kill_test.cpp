@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "downloads/downloading.h"
 #include "platform/services/app_data_folder.h"
 #include "tests/engine/cache/cache_test_support.h"

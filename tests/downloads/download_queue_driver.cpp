@@ -5,7 +5,7 @@
 // usage, 3 without an allowed network.
 #include <cstdio>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "downloads/download_helper.h"
 #include "downloads/download_queue_run.h"
 #include "platform/services/app_data_folder.h"

@@ -1,7 +1,7 @@
 // The two rules every start of a download passes: the network rule and the free-space guard.
 #include <gtest/gtest.h>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "downloads/download_network_rule.h"
 #include "downloads/download_notifications.h"
 #include "downloads/free_space_check.h"

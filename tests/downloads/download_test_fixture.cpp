@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "downloads/download_notifications.h"
 #include "platform/services/app_data_folder.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "tests/downloads/download_test_fixture.h"
 #include "tests/support/temp_dir.h"
 

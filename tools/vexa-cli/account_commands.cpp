@@ -5,7 +5,7 @@
 
 #include "data/config.h"
 #include "platform/services/app_data_folder.h"
-#include "social/microblog_session.h"
+#include "tools/vexa-cli/microblog_session.h"
 #include "tools/vexa-cli/command_words.h"
 
 namespace vexa::cli {

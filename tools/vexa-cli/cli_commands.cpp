@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
 #include "tools/vexa-cli/account_commands.h"

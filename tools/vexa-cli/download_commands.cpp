@@ -3,7 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 #include "downloads/download_helper.h"
 #include "downloads/download_queue_run.h"
 #include "downloads/free_space_check.h"

@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "app/resolve/video_history.h"
-#include "app/store/database_helper.h"
-#include "app/store/setting.h"
+#include "resolve/video_history.h"
+#include "store/database_helper.h"
+#include "store/setting.h"
 #include "data/endpoints.h"
 #include "data/portal_configuration.h"
 #include "tools/vexa-cli/portal_query.h"

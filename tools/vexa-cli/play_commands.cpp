@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-#include "app/resolve/play_position.h"
+#include "resolve/play_position.h"
 #include "tools/vexa-cli/portal_query.h"
 #include "tools/vexa-cli/record_lines.h"
 #include "tools/vexa-cli/video_resolution.h"

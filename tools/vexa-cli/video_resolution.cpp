@@ -5,8 +5,8 @@
 #include <chrono>
 #include <optional>
 
-#include "app/resolve/video_resolver.h"
-#include "app/store/setting.h"
+#include "resolve/video_resolver.h"
+#include "store/setting.h"
 #include "downloads/downloading.h"
 #include "platform/services/loop_main_queue.h"
 #include "tools/vexa-cli/command_words.h"

@@ -1,6 +1,6 @@
 // The resolver's branches against the scriptable server standing in for the portal's play
 // list, detail and live services.
-#include "app/resolve/video_resolver.h"
+#include "resolve/video_resolver.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <future>
 #include <thread>
 
-#include "app/resolve/video_history.h"
-#include "app/store/database_helper.h"
-#include "app/store/setting.h"
+#include "resolve/video_history.h"
+#include "store/database_helper.h"
+#include "store/setting.h"
 #include "data/channel_filter.h"
 #include "data/portal_configuration.h"
 #include "platform/services/app_data_folder.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/resolve/resolver_host.h"
+#include "resolve/resolver_host.h"
 #include "data/async_request_delegate.h"
 #include "data/live_video.h"
 #include "data/video.h"

@@ -1,12 +1,12 @@
-#include "app/resolve/play_position.h"
+#include "resolve/play_position.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "app/store/database_helper.h"
-#include "app/store/setting.h"
+#include "store/database_helper.h"
+#include "store/setting.h"
 #include "platform/services/app_data_folder.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,11 +1,11 @@
-#include "app/resolve/video_resolver.h"
+#include "resolve/video_resolver.h"
 
 #include <cstdlib>
 #include <variant>
 #include <vector>
 
-#include "app/resolve/video_history.h"
-#include "app/store/setting.h"
+#include "resolve/video_history.h"
+#include "store/setting.h"
 #include "data/play_item.h"
 #include "data/portal_configuration.h"
 #include "data/video_detail.h"

@@ -1,4 +1,4 @@
-#include "social/microblog_session.h"
+#include "tools/vexa-cli/microblog_session.h"
 
 #include "data/answer_parsing.h"
 #include "data/web_api.h"

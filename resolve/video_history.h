@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/store/stored_video.h"
+#include "store/stored_video.h"
 #include "data/video.h"
 
 namespace vexa {

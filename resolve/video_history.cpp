@@ -1,6 +1,6 @@
-#include "app/resolve/video_history.h"
+#include "resolve/video_history.h"
 
-#include "app/store/database_helper.h"
+#include "store/database_helper.h"
 
 namespace vexa {
 

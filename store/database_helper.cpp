@@ -1,4 +1,4 @@
-#include "app/store/database_helper.h"
+#include "store/database_helper.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/store/setting.h"
+#include "store/setting.h"
 
 namespace vexa {
 namespace {

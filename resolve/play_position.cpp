@@ -1,9 +1,9 @@
-#include "app/resolve/play_position.h"
+#include "resolve/play_position.h"
 
 #include <climits>
 #include <cmath>
 
-#include "app/store/database_helper.h"
+#include "store/database_helper.h"
 
 namespace vexa {
 namespace {

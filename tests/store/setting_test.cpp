@@ -1,9 +1,9 @@
-#include "app/store/setting.h"
+#include "store/setting.h"
 
 #include <gtest/gtest.h>
 
-#include "app/store/database_helper.h"
-#include "tests/app/store/store_test_folder.h"
+#include "store/database_helper.h"
+#include "tests/store/store_test_folder.h"
 
 namespace vexa {
 namespace {

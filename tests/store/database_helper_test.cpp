@@ -1,4 +1,4 @@
-#include "app/store/database_helper.h"
+#include "store/database_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-#include "app/store/setting.h"
-#include "tests/app/store/store_test_folder.h"
+#include "store/setting.h"
+#include "tests/store/store_test_folder.h"
 
 namespace vexa {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/store/setting.h"
+#include "store/setting.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/store/database_helper.h"
+#include "store/database_helper.h"
 #include "platform/services/app_data_folder.h"
 
 namespace vexa {

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/store/stored_video.h"
+#include "store/stored_video.h"
 
 struct sqlite3;
 

@@ -1,0 +1,2 @@
+// Control case: the portal requests may use the settings store.
+#include "store/setting.h"
