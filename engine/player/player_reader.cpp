@@ -28,6 +28,7 @@ constexpr int64_t kStarvedAudioBytes = 4096;
 constexpr int kStarvedPackets = 2;
 constexpr int64_t kPassSleepUs = 10000;
 constexpr int64_t kReadRetrySleepUs = 100000;
+constexpr const char* kNetworkTimeoutUs = "30000000";
 
 int InterruptCheck(void* opaque) {
     return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
@@ -68,6 +69,12 @@ int PlayerCore::OpenInput() {
     AVDictionary* options = nullptr;
     if (url_.rfind("rtsp://", 0) == 0) {
         av_dict_set(&options, "rtsp_transport", "tcp", 0);
+    }
+    if (url_.find("://") != std::string::npos) {
+        // As the engine's own client: a silent server fails the read instead of holding it,
+        // and a certificate is checked against the system's trust and the host name.
+        av_dict_set(&options, "rw_timeout", kNetworkTimeoutUs, 0);
+        av_dict_set(&options, "tls_verify", "1", 0);
     }
     const int result = avformat_open_input(&format_, url_.c_str(), input_format, &options);
     av_dict_free(&options);
