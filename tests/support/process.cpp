@@ -247,4 +247,15 @@ int SpawnedProcess::Stop() {
     return exit_code_;
 }
 
+int SpawnedProcess::WaitExit(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Running()) {
+        if (Clock::now() >= deadline) {
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return exit_code_;
+}
+
 }  // namespace vexa::test

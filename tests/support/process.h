@@ -40,6 +40,8 @@ public:
     int exit_code() const { return exit_code_; }
     // Ends it as the destructor does and returns how it ended.
     int Stop();
+    // Waits for it to end by itself: how it ended, or -1 while it still runs after `limit`.
+    int WaitExit(std::chrono::milliseconds limit);
 
 private:
     pid_t pid_;  // owned by the creating thread, like the whole object

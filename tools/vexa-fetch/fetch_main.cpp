@@ -8,7 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,14 +19,17 @@
 #include "engine/base/os_file.h"
 #include "engine/base/os_time.h"
 #include "engine/cache/catch_manager.h"
+#include "tools/common/stop_signals.h"
 #include "tools/vexa-fetch/fetch_progress.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_stop_signal = 0;
+// The fetch loop sees the stop within one of its steps; a wait elsewhere (the playlist's
+// download) ends with the process after the grace.
+constexpr auto kStopGrace = std::chrono::milliseconds(800);
 
-void OnStopSignal(int signal_number) {
-    g_stop_signal = signal_number;
+void OnStopSignal(int) {
+    std::fputs("vexa-fetch: stopped; what was fetched is kept, run again to resume\n", stderr);
 }
 
 struct Options {
@@ -75,14 +78,6 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         return false;
     }
     return true;
-}
-
-void InstallStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 bool DiskNearlyFull(const std::string& dir) {
@@ -158,7 +153,7 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
         catch_manager_status(manager, id, &status, &speed, &percent, nullptr, nullptr);
         const bool finished = status != CATCH_DOWNLOADING;
         progress.Update(FormatProgress(percent, catcher->GetDownloadedBytes(), speed), finished);
-        if (finished || g_stop_signal != 0) {
+        if (finished || stop_signal_received() != 0) {
             break;
         }
         os_sleep_us(20000);
@@ -166,10 +161,8 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
     progress.Finish();
     const std::string failed = FailedSegments(catcher.get());
     catch_manager_stop(manager, id);
-    if (g_stop_signal != 0) {
-        std::fprintf(stderr,
-                     "vexa-fetch: stopped; what was fetched is kept, run again to resume\n");
-        return 128 + g_stop_signal;
+    if (stop_signal_received() != 0) {
+        return 128 + stop_signal_received();
     }
     if (status == CATCH_FAILED) {
         std::string reason = "giving up: segments keep failing";
@@ -190,13 +183,13 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    install_stop_signals(OnStopSignal, kStopGrace);
     os_crash_guard_install();
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, &options, &error)) {
         return Usage(error.c_str());
     }
-    InstallStopSignals();
     std::error_code ec;
     if (!options.no_network) {
         std::filesystem::create_directories(options.cache_dir, ec);

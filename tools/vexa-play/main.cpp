@@ -1,6 +1,7 @@
 // vexa-play: plays one media URL or file through the engine, in a window or headless.
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/headless/capture_audio_output.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sdl/sdl_window_provider.h"
+#include "tools/common/stop_signals.h"
 #include "tools/vexa-play/play_options.h"
 #include "tools/vexa-play/play_session.h"
 
@@ -22,6 +24,9 @@ constexpr int kWindowHeight = 540;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The main loop ends the playback at the next refresh; an open still waiting on the
+    // network ends with the process after the grace.
+    install_stop_signals([](int) {}, std::chrono::milliseconds(800));
     os_crash_guard_install();
     PlayOptions options;
     bool help = false;

@@ -12,6 +12,7 @@
 
 #include "engine/player/frame_md5.h"
 #include "engine/subtitle/subtitle_loader.h"
+#include "tools/common/stop_signals.h"
 #include "tools/vexa-play/png_writer.h"
 
 namespace {
@@ -263,6 +264,10 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     int result = PLAY_EXIT_DONE;
     auto next_refresh = std::chrono::steady_clock::now();
     for (;;) {
+        if (stop_signal_received() != 0) {
+            result = 128 + stop_signal_received();
+            break;
+        }
         if (window != nullptr && !HandleWindowEvents(*playback)) {
             break;
         }

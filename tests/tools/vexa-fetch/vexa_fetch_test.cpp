@@ -9,6 +9,7 @@
 
 #include "tests/engine/cache/cache_test_support.h"
 #include "tests/support/process.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_server_fixture.h"
 
@@ -16,7 +17,10 @@ namespace {
 
 using vexa::test::ProcessResult;
 using vexa::test::ReadWholeFile;
+using vexa::test::ReceivedRequest;
 using vexa::test::RunProcess;
+using vexa::test::ScriptedHttpServer;
+using vexa::test::ScriptedReply;
 using vexa::test::SpawnedProcess;
 using vexa::test::TempDir;
 using vexa::test::WebServerFixture;
@@ -210,6 +214,34 @@ TEST(VexaFetch, KilledRunResumes) {
             << "more than about a second of download fetched twice";
         if (signal_number == SIGTERM) {
             EXPECT_LE(refetched, kCacheBlockSize) << "a clean stop saves the map at once";
+        }
+    }
+}
+
+// Whether the server goes silent on the playlist or on a segment, SIGINT and SIGTERM end the
+// download at once; the 10 s bound only catches a hang.
+TEST(VexaFetch, StopSignalsEndItWhileTheServerIsSilent) {
+    ScriptedHttpServer server;
+    server.SetHandler([](const ReceivedRequest& request) {
+        if (request.target == "/answered.m3u8") {
+            return ScriptedReply::Ok("#EXTM3U\n#EXTINF:2,\nseg0.ts\n#EXT-X-ENDLIST\n",
+                                     "application/vnd.apple.mpegurl");
+        }
+        ScriptedReply silent;
+        silent.bytes = "HTTP/1.1 200 OK\r\n\r\n";
+        silent.stall_after = 0;
+        return silent;
+    });
+    for (const char* path : {"/silent.m3u8", "/answered.m3u8"}) {
+        for (const int signal_number : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(path) + (signal_number == SIGINT ? " SIGINT" : " SIGTERM"));
+            TempDir cache;
+            const size_t before = server.Requests().size();
+            SpawnedProcess fetch({VEXA_FETCH_PATH, "--quiet", server.Url(path), cache.path()});
+            // The silent request is the first for a silent playlist, the segment's otherwise.
+            ASSERT_TRUE(server.WaitForRequests(before + (path[1] == 's' ? 1 : 2)));
+            kill(fetch.pid(), signal_number);
+            EXPECT_EQ(fetch.WaitExit(std::chrono::seconds(10)), 128 + signal_number);
         }
     }
 }

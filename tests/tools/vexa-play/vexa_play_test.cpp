@@ -1,5 +1,6 @@
 // vexa-play as a user runs it: what it prints, what it writes and how it exits.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "tests/engine/player/player_fixtures.h"
 #include "tests/support/process.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_media.h"
 #include "tests/support/web_server_fixture.h"
@@ -156,6 +158,44 @@ TEST(VexaPlay, FailuresExitWithAClearMessage) {
         EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     }
+}
+
+// A server that accepts and never answers holds the open (of media or of a playlist); SIGINT
+// and SIGTERM still end vexa-play, long before the 10 s bound that only catches the hang.
+TEST(VexaPlay, StopSignalsEndItWhileTheServerIsSilent) {
+    ScriptedHttpServer server;
+    server.SetHandler([](const ReceivedRequest&) {
+        ScriptedReply silent;
+        silent.bytes = "HTTP/1.1 200 OK\r\n\r\n";
+        silent.stall_after = 0;
+        return silent;
+    });
+    TempDir cache("vexa-play-silent");
+    size_t requests = 0;
+    for (const char* path : {"/clip.mp4", "/list.m3u8"}) {
+        for (const int signal_number : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(path) + (signal_number == SIGINT ? " SIGINT" : " SIGTERM"));
+            SpawnedProcess play(
+                {VEXA_PLAY_PATH, "--headless", "--cache", cache.path(), server.Url(path)});
+            ASSERT_TRUE(server.WaitForRequests(++requests));
+            kill(play.pid(), signal_number);
+            EXPECT_EQ(play.WaitExit(std::chrono::seconds(10)), 128 + signal_number);
+        }
+    }
+}
+
+// One https address plays through FFmpeg's reader, not the engine's client; it must refuse
+// a certificate no trusted authority signed just as the engine does (it used to play).
+TEST(VexaPlay, AnUntrustedCertificateIsRefusedOnTheMediaPath) {
+    WebServerOptions options;
+    options.tls = WebServerTls::kMatching;
+    WebServerFixture server(options);
+    TempDir dir("vexa-play-tls");
+    const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
+    ASSERT_FALSE(clip.empty());
+    std::filesystem::copy_file(clip, server.document_root() + "/clip.mp4");
+    const ProcessResult run = Play({"--headless", "--fast", server.Url("/clip.mp4")});
+    EXPECT_EQ(run.exit_code, 2) << run.err;
 }
 
 // A playlist address goes through the segment cache as one timeline: the frames are
