@@ -44,10 +44,37 @@ int LeadingInt(std::string_view s) {
     return static_cast<int>(negative ? -value : value);
 }
 
+// Brackets inside strings do not count; the parser rejects whatever else is wrong.
+bool nestsWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<nlohmann::json> readDocument(std::string_view answer) {
-    if (!isValidUtf8(answer)) {
+    if (!isValidUtf8(answer) || !nestsWithin(answer, kMaxNesting)) {
         return std::nullopt;
     }
     auto document = nlohmann::json::parse(answer, nullptr, false);

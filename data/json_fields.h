@@ -11,7 +11,13 @@
 
 namespace vexa::json_fields {
 
-// The answer decoded as UTF-8 and read as one JSON document; none when either step fails.
+// The deepest nesting of arrays and objects an answer may have. Portal answers go a few
+// levels deep; a document far deeper would be read, but copying, printing or freeing it
+// recurses once per level and would exhaust the stack.
+constexpr int kMaxNesting = 100;
+
+// The answer decoded as UTF-8 and read as one JSON document; none when either step fails or
+// the document nests deeper than kMaxNesting.
 std::optional<nlohmann::json> readDocument(std::string_view answer);
 
 // The value under `key` when `parent` is a dictionary that has it and it is of the kind

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "data/answer_parsing.h"
 #include "data/epg_channel.h"
+#include "data/json_fields.h"
 #include "data/live_video.h"
 #include "data/parser.h"
 #include "data/video.h"
@@ -88,6 +90,27 @@ TEST(ListReaders, DeeplyNestedAnswerIsRejectedWithoutExhaustingTheStack) {
         if (std::string_view(reader.name) == "publish" || std::string_view(reader.name) == "top") {
             EXPECT_EQ(reader.count(deep), 0u) << reader.name;
             EXPECT_EQ(reader.count(deepObject), 0u) << reader.name;
+        }
+    }
+}
+
+// A plain JSON answer (the upgrade check's) is handed on as a document and printed: one too
+// deep to print or copy without recursion is no answer at all, one at the limit still reads.
+TEST(AnswerReader, JsonAnswersNestedPastTheLimitAreRefused) {
+    const vexa::AddressTemplates urls{vexa::DataConfig{}};
+    const auto nested = [](int depth) {
+        return std::string(static_cast<size_t>(depth), '[') + "\"[{\"" +
+               std::string(static_cast<size_t>(depth), ']');
+    };
+    for (const int depth :
+         {vexa::json_fields::kMaxNesting, vexa::json_fields::kMaxNesting + 1, 100000}) {
+        SCOPED_TRACE(depth);
+        const vexa::RequestResult result =
+            vexa::parseAnswer(nested(depth), vexa::data_type::kJson, 0, urls);
+        const auto* document = std::get_if<nlohmann::json>(&result);
+        EXPECT_EQ(document != nullptr, depth <= vexa::json_fields::kMaxNesting);
+        if (document != nullptr) {
+            EXPECT_EQ(document->dump(), nested(depth));
         }
     }
 }
