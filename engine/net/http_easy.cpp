@@ -1,12 +1,32 @@
 #include "engine/net/http_easy.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "engine/base/os_file.h"
+#include "engine/base/os_sync.h"
 
-CHttpEasy::CHttpEasy(const char* url) : url_(url), stream_(&interrupter_) {}
+namespace {
+
+pthread_mutex_t g_connector_mutex = PTHREAD_MUTEX_INITIALIZER;
+HttpConnector g_connector;  // guarded by g_connector_mutex; empty: ConnectHttp
+
+HttpConnector CurrentConnector() {
+    OsMutexLock lock(&g_connector_mutex);
+    return g_connector ? g_connector : HttpConnector(ConnectHttp);
+}
+
+}  // namespace
+
+void http_easy_set_connector(HttpConnector connector) {
+    OsMutexLock lock(&g_connector_mutex);
+    g_connector = std::move(connector);
+}
+
+CHttpEasy::CHttpEasy(const char* url) : url_(url), stream_(&interrupter_, CurrentConnector()) {}
 
 CHttpEasy::~CHttpEasy() = default;
 

@@ -66,6 +66,10 @@ private:
     HttpStream stream_;
 };
 
+// Where every CHttpEasy made after the call connects; an empty function restores
+// ConnectHttp. Lets the engine's downloads run over scripted bytes (the fuzz targets).
+void http_easy_set_connector(HttpConnector connector);
+
 class CHttpEasyGet : public CHttpEasy {
 public:
     static constexpr uint64_t kNoLimit = UINT64_MAX;
