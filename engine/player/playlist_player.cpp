@@ -78,7 +78,8 @@ int CPlaylistPlayer::OpenPlaylist(const char* url) {
         return 0;
     }
     std::string dir = cache_dir_;
-    if (!IsHttp(url)) {
+    // A playlist file keeps its cache beside itself unless the caller named a folder.
+    if (!IsHttp(url) && dir.empty()) {
         const char* slash = strrchr(url, '/');
         dir = slash != nullptr ? std::string(url, static_cast<size_t>(slash - url + 1)) : "./";
     }

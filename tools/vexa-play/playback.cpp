@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/net/md5.h"
 #include "engine/player/playlist_control.h"
 #include "engine/player/playlist_session.h"
 
@@ -45,15 +46,16 @@ private:
     std::unique_ptr<PlaylistSession> session_;
 };
 
-// Where a remote playlist's segments go when no --cache was given.
-std::string DefaultCacheDir() {
+// Where a remote playlist's segments go when no --cache was given: a folder of its own per
+// address, as the cache's files are named by segment number alone.
+std::string DefaultCacheDir(const std::string& url) {
     const char* cache_home = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     std::filesystem::path base =
         cache_home != nullptr && *cache_home != '\0'
             ? std::filesystem::path(cache_home)
             : std::filesystem::path(home != nullptr ? home : "/tmp") / ".cache";
-    return (base / "vexavideo" / "vexa-play").string();
+    return (base / "vexavideo" / "vexa-play" / Md5Hex(url)).string();
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
@@ -114,7 +116,7 @@ std::unique_ptr<Playback> open_playlist(const PlaybackRequest& request, VideoTar
     options.url = request.url;
     options.cache_dir = request.cache_dir;
     if (options.cache_dir.empty() && request.url.find("://") != std::string::npos) {
-        options.cache_dir = DefaultCacheDir();
+        options.cache_dir = DefaultCacheDir(request.url);
     }
     if (!options.cache_dir.empty()) {
         std::error_code ignored;  // an unusable folder shows as a playlist that does not open

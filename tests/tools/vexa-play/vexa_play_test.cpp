@@ -198,6 +198,55 @@ TEST(VexaPlay, AnUntrustedCertificateIsRefusedOnTheMediaPath) {
     EXPECT_EQ(run.exit_code, 2) << run.err;
 }
 
+std::vector<std::string> Md5sOf(const ProcessResult& run) {
+    std::vector<std::string> md5s;
+    for (const std::string& line : Lines(run.out)) {
+        md5s.push_back(line.substr(line.find(' ') + 1));
+    }
+    return md5s;
+}
+
+int CacheFiles(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        count += entry.path().extension() == ".mav" ? 1 : 0;
+    }
+    return count;
+}
+
+// The cache's files are named by segment number, so one folder for every address played the
+// first playlist's frames for the second. Each address now has a default folder of its own,
+// and a playlist file caches its remote segments where --cache says.
+TEST(VexaPlay, EachPlaylistHasACacheOfItsOwn) {
+    TempDir home("vexa-play-home");
+    ASSERT_EQ(setenv("XDG_CACHE_HOME", home.path().c_str(), 1), 0);
+    WebServerOptions options;
+    options.document_root = MediaFolder();
+    WebServerFixture server(options);
+    for (const char* part : {"a", "b"}) {
+        SCOPED_TRACE(part);
+        const std::string path = std::string("hls/discontinuity/") + part + "/index.m3u8";
+        const ProcessResult run =
+            Play({"--headless", "--fast", "--frame-md5", server.Url("/" + path)});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(Md5sOf(run), FfmpegFrameMd5s(MediaPath(path)));
+    }
+    unsetenv("XDG_CACHE_HOME");
+
+    TempDir folder("vexa-play-list-file");
+    std::string list;
+    for (const std::string& line : Lines(ReadWholeFile(MediaPath("hls/vod/index.m3u8")))) {
+        list += (line.empty() || line[0] == '#' ? line : server.Url("/hls/vod/" + line)) + "\n";
+    }
+    const std::string file = folder.WriteFile("list.m3u8", list);
+    TempDir cache("vexa-play-named-cache");
+    const ProcessResult run =
+        Play({"--headless", "--fast", "--duration-limit", "1000", "--cache", cache.path(), file});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_GT(CacheFiles(cache.path()), 0);
+    EXPECT_EQ(CacheFiles(folder.path()), 0);
+}
+
 // A playlist address goes through the segment cache as one timeline: the frames are
 // ffmpeg's for the same playlist, and a second run with the network off plays them from
 // the cache alone. A side subtitle file's entries come out as lines with --events.
