@@ -1,5 +1,7 @@
 #include "engine/flv/flv_catch_item_source.h"
 
+#include <algorithm>
+
 bool FlvCatchItemSource::Open() {
     item_->OpenPositionalReader();
     position_ = 0;
@@ -31,4 +33,8 @@ bool FlvCatchItemSource::Seek(int64_t position) {
 
 int64_t FlvCatchItemSource::Tell() {
     return position_;
+}
+
+int64_t FlvCatchItemSource::Size() {
+    return std::max<int64_t>(item_->GetSize(), 0);
 }

@@ -20,6 +20,7 @@ public:
     // Moves the reader even to bytes that have not arrived; a later read waits for them.
     bool Seek(int64_t position) override;
     int64_t Tell() override;
+    int64_t Size() override;
 
 private:
     RefPtr<CCatchItem> item_;

@@ -16,4 +16,6 @@ public:
     virtual int Read(uint8_t* buffer, int length) = 0;
     virtual bool Seek(int64_t position) = 0;
     virtual int64_t Tell() = 0;
+    // The whole source's size in bytes when known, else 0.
+    virtual int64_t Size() { return 0; }
 };

@@ -211,6 +211,14 @@ int flvsplitter::ReadIndex() {
             ++handled;
         }
     }
+    // A keyframe must lie inside the file: a seek to a position past its end would wait for
+    // bytes that never come. The segment's own size counts first, the metadata's if unknown.
+    const int64_t source_size = source_->Size();
+    const double end = source_size > 0 ? static_cast<double>(source_size)
+                       : Usable(file_size_, kMaxPosition) && file_size_ > 0 ? file_size_
+                                                                            : kMaxPosition + 1;
+    std::erase_if(keyframes_,
+                  [end](const FlvKeyframe& keyframe) { return keyframe.position >= end; });
     return 1;
 }
 

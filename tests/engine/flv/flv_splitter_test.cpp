@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         MetadataCase{"unusable_numbers_dropped",
                      MetadataWithKeyframes({100, kNan, 300, -1, 1e300, 600}, {0, 1, kInf, 3, 4, 5}),
                      {{0, 100}, {5, 600}}},
+        // A seek to such a position waited for bytes past the end of the file.
+        MetadataCase{"positions_past_the_file_size_dropped",
+                     MetadataWithKeyframes({100, 12345, 1e15}, {0, 2, 4}),
+                     {{0, 100}}},
         MetadataCase{"count_that_lies",
                      Amf0Ecma({{"keyframes", Amf0Keyframes({100}, {0})}}, 0xFFFFFFFF),
                      {{0, 100}}},
@@ -177,6 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
         MetadataCase{"unknown_type_inside", Amf0Ecma({{"odd", "\x0d"}}, 1), {}},
         MetadataCase{"not_a_container", Amf0Number(3), {}}),
     [](const testing::TestParamInfo<MetadataCase>& p) { return std::string(p.param.name); });
+
+TEST(FlvSplitter, TheSegmentsOwnSizeBoundsTheKeyframesBeforeTheMetadata) {
+    Split split(FlvFile(MetadataWithKeyframes({100, 200, 1e15}, {0, 2, 4})));
+    split.source.size = 150;
+    EXPECT_TRUE(split.Read());
+    ASSERT_EQ(split.splitter->keyframes().size(), 1u);
+    int64_t position = 0;
+    EXPECT_EQ(split.splitter->Lookup(3000, &position), 0);
+}
 
 TEST(FlvSplitter, OnlyTheFirstThreeKnownKeysAreHandled) {
     Split split(FlvFile(Amf0Ecma({{"duration", Amf0Number(4)},

@@ -45,9 +45,11 @@ public:
         return true;
     }
     int64_t Tell() override { return static_cast<int64_t>(position_); }
+    int64_t Size() override { return size; }
 
     void set_available(size_t available) { available_ = available; }
 
+    int64_t size = 0;           // what Size reports (0: unknown)
     int reads_before_data = 0;  // reads that answer nothing before the bytes arrive
     bool gone = false;          // the download failed: reads without data answer kGone
     int opens = 0;
