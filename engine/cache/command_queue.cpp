@@ -11,22 +11,29 @@
 CommandQueue::CommandQueue() {
     os_mutex_init(&mutex_);
     InitMonotonicCond(&acknowledged_cond_);
+    os_cond_init(&room_cond_);
 }
 
 CommandQueue::~CommandQueue() {
+    os_cond_destroy(&room_cond_);
     os_cond_destroy(&acknowledged_cond_);
     os_mutex_destroy(&mutex_);
 }
 
 int64_t CommandQueue::Push(int32_t command, int64_t value, void* pointer) {
     OsMutexLock lock(&mutex_);
-    if (count_ == kCapacity) {
-        read_ = (read_ + 1) % kCapacity;
-        --count_;
+    while (consumer_running_ && count_ == kCapacity) {
+        os_cond_wait(&room_cond_, &mutex_);
+    }
+    if (!consumer_running_) {
+        return kRefused;
     }
     const int64_t ticket = next_ticket_++;
     ring_[(read_ + count_) % kCapacity] = {command, value, pointer, ticket};
     ++count_;
+    if (wake_) {
+        wake_->Ring();
+    }
     return ticket;
 }
 
@@ -43,6 +50,7 @@ bool CommandQueue::Pop(QueuedCommand* out) {
     *out = ring_[read_];
     read_ = (read_ + 1) % kCapacity;
     --count_;
+    os_cond_signal(&room_cond_);
     return true;
 }
 
@@ -81,17 +89,28 @@ bool CommandQueue::StartConsumer() {
         return false;
     }
     consumer_running_ = true;
-    count_ = 0;
     return true;
 }
 
-void CommandQueue::StopConsumer() {
+std::vector<QueuedCommand> CommandQueue::StopConsumer() {
     OsMutexLock lock(&mutex_);
     consumer_running_ = false;
+    std::vector<QueuedCommand> left;
+    for (; count_ > 0; --count_) {
+        left.push_back(ring_[read_]);
+        read_ = (read_ + 1) % kCapacity;
+    }
     pthread_cond_broadcast(&acknowledged_cond_);
+    pthread_cond_broadcast(&room_cond_);
+    return left;
 }
 
 bool CommandQueue::IsConsumerRunning() {
     OsMutexLock lock(&mutex_);
     return consumer_running_;
+}
+
+void CommandQueue::SetWake(WakeSignal* wake) {
+    OsMutexLock lock(&mutex_);
+    wake_ = wake;
 }

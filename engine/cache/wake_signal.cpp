@@ -1,0 +1,44 @@
+#include "engine/cache/wake_signal.h"
+
+#include <cerrno>
+
+#include "engine/base/os_sync.h"
+#include "engine/cache/monotonic_wait.h"
+
+WakeSignal::WakeSignal() {
+    os_mutex_init(&mutex_);
+    InitMonotonicCond(&cond_);
+}
+
+WakeSignal::~WakeSignal() {
+    os_cond_destroy(&cond_);
+    os_mutex_destroy(&mutex_);
+}
+
+void WakeSignal::Ring() {
+    OsMutexLock lock(&mutex_);
+    ++count_;
+    pthread_cond_broadcast(&cond_);
+}
+
+uint64_t WakeSignal::Count() {
+    OsMutexLock lock(&mutex_);
+    return count_;
+}
+
+bool WakeSignal::WaitPast(uint64_t seen, int timeout_ms) {
+    OsMutexLock lock(&mutex_);
+    if (timeout_ms < 0) {
+        while (count_ == seen) {
+            os_cond_wait(&cond_, &mutex_);
+        }
+        return true;
+    }
+    const timespec deadline = MonotonicDeadline(timeout_ms);
+    while (count_ == seen) {
+        if (pthread_cond_timedwait(&cond_, &mutex_, &deadline) == ETIMEDOUT) {
+            return count_ != seen;
+        }
+    }
+    return true;
+}
