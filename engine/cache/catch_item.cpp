@@ -21,7 +21,8 @@
 namespace {
 
 constexpr int64_t kSecondUs = 1000000;
-constexpr int kPollStepUs = 10000;
+// A start or stop that meets another start in progress waits this long for it at most.
+constexpr int kStartWaitMs = 1000;
 constexpr int kTransportPacketSize = 188;
 constexpr int kHttpRangeNotSatisfiable = 416;
 // Reconnections in a row that bring no byte before the download counts as failed; without
@@ -75,12 +76,16 @@ struct FetchStart {
 }  // namespace
 
 CCatchItem::CCatchItem(const char* url, const char* path, int index)
-    : url_(url != nullptr ? url : ""), path_(path != nullptr ? path : ""), index_(index) {
+    : url_(url != nullptr ? url : ""),
+      path_(path != nullptr ? path : ""),
+      index_(index),
+      fetch_wake_(new WakeSignal) {
     os_mutex_init(&item_mutex_);
     os_mutex_init(&map_mutex_);
     os_mutex_init(&client_mutex_);
     os_mutex_init(&state_mutex_);
     InitMonotonicCond(&state_cond_);
+    commands_.SetWake(fetch_wake_.get());
 }
 
 CCatchItem::~CCatchItem() {
@@ -100,9 +105,7 @@ int CCatchItem::StartFetch() {
         return 0;
     }
     if (control_.load() == ITEM_CONTROL_STARTING) {
-        for (int i = 0; i < 100 && control_.load() == ITEM_CONTROL_STARTING; ++i) {
-            os_sleep_us(kPollStepUs);
-        }
+        WaitWhileStarting();
         return control_.load();
     }
     control_ = ITEM_CONTROL_STARTING;
@@ -124,7 +127,18 @@ int CCatchItem::StartFetch() {
         }
     }
     control_ = ITEM_CONTROL_RUNNING;
+    NotifyReaders();  // and whoever waits for this start to end
     return ITEM_CONTROL_RUNNING;
+}
+
+void CCatchItem::WaitWhileStarting() {
+    const timespec deadline = MonotonicDeadline(kStartWaitMs);
+    OsMutexLock lock(&state_mutex_);
+    while (control_.load() == ITEM_CONTROL_STARTING) {
+        if (pthread_cond_timedwait(&state_cond_, &state_mutex_, &deadline) == ETIMEDOUT) {
+            return;
+        }
+    }
 }
 
 void CCatchItem::StopFetch() {
@@ -141,9 +155,7 @@ int CCatchItem::WaitStopped() {
         return control;
     }
     if (commands_.IsConsumerRunning()) {
-        for (int i = 0; i < 100 && control_.load() == ITEM_CONTROL_STARTING; ++i) {
-            os_sleep_us(kPollStepUs);
-        }
+        WaitWhileStarting();
         const bool interrupt =
             control_.exchange(ITEM_CONTROL_STOPPING) == ITEM_CONTROL_STOP_REQUESTED;
         const int64_t ticket = commands_.Push(kStop, 0, nullptr);
@@ -197,15 +209,19 @@ void CCatchItem::OpenReaderLocked() {
 }
 
 void CCatchItem::CloseReader() {
-    OsMutexLock lock(&item_mutex_);
-    if (readers_ == 0) {
-        return;
-    }
-    --readers_;
-    ReleaseFileLocked();
-    if (readers_ == 0) {
+    {
+        OsMutexLock lock(&item_mutex_);
+        if (readers_ == 0) {
+            return;
+        }
+        --readers_;
+        ReleaseFileLocked();
+        if (readers_ > 0) {
+            return;
+        }
         readers_gone_ = true;
     }
+    NotifyReaders();
 }
 
 void* CCatchItem::FetchThreadEntry(void* argument) {
@@ -310,6 +326,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
         }
     }
     commands_.StopConsumer();
+    NotifyReaders();  // nothing more arrives: waiting readers take what there is
 }
 
 bool CCatchItem::PrepareDownload(int64_t resume) {
@@ -386,6 +403,7 @@ bool CCatchItem::DownloadLoop(bool direct) {
     int fruitless_reconnects = 0;
     int64_t writeback_from = written_.load();
     for (;;) {
+        const uint64_t commands_seen = fetch_wake_->Count();
         QueuedCommand command;
         if (commands_.Pop(&command)) {
             if (command.command == kStop) {
@@ -441,6 +459,7 @@ bool CCatchItem::DownloadLoop(bool direct) {
                     return true;
                 }
                 MarkBlocksThrough(from, written_.load(), size);
+                NotifyReaders();
                 writeback_from = StartWriteback(writeback_from, written_.load());
                 if (direct && IsBlockPresent(written_.load() >> kCacheBlockShift)) {
                     reached_present = true;
@@ -453,6 +472,7 @@ bool CCatchItem::DownloadLoop(bool direct) {
                 }
                 if (size > 0 && written_.load() >= size) {
                     MarkBlock(size - 1);
+                    NotifyReaders();
                 }
                 reached_present = true;
             }
@@ -491,8 +511,13 @@ bool CCatchItem::DownloadLoop(bool direct) {
             last_skip_us = now;
             pending_skip = -1;
         } else {
+            // The next skip waits for its second, or for a command (a stop, a jump).
             pending_skip = missing;
-            os_sleep_us(kPollStepUs);
+            if (!stop_requested && !commands_.HasPending()) {
+                const int64_t left_us = last_skip_us + kSecondUs - now;
+                fetch_wake_->WaitPast(commands_seen,
+                                      static_cast<int>(std::max<int64_t>(1, left_us / 1000 + 1)));
+            }
         }
     }
 }
@@ -742,8 +767,16 @@ bool CCatchItem::IsRangeAvailable(int64_t offset, int64_t length) {
 }
 
 void CCatchItem::WaitForRange(int64_t offset, int64_t length, int timeout_ms) {
-    const int steps = std::max(0, timeout_ms) / 10 + 1;
-    for (int i = 0; i < steps && !IsRangeAvailable(offset, length); ++i) {
+    const timespec deadline = MonotonicDeadline(std::max(0, timeout_ms));
+    for (;;) {
+        uint64_t seen = 0;
+        {
+            OsMutexLock lock(&state_mutex_);
+            seen = progress_;
+        }
+        if (IsRangeAvailable(offset, length)) {
+            return;
+        }
         {
             OsMutexLock lock(&item_mutex_);
             if (readers_gone_) {
@@ -754,8 +787,19 @@ void CCatchItem::WaitForRange(int64_t offset, int64_t length, int timeout_ms) {
         if (state == ITEM_FAILED || state == ITEM_STOPPED) {
             return;
         }
-        os_sleep_us(kPollStepUs);
+        OsMutexLock lock(&state_mutex_);
+        while (progress_ == seen) {
+            if (pthread_cond_timedwait(&state_cond_, &state_mutex_, &deadline) == ETIMEDOUT) {
+                return;
+            }
+        }
     }
+}
+
+void CCatchItem::NotifyReaders() {
+    OsMutexLock lock(&state_mutex_);
+    ++progress_;
+    pthread_cond_broadcast(&state_cond_);
 }
 
 int CCatchItem::ReadNext(void* buffer, int length, int timeout_ms) {
@@ -876,9 +920,22 @@ int CCatchItem::GetState() {
 }
 
 void CCatchItem::SetState(int state) {
+    RefPtr<WakeSignal> wake;
+    {
+        OsMutexLock lock(&state_mutex_);
+        state_ = state;
+        ++progress_;
+        pthread_cond_broadcast(&state_cond_);
+        wake = wake_;
+    }
+    if (wake) {
+        wake->Ring();
+    }
+}
+
+void CCatchItem::SetWake(WakeSignal* wake) {
     OsMutexLock lock(&state_mutex_);
-    state_ = state;
-    pthread_cond_broadcast(&state_cond_);
+    wake_ = wake;
 }
 
 bool CCatchItem::WaitSettled(int timeout_ms) {

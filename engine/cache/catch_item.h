@@ -20,6 +20,7 @@
 
 #include "engine/base/ref_count.h"
 #include "engine/cache/command_queue.h"
+#include "engine/cache/wake_signal.h"
 
 class CHttpEasy;
 
@@ -108,6 +109,8 @@ public:
 
     // Waits until the state is complete, failed or stopped; false after timeout_ms.
     bool WaitSettled(int timeout_ms);
+    // Rung on every change of state (the catcher that chooses what downloads next).
+    void SetWake(WakeSignal* wake);
     int GetErrorCode() const { return error_code_.load(); }
     // Body bytes received by the current (or last) fetch thread.
     int64_t GetFetchedBytes() const { return fetched_bytes_.load(); }
@@ -142,6 +145,10 @@ private:
     // Bytes of [offset, offset + length) present from offset on, without a gap.
     int64_t PresentLength(int64_t offset, int64_t length);
     void WaitForRange(int64_t offset, int64_t length, int timeout_ms);
+    // Waits, at most a second, for a start in progress on another thread to end.
+    void WaitWhileStarting();
+    // Wakes the readers waiting for bytes: something they wait for may have changed.
+    void NotifyReaders();
 
     const std::string url_;
     const std::string path_;
@@ -186,7 +193,13 @@ private:
         nullptr;  // guarded by client_mutex_ (created and used by the fetch thread)
 
     pthread_mutex_t state_mutex_;
-    pthread_cond_t state_cond_;  // broadcast on every change of state_
+    pthread_cond_t state_cond_;  // broadcast on every change of state_ and of progress_
+    // Guarded by state_mutex_: counts what readers wait for (bytes written, blocks marked,
+    // the readers gone, the fetch thread ended).
+    uint64_t progress_ = 0;
+    RefPtr<WakeSignal> wake_;  // guarded by state_mutex_
 
+    // Rung by every command to the fetch thread, which waits on it when it pauses.
+    const RefPtr<WakeSignal> fetch_wake_;
     CommandQueue commands_;  // its consumer running means the fetch thread runs
 };

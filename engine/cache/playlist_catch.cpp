@@ -9,19 +9,18 @@
 #include "engine/base/os_file.h"
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
-#include "engine/base/os_time.h"
 #include "engine/cache/catch_description.h"
 #include "engine/playlist/resolve_url.h"
 
 namespace {
 
-constexpr int kPassIntervalUs = 50000;
-constexpr int kPassStepUs = 2000;
-constexpr int kSpeedSamples = 60;
-
 bool IsHttp(const std::string& url) {
     return strncasecmp(url.c_str(), "http://", 7) == 0;
 }
+
+// While a segment downloads, the totals follow it at this spacing.
+constexpr int kPassIntervalMs = 50;
+constexpr int kSpeedSamples = 60;
 
 bool NeedsStart(int state) {
     return state == ITEM_IDLE || state == ITEM_FAILED || state == ITEM_STOPPED;
@@ -52,8 +51,10 @@ CPlaylistCatch::CPlaylistCatch(CPlaylistParser* parser, int id, const char* url,
       url_(url != nullptr ? url : ""),
       cache_dir_(WithSlash(cache_dir)),
       desc_path_(cache_dir_ + "desc"),
-      parser_(parser) {
+      parser_(parser),
+      wake_(new WakeSignal) {
     os_mutex_init(&list_mutex_);
+    commands_.SetWake(wake_.get());
 }
 
 CPlaylistCatch::~CPlaylistCatch() {
@@ -214,6 +215,7 @@ RefPtr<CCatchItem> CPlaylistCatch::CreateItem(int index) {
     }
     const TableEntry& entry = table_[static_cast<size_t>(index)];
     RefPtr<CCatchItem> item(new CCatchItem(entry.url.c_str(), entry.path.c_str(), entry.index));
+    item->SetWake(wake_.get());
     if (seek_by_url_.load()) {
         item->SetSeekByUrl();
     }
@@ -239,6 +241,7 @@ int CPlaylistCatch::NextToFetch(int index) {
 }
 
 void CPlaylistCatch::ReplaceItem(CCatchItem* item) {
+    item->SetWake(wake_.get());
     RefPtr<CCatchItem> old;
     {
         OsMutexLock lock(&list_mutex_);
@@ -360,9 +363,8 @@ RefPtr<CCatchItem> CPlaylistCatch::GetItem(int index, const char* url, int64_t s
         RefPtr<CCatchItem> item(new CCatchItem(url, path.c_str(), index));
         item->SetSeekByUrl();
         item->SetMode(mode_.load());
-        if (!IsBusyOrDone(item->GetState()) && commands_.IsConsumerRunning()) {
-            item->AddRef();  // carried by the command, adopted by the catch thread
-            commands_.WaitAcknowledged(commands_.Push(kMakeCurrent, index, item.get()));
+        if (!IsBusyOrDone(item->GetState())) {
+            PushItem(index, item.get());
         }
         return item;
     }
@@ -372,6 +374,16 @@ RefPtr<CCatchItem> CPlaylistCatch::GetItem(int index, const char* url, int64_t s
     return FindItem(index);
 }
 
+void CPlaylistCatch::PushItem(int index, CCatchItem* item) {
+    item->AddRef();  // carried by the command, adopted by the catch thread
+    const int64_t ticket = commands_.Push(kMakeCurrent, index, item);
+    if (ticket == CommandQueue::kRefused) {
+        item->Release();  // no catch thread to adopt it
+        return;
+    }
+    commands_.WaitAcknowledged(ticket);
+}
+
 int CPlaylistCatch::OpenItemReader(CCatchItem* item) {
     if (item == nullptr) {
         return 0;
@@ -379,8 +391,7 @@ int CPlaylistCatch::OpenItemReader(CCatchItem* item) {
     if (commands_.IsConsumerRunning()) {
         RefPtr<CCatchItem> listed = FindItem(item->GetIndex());
         if (!listed || !listed->SameUrl(item)) {
-            item->AddRef();  // carried by the command, adopted by the catch thread
-            commands_.WaitAcknowledged(commands_.Push(kMakeCurrent, item->GetIndex(), item));
+            PushItem(item->GetIndex(), item);
         } else if (NeedsStart(listed->GetState())) {
             commands_.WaitAcknowledged(commands_.Push(kMakeCurrent, item->GetIndex(), nullptr));
         }
@@ -392,25 +403,6 @@ int CPlaylistCatch::OpenItemReader(CCatchItem* item) {
 void CPlaylistCatch::CloseItemReader(CCatchItem* item) {
     if (item != nullptr) {
         item->CloseReader();
-    }
-}
-
-void CPlaylistCatch::WaitForNextPass(CCatchItem* current_item) {
-    // A pass every 50 ms, or as soon as the current segment has ended or a command waits,
-    // so that no download sits idle between two segments.
-    for (int waited = 0; waited < kPassIntervalUs; waited += kPassStepUs) {
-        if (commands_.HasPending()) {
-            return;
-        }
-        if (current_item != nullptr) {
-            const int state = current_item->GetState();
-            if (state == ITEM_COMPLETE || state == ITEM_FAILED ||
-                current_item->WaitSettled(kPassStepUs / 1000)) {
-                return;
-            }
-        } else {
-            os_sleep_us(kPassStepUs);
-        }
     }
 }
 
@@ -450,6 +442,9 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
     };
 
     for (;;) {
+        // Read before anything is looked at: a command or a segment settling after this
+        // point ends the wait below at once.
+        const uint64_t seen = wake_->Count();
         const bool was_idle = idle;
         QueuedCommand command;
         if (commands_.Pop(&command)) {
@@ -600,11 +595,18 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
         if (idle && !was_idle) {
             SaveDesc();
         }
-        WaitForNextPass(current_item.get());
+        // Idle, only a command can bring work; downloading, the totals follow the segment.
+        if (!commands_.HasPending()) {
+            wake_->WaitPast(seen, idle ? -1 : kPassIntervalMs);
+        }
     }
     SaveDesc();
     if (status_.load() != CATCH_FAILED) {
         status_ = CATCH_DONE;
     }
-    commands_.StopConsumer();
+    for (const QueuedCommand& left : commands_.StopConsumer()) {
+        if (left.command == kMakeCurrent && left.pointer != nullptr) {
+            static_cast<CCatchItem*>(left.pointer)->Release();
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include "engine/base/ref_count.h"
 #include "engine/cache/catch_item.h"
 #include "engine/cache/command_queue.h"
+#include "engine/cache/wake_signal.h"
 #include "engine/playlist/playlist_parser.h"
 
 enum CatchStatus : int { CATCH_DONE = 1, CATCH_DOWNLOADING = 2, CATCH_FAILED = 3 };
@@ -70,7 +71,8 @@ private:
     static void* ThreadEntry(void* argument);
     void ThreadMain(int64_t start_ticket);
     void RecomputeTotals();
-    void WaitForNextPass(CCatchItem* current_item);
+    // Hands item to the catch thread as the one to download at index, and waits for it.
+    void PushItem(int index, CCatchItem* item);
     // Links item at the head of the list; needs list_mutex_.
     void AddItemLocked(CCatchItem* item);
     // Puts item in the list in place of the one with its index (stopping that one).
@@ -97,7 +99,8 @@ private:
     bool url_changed_ = false;       // guarded by list_mutex_
     RefPtr<CPlaylistCatch> next_;    // guarded by the manager's list mutex
 
-    CommandQueue commands_;  // its consumer running means the catch thread runs
+    const RefPtr<WakeSignal> wake_;  // rung by commands and by the items' changes of state
+    CommandQueue commands_;          // its consumer running means the catch thread runs
 };
 
 // A catcher of an M3U8 playlist: its percentage follows the downloaded media time.
