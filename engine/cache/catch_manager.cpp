@@ -11,6 +11,7 @@
 
 #include "engine/base/os_file.h"
 #include "engine/base/os_sync.h"
+#include "engine/base/remote_url.h"
 #include "engine/net/http_easy.h"
 #include "engine/playlist/m3u8_parser.h"
 #include "engine/playlist/resolve_url.h"
@@ -24,10 +25,6 @@ constexpr uint64_t kPlaylistLimit = 16 * 1048576;
 constexpr int kMaxVariantDepth = 4;
 constexpr size_t kSniffLength = 128;
 constexpr size_t kM3U8MinimumLength = 32;
-
-bool IsHttp(const char* url) {
-    return strncasecmp(url, "http://", 7) == 0;
-}
 
 bool FileOpens(const std::string& path) {
     const int fd = os_open(path.c_str(), O_RDONLY);
@@ -182,7 +179,7 @@ int VPlaylistCatchManager::AcquireAtDepth(const char* url, const char* cache_dir
     if (RefPtr<CPlaylistCatch> existing = FindMatching(url)) {
         return existing->GetId();
     }
-    const bool http = IsHttp(url);
+    const bool http = IsRemoteUrl(url);
     std::string dir = cache_dir;
     if (dir.back() != '/') {
         dir += '/';

@@ -9,14 +9,11 @@
 #include "engine/base/os_file.h"
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
+#include "engine/base/remote_url.h"
 #include "engine/cache/catch_description.h"
 #include "engine/playlist/resolve_url.h"
 
 namespace {
-
-bool IsHttp(const std::string& url) {
-    return strncasecmp(url.c_str(), "http://", 7) == 0;
-}
 
 // While a segment downloads, the totals follow it at this spacing.
 constexpr int kPassIntervalMs = 50;
@@ -109,11 +106,11 @@ bool CPlaylistCatch::MatchesUrl(const char* text) {
 }
 
 std::string CPlaylistCatch::GetHttpUrl() {
-    if (IsHttp(url_)) {
+    if (IsRemoteUrl(url_)) {
         return url_;
     }
     OsMutexLock lock(&list_mutex_);
-    return IsHttp(base_url_) ? base_url_ : std::string();
+    return IsRemoteUrl(base_url_) ? base_url_ : std::string();
 }
 
 std::vector<RefPtr<CCatchItem>> CPlaylistCatch::ItemsSnapshot() {
@@ -168,7 +165,7 @@ bool CPlaylistCatch::Load() {
     if (FILE* file = os_fopen(desc_path_.c_str(), "r")) {
         CatchDescription stored;
         if (ReadCatchDescription(file, count, &stored) && !stored.base_url.empty()) {
-            if (IsHttp(base) && IsHttp(stored.base_url) &&
+            if (IsRemoteUrl(base) && IsRemoteUrl(stored.base_url) &&
                 strcasecmp(base.c_str(), stored.base_url.c_str()) != 0) {
                 changed = true;
             } else {

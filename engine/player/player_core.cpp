@@ -14,16 +14,13 @@ extern "C" {
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
 #include "engine/base/os_time.h"
+#include "engine/base/remote_url.h"
 #include "engine/player/byte_source_io.h"
 
 namespace {
 
 constexpr int kCaptureWaitSteps = 100;
 constexpr int64_t kCaptureWaitStepUs = 10000;
-
-bool IsRemoteUrl(const std::string& url) {
-    return url.rfind("http://", 0) == 0;
-}
 
 }  // namespace
 

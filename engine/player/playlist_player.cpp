@@ -7,6 +7,7 @@
 
 #include "engine/base/os_sync.h"
 #include "engine/base/os_time.h"
+#include "engine/base/remote_url.h"
 #include "engine/flv/flv_catch_item_source.h"
 #include "engine/flv/flv_splitter.h"
 #include "engine/flv/flv_start_stream.h"
@@ -19,10 +20,6 @@ constexpr int kSwitchPollUs = 1000;
 // Below this much media time a seek into a segment that is not cached reads it from its
 // beginning rather than asking the server for a start-parameter stream.
 constexpr int64_t kStartUrlMinimumOffsetMs = 1000;
-
-bool IsHttp(const char* url) {
-    return strncasecmp(url, "http://", 7) == 0;
-}
 
 bool IsSettledEmpty(CCatchItem* item) {
     return item->GetState() == ITEM_COMPLETE && item->GetSize() <= 0;
@@ -79,7 +76,7 @@ int CPlaylistPlayer::OpenPlaylist(const char* url) {
     }
     std::string dir = cache_dir_;
     // A playlist file keeps its cache beside itself unless the caller named a folder.
-    if (!IsHttp(url) && dir.empty()) {
+    if (!IsRemoteUrl(url) && dir.empty()) {
         const char* slash = strrchr(url, '/');
         dir = slash != nullptr ? std::string(url, static_cast<size_t>(slash - url + 1)) : "./";
     }

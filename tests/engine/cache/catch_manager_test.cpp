@@ -146,6 +146,21 @@ TEST_F(CatchManager, WhatCannotBeHadGivesMinusOne) {
     EXPECT_EQ(status, -7) << "an unknown id writes nothing";
 }
 
+// An https playlist is remote like an http one: its cache folder holds it as 1.m3u8, where a
+// run without network finds it, and the catcher reports its address as the one to fetch.
+TEST_F(CatchManager, AnHttpsPlaylistIsRemote) {
+    TempDir cache;
+    cache.WriteFile("1.m3u8",
+                    "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\nseg0.ts\n#EXT-X-ENDLIST\n");
+    const std::string url = "HTTPS://127.0.0.1:1/show/index.m3u8";
+    manager_->SetNoNetwork(true);
+    const int id = manager_->AcquirePlaylist(url.c_str(), cache.path().c_str(), nullptr);
+    ASSERT_GE(id, 0) << "taken for a local path";
+    RefPtr<CPlaylistCatch> catcher = manager_->FindCatch(id);
+    ASSERT_TRUE(catcher);
+    EXPECT_EQ(catcher->GetHttpUrl(), url);
+}
+
 TEST_F(CatchManager, RemoveLeavesADownloadingCatcher) {
     WebServerOptions options;
     options.kbytes_per_second = 50;
