@@ -1,6 +1,5 @@
-// The receiver side of a portal request. Both calls come on a worker thread of the request
-// queue, never on the main thread: a receiver that touches the screens moves that work to the
-// main thread itself.
+// The receiver side of a portal request. Both calls come on the main queue of the request's
+// owner (data/request_owner.h), only while the owner is attached.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// The record kept for one outstanding request: who gets the answer, with which of its own
-// context values, and how the answer is to be read.
+// The record kept for one outstanding request: whom the answer is for, with which of the
+// owner's context values, and how the answer is to be read.
 #pragma once
 
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "data/async_request_delegate.h"
+#include "data/request_owner.h"
 
 namespace vexa {
 
@@ -15,17 +15,17 @@ class RequestContext {
 public:
     // An empty record, stamped with its creation time.
     RequestContext();
-    // A data request.
+    // A data request; no owner means nobody waits for the answer.
     RequestContext(std::string url, int dataType, int context,
-                   std::shared_ptr<AsyncRequestDelegate> delegate);
+                   std::shared_ptr<RequestOwnerLink> owner);
     // An image request (data type 0).
-    RequestContext(std::string url, int context, std::shared_ptr<AsyncRequestDelegate> delegate);
+    RequestContext(std::string url, int context, std::shared_ptr<RequestOwnerLink> owner);
 
     int getContext() const { return context_; }
     int getDataType() const { return dataType_; }
     int getChannelType() const { return channelType_; }
     void setChannelType(int channelType) { channelType_ = channelType; }
-    const std::shared_ptr<AsyncRequestDelegate>& getDelegate() const { return delegate_; }
+    const std::shared_ptr<RequestOwnerLink>& getOwner() const { return owner_; }
     const std::string& getRequestUrl() const { return requestUrl_; }
     std::optional<std::chrono::system_clock::time_point> getRequestTime() const {
         return requestTime_;
@@ -37,7 +37,7 @@ private:
     int context_ = 0;
     int dataType_ = 0;
     int channelType_ = 12;
-    std::shared_ptr<AsyncRequestDelegate> delegate_;  // held until the record is dropped
+    std::shared_ptr<RequestOwnerLink> owner_;
     std::string requestUrl_;
     std::optional<std::chrono::system_clock::time_point> requestTime_;
     bool fromCache_ = false;  // there is no answer cache: always false

@@ -21,6 +21,9 @@ int RequestFacade::registerRequest(RequestContext record) {
         const int key = static_cast<int>(generator());
         std::string text = std::to_string(key);
         if (contextMapping.find(text) == contextMapping.end()) {
+            if (const auto& owner = record.getOwner()) {
+                owner->added(*this, key, record.getContext());
+            }
             contextMapping.emplace(std::move(text), std::move(record));
             return key;
         }
@@ -28,15 +31,28 @@ int RequestFacade::registerRequest(RequestContext record) {
 }
 
 void RequestFacade::queueExchange(std::string url, int registryKey, int timeout) {
+    if (url.empty()) {
+        requestError(kRequestWithoutAddress, registryKey);
+        return;
+    }
     WebRequest request;
     request.queue(std::move(url), this, registryKey, timeout);
-    webRequestQueue.addOperation([request] { request.main(); });
+    webRequestQueue.addOperation([this, request, registryKey] {
+        // Cancelled while it waited: nobody wants the exchange any more.
+        if (isRegistered(registryKey)) {
+            request.main();
+        }
+    });
 }
 
-void RequestFacade::cancelAllDownloading() {
+bool RequestFacade::isRegistered(int registryKey) {
     std::lock_guard lock(dataLock);
-    webRequestQueue.cancelAllOperations();
-    contextMapping.clear();
+    return contextMapping.find(std::to_string(registryKey)) != contextMapping.end();
+}
+
+void RequestFacade::cancelRequest(int registryKey) {
+    std::lock_guard lock(dataLock);
+    contextMapping.erase(std::to_string(registryKey));
 }
 
 size_t RequestFacade::outstandingRequests() {
@@ -45,26 +61,26 @@ size_t RequestFacade::outstandingRequests() {
 }
 
 void RequestFacade::requestComplete(std::string answer, int registryKey) {
-    std::lock_guard lock(dataLock);
-    // Taken out before the receiver runs: a receiver may cancel everything or start new
-    // requests from inside its delivery.
+    std::unique_lock lock(dataLock);
     auto node = contextMapping.extract(std::to_string(registryKey));
-    if (node.empty()) {
+    lock.unlock();
+    if (node.empty() || !node.mapped().getOwner()) {
         return;
     }
-    if (node.mapped().getDelegate()) {
-        deliver(answer, node.mapped());
+    const RequestContext& record = node.mapped();
+    if (std::optional<RequestResult> result = read(answer, record)) {
+        record.getOwner()->handComplete(*this, registryKey, std::move(*result));
+    } else {
+        record.getOwner()->forget(*this, registryKey);
     }
 }
 
 void RequestFacade::requestError(const std::string& error, int registryKey) {
-    std::lock_guard lock(dataLock);
+    std::unique_lock lock(dataLock);
     auto node = contextMapping.extract(std::to_string(registryKey));
-    if (node.empty()) {
-        return;
-    }
-    if (const auto& receiver = node.mapped().getDelegate()) {
-        receiver->requestError(error, node.mapped().getContext());
+    lock.unlock();
+    if (!node.empty() && node.mapped().getOwner()) {
+        node.mapped().getOwner()->handError(*this, registryKey, error);
     }
 }
 

@@ -1,15 +1,17 @@
 // What WebApi and WebImageApi share: the registry of outstanding requests under random keys,
-// the queue of at most four exchanges at once, and delivery on the worker thread under the
-// registry's lock.
+// the queue of at most four exchanges at once, and the hand-over of each answer, read on the
+// worker thread, to the owner of its request.
 #pragma once
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "data/operation_queue.h"
 #include "data/request_context.h"
+#include "data/request_owner.h"
 #include "data/web_request.h"
 
 namespace vexa {
@@ -21,9 +23,9 @@ public:
     RequestFacade(const RequestFacade&) = delete;
     RequestFacade& operator=(const RequestFacade&) = delete;
 
-    // Drops the waiting exchanges and forgets every outstanding request: the answers of the
-    // exchanges still running reach nobody. Waits for a delivery in progress to end.
-    void cancelAllDownloading();
+    // Forgets one outstanding request: an exchange still waiting is not started, the answer
+    // of a running one reaches nobody. Unknown keys are ignored. Owners call this.
+    void cancelRequest(int registryKey);
 
     // The worker side; an answer or error for a key that is not registered (cancelled in the
     // meantime) is dropped without any call.
@@ -36,19 +38,25 @@ protected:
     RequestFacade();
     ~RequestFacade() override;
 
-    // Registers the record under a fresh random key that no outstanding request has.
+    // Registers the record under a fresh random key that no outstanding request has, and
+    // tells its owner.
     int registerRequest(RequestContext record);
+    // Queues the exchange; a request without an address fails at once with a delivered
+    // error, as nothing could ever answer it.
     void queueExchange(std::string url, int registryKey, int timeout);
     // Derived facades call this first in their destructor, so no worker delivers into a
     // half-destroyed facade.
     void shutdownQueue();
 
-    // Called with dataLock held and the record already out of the registry; only for
-    // records with a receiver.
-    virtual void deliver(const std::string& answer, const RequestContext& record) = 0;
+    // Reads the answer on the worker thread, no lock held; none when the request's data type
+    // delivers nothing.
+    virtual std::optional<RequestResult> read(const std::string& answer,
+                                              const RequestContext& record) = 0;
 
 private:
-    std::recursive_mutex dataLock;  // taken again by receivers that request from a delivery
+    bool isRegistered(int registryKey);
+
+    std::mutex dataLock;
     std::unordered_map<std::string, RequestContext> contextMapping;  // guarded by dataLock
     OperationQueue webRequestQueue{kMaxConcurrentExchanges};
 };

@@ -16,15 +16,15 @@ WebApi::~WebApi() {
 }
 
 int WebApi::makeRequestContext(const std::string& url, int dataType, int channelType,
-                               DelegatePtr delegate, int context) {
-    RequestContext record(url, dataType, context, std::move(delegate));
+                               RequestOwner* owner, int context) {
+    RequestContext record(url, dataType, context, owner ? owner->link() : nullptr);
     record.setChannelType(channelType);
     return registerRequest(std::move(record));
 }
 
-int WebApi::makeRequestContext(const std::string& url, int dataType, DelegatePtr delegate,
+int WebApi::makeRequestContext(const std::string& url, int dataType, RequestOwner* owner,
                                int context) {
-    return makeRequestContext(url, dataType, channel_type::kHome, std::move(delegate), context);
+    return makeRequestContext(url, dataType, channel_type::kHome, owner, context);
 }
 
 void WebApi::queue(const std::string& url, int registryKey) {
@@ -35,27 +35,22 @@ void WebApi::queue(const std::string& url, int registryKey, int timeout) {
     queueExchange(url, registryKey, timeout);
 }
 
-void WebApi::send(const EndpointRequest& request, DelegatePtr delegate, int context, int timeout) {
-    if (request.url.empty()) {
-        return;
-    }
-    const int key = makeRequestContext(request.url, request.dataType, request.channelType,
-                                       std::move(delegate), context);
+void WebApi::send(const EndpointRequest& request, RequestOwner* owner, int context, int timeout) {
+    const int key =
+        makeRequestContext(request.url, request.dataType, request.channelType, owner, context);
     queue(request.url, key, timeout);
 }
 
-void WebApi::cancelAll() {
-    getInstance().cancelAllDownloading();
+void WebApi::cancelAll(RequestOwner& owner) {
+    owner.link()->cancelAll(getInstance());
 }
 
-void WebApi::deliver(const std::string& answer, const RequestContext& record) {
+std::optional<RequestResult> WebApi::read(const std::string& answer, const RequestContext& record) {
     if (!deliversResult(record.getDataType())) {
-        return;
+        return std::nullopt;
     }
     const auto urls = portalAddresses();
-    const RequestResult result =
-        parseAnswer(answer, record.getDataType(), record.getChannelType(), *urls);
-    record.getDelegate()->requestComplete(result, record.getContext());
+    return parseAnswer(answer, record.getDataType(), record.getChannelType(), *urls);
 }
 
 }  // namespace vexa

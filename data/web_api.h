@@ -9,10 +9,9 @@
 #include "data/channel_filter.h"
 #include "data/endpoints.h"
 #include "data/request_facade.h"
+#include "data/request_owner.h"
 
 namespace vexa {
-
-using DelegatePtr = std::shared_ptr<AsyncRequestDelegate>;
 
 class WebApi : public RequestFacade {
 public:
@@ -20,63 +19,64 @@ public:
     static WebApi& getInstance();
     ~WebApi() override;
 
-    // Registers a request and returns its registry key. The receiver is held until its
-    // answer or error has been delivered, or until the registry is emptied.
+    // Registers a request made for `owner` (none: nobody waits for the answer) and returns
+    // its registry key. The entry stays until its answer or error is in, or the owner
+    // cancels it.
     int makeRequestContext(const std::string& url, int dataType, int channelType,
-                           DelegatePtr delegate, int context);
-    int makeRequestContext(const std::string& url, int dataType, DelegatePtr delegate, int context);
+                           RequestOwner* owner, int context);
+    int makeRequestContext(const std::string& url, int dataType, RequestOwner* owner, int context);
     void queue(const std::string& url, int registryKey);
     void queue(const std::string& url, int registryKey, int timeout);
 
-    // Registers and queues one endpoint request. An empty address is not sent and not
-    // registered: no answer could ever arrive for it.
-    void send(const EndpointRequest& request, DelegatePtr delegate, int context, int timeout = 0);
+    // Registers and queues one endpoint request. One with an empty address is not sent: it
+    // fails at once, and the owner gets that failure like any other.
+    void send(const EndpointRequest& request, RequestOwner* owner, int context, int timeout = 0);
 
-    static void cancelAll();
+    // Cancels the owner's outstanding data requests, and nobody else's.
+    static void cancelAll(RequestOwner& owner);
 
     // The request operations of the portal's services.
     static void getChannelVideoList(int channelType, int sortType, const ChannelFilter* filter,
-                                    int page, DelegatePtr delegate, int context);
+                                    int page, RequestOwner* owner, int context);
     static void getChannelYYVideoList(const ChannelFilter* st, const ChannelFilter* ar,
                                       const ChannelFilter* ag, const ChannelFilter* ty,
                                       const ChannelFilter* ve, bool sortType, int page,
-                                      DelegatePtr delegate, int context);
+                                      RequestOwner* owner, int context);
     static void getUploadVideoList(int start, int limit, const std::string& uuid,
-                                   DelegatePtr delegate, int context);
-    static void getVideoInfo(int dataType, const std::string& url, DelegatePtr delegate,
+                                   RequestOwner* owner, int context);
+    static void getVideoInfo(int dataType, const std::string& url, RequestOwner* owner,
                              int context);
-    static void getReleativeVideoList(const std::string& url, int channelType, DelegatePtr delegate,
+    static void getReleativeVideoList(const std::string& url, int channelType, RequestOwner* owner,
                                       int context);
     static void getCommentInfo(int dataType, const std::string& channelType,
-                               const std::string& newId, int page, DelegatePtr delegate,
+                               const std::string& newId, int page, RequestOwner* owner,
                                int context);
     static void getCommentNum(int dataType, const std::string& channelType,
-                              const std::string& newId, int page, DelegatePtr delegate,
-                              int context);
+                              const std::string& newId, int page, RequestOwner* owner, int context);
     static void sendComment(int dataType, const std::string& channel, const std::string& newsId,
                             const std::string& content, const std::string& access_token,
-                            DelegatePtr delegate, int context);
+                            RequestOwner* owner, int context);
     static void replyComment(int dataType, const std::string& channel, const std::string& newsId,
                              const std::string& parent, const std::string& content,
-                             const std::string& access_token, DelegatePtr delegate, int context);
+                             const std::string& access_token, RequestOwner* owner, int context);
     // `url` from getFeedbackUrl; the feedback screen sends it without a receiver.
-    static void sendFeedback(int dataType, const std::string& url, DelegatePtr delegate,
+    static void sendFeedback(int dataType, const std::string& url, RequestOwner* owner,
                              int context);
     // `url` from getUpgradeUrl.
-    static void getCheckUpgrade(int dataType, const std::string& url, DelegatePtr delegate,
+    static void getCheckUpgrade(int dataType, const std::string& url, RequestOwner* owner,
                                 int context);
-    static void getRecommendVideoImage(DelegatePtr delegate, int context);
-    static void getRecommendVideoList(DelegatePtr delegate, int context);
-    static void getManualRecommendVideoList(DelegatePtr delegate, int context);
-    static void getPlayList(int videoId, DelegatePtr delegate, int context);
+    static void getRecommendVideoImage(RequestOwner* owner, int context);
+    static void getRecommendVideoList(RequestOwner* owner, int context);
+    static void getManualRecommendVideoList(RequestOwner* owner, int context);
+    static void getPlayList(int videoId, RequestOwner* owner, int context);
     static void searchVideos(const std::string& keyword, int pageIndex, int filterType,
-                             int sortType, DelegatePtr delegate, int context);
-    static void getLiveVideoList(int page, bool isPreview, DelegatePtr delegate, int context);
-    static void getLiveSportsVideoList(DelegatePtr delegate, int context);
-    static void getLiveVideoM3u8(int roomId, DelegatePtr delegate, int context);
-    static void getEpgChannelList(DelegatePtr delegate, int context);
-    static void getSearchKeyword(DelegatePtr delegate, int context);
-    static void getTopVideoList(int channelType, int topType, int count, DelegatePtr delegate,
+                             int sortType, RequestOwner* owner, int context);
+    static void getLiveVideoList(int page, bool isPreview, RequestOwner* owner, int context);
+    static void getLiveSportsVideoList(RequestOwner* owner, int context);
+    static void getLiveVideoM3u8(int roomId, RequestOwner* owner, int context);
+    static void getEpgChannelList(RequestOwner* owner, int context);
+    static void getSearchKeyword(RequestOwner* owner, int context);
+    static void getTopVideoList(int channelType, int topType, int count, RequestOwner* owner,
                                 int context);
 
     // The upgrade service's address with this device's guid.
@@ -85,7 +85,8 @@ public:
                                       const std::string& clientVersion);
 
 protected:
-    void deliver(const std::string& answer, const RequestContext& record) override;
+    std::optional<RequestResult> read(const std::string& answer,
+                                      const RequestContext& record) override;
 
 private:
     WebApi() = default;

@@ -21,41 +21,34 @@ WebImageApi::~WebImageApi() {
     shutdownQueue();
 }
 
-void WebImageApi::downloadImage(const std::string& url,
-                                std::shared_ptr<AsyncRequestDelegate> delegate, int context) {
-    downloadImage(url, "", std::move(delegate), context);
+void WebImageApi::downloadImage(const std::string& url, RequestOwner& owner, int context) {
+    downloadImage(url, "", owner, context);
 }
 
 void WebImageApi::downloadImage(const std::string& url, const std::string& type,
-                                std::shared_ptr<AsyncRequestDelegate> delegate, int context) {
-    if (url.empty()) {
-        return;
-    }
+                                RequestOwner& owner, int context) {
     WebImageApi& api = getInstance(type);
-    const int key = api.makeRequestContext(url, std::move(delegate), context);
-    api.queue(url, key);
+    api.queue(url, api.makeRequestContext(url, owner, context));
 }
 
-int WebImageApi::makeRequestContext(const std::string& url,
-                                    std::shared_ptr<AsyncRequestDelegate> delegate, int context) {
-    return registerRequest(RequestContext(url, context, std::move(delegate)));
+int WebImageApi::makeRequestContext(const std::string& url, RequestOwner& owner, int context) {
+    return registerRequest(RequestContext(url, context, owner.link()));
 }
 
 void WebImageApi::queue(const std::string& url, int registryKey) {
     queueExchange(url, registryKey, 0);
 }
 
-void WebImageApi::cancelAll() {
-    getInstance().cancelAllDownloading();
+void WebImageApi::cancelAll(RequestOwner& owner) {
+    cancelAll("", owner);
 }
 
-void WebImageApi::cancelAll(const std::string& name) {
-    getInstance(name).cancelAllDownloading();
+void WebImageApi::cancelAll(const std::string& name, RequestOwner& owner) {
+    owner.link()->cancelAll(getInstance(name));
 }
 
-void WebImageApi::deliver(const std::string& answer, const RequestContext& record) {
-    record.getDelegate()->requestComplete(std::vector<uint8_t>(answer.begin(), answer.end()),
-                                          record.getContext());
+std::optional<RequestResult> WebImageApi::read(const std::string& answer, const RequestContext&) {
+    return std::vector<uint8_t>(answer.begin(), answer.end());
 }
 
 }  // namespace vexa

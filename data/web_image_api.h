@@ -1,13 +1,12 @@
 // The image facade: downloads pictures on queues of their own, apart from the data requests,
-// and hands the raw bytes to the receiver. Instances are named; all images of the client use
-// the unnamed one.
+// and hands the raw bytes to the owner of the request. Instances are named; all images of
+// the client use the unnamed one.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "data/async_request_delegate.h"
 #include "data/request_facade.h"
+#include "data/request_owner.h"
 
 namespace vexa {
 
@@ -18,21 +17,22 @@ public:
     static WebImageApi& getInstance(const std::string& name = "");
     ~WebImageApi() override;
 
-    static void downloadImage(const std::string& url,
-                              std::shared_ptr<AsyncRequestDelegate> delegate, int context);
-    static void downloadImage(const std::string& url, const std::string& type,
-                              std::shared_ptr<AsyncRequestDelegate> delegate, int context);
+    // An empty address fails at once with a delivered error.
+    static void downloadImage(const std::string& url, RequestOwner& owner, int context);
+    static void downloadImage(const std::string& url, const std::string& type, RequestOwner& owner,
+                              int context);
 
-    int makeRequestContext(const std::string& url, std::shared_ptr<AsyncRequestDelegate> delegate,
-                           int context);
+    int makeRequestContext(const std::string& url, RequestOwner& owner, int context);
     void queue(const std::string& url, int registryKey);
 
-    static void cancelAll();
-    static void cancelAll(const std::string& name);
+    // Cancels the owner's image requests on the unnamed instance, or on the named one.
+    static void cancelAll(RequestOwner& owner);
+    static void cancelAll(const std::string& name, RequestOwner& owner);
 
 protected:
     // The bytes as they came, as a std::vector<uint8_t>.
-    void deliver(const std::string& answer, const RequestContext& record) override;
+    std::optional<RequestResult> read(const std::string& answer,
+                                      const RequestContext& record) override;
 
 private:
     WebImageApi() = default;

@@ -41,7 +41,11 @@ HttpExchange WebRequest::exchangeFor(const std::string& url, int timeoutSeconds,
 }
 
 void WebRequest::main() const {
-    if (requestUrl.empty() || requestDelegate == nullptr) {
+    if (requestDelegate == nullptr) {
+        return;
+    }
+    if (requestUrl.empty()) {
+        requestDelegate->requestError(kRequestWithoutAddress, context);
         return;
     }
     const HttpOutcome outcome =

@@ -9,6 +9,8 @@
 
 namespace vexa {
 
+inline constexpr const char* kRequestWithoutAddress = "the request has no address";
+
 class WebRequestReceiver {
 public:
     virtual ~WebRequestReceiver() = default;
@@ -24,7 +26,7 @@ public:
     // `timeout` in seconds; 0 (or less) means the default.
     void queue(std::string url, WebRequestReceiver* delegate, int context, int timeout = 0);
 
-    // Performs the exchange and reports it; nothing at all without an address. Once running
+    // Performs the exchange and reports it; without an address it reports that. Once running
     // it does not look at cancellation: a cancelled request's answer is dropped by the
     // facade's registry instead.
     void main() const;

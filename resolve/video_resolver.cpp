@@ -4,12 +4,12 @@
 #include <variant>
 #include <vector>
 
-#include "resolve/video_history.h"
-#include "store/setting.h"
 #include "data/play_item.h"
 #include "data/portal_configuration.h"
 #include "data/video_detail.h"
 #include "data/web_api.h"
+#include "resolve/video_history.h"
+#include "store/setting.h"
 
 namespace vexa {
 namespace {
@@ -31,8 +31,28 @@ std::optional<Date> liveStreamEnd(const std::string& url) {
     return std::nullopt;
 }
 
-std::shared_ptr<VideoResolver> VideoResolver::create(ResolverHost& host, MainQueue& mainQueue) {
-    return std::shared_ptr<VideoResolver>(new VideoResolver(host, mainQueue));
+VideoResolver::VideoResolver(ResolverHost& host, MainQueue& mainQueue)
+    : host_(host), mainQueue_(mainQueue) {}
+
+VideoResolver::~VideoResolver() {
+    cancel();
+}
+
+void VideoResolver::cancel() {
+    {
+        std::lock_guard guard(guard_->lock);
+        guard_->cancelled = true;
+    }
+    requests_.detach();
+}
+
+void VideoResolver::onMain(std::function<void(ResolverHost&)> call) {
+    mainQueue_.post([guard = guard_, &host = host_, call = std::move(call)] {
+        std::lock_guard lock(guard->lock);
+        if (!guard->cancelled) {
+            call(host);
+        }
+    });
 }
 
 Video VideoResolver::video() {
@@ -49,7 +69,7 @@ void VideoResolver::initVideo(const LiveVideo& record) {
 }
 
 void VideoResolver::playOnMain(const Video& record, bool wait) {
-    mainQueue_.post([&host = host_, record, wait] {
+    onMain([record, wait](ResolverHost& host) {
         if (wait) {
             host.waitView();
         }
@@ -58,16 +78,16 @@ void VideoResolver::playOnMain(const Video& record, bool wait) {
 }
 
 void VideoResolver::toastOnMain(const std::string& text) {
-    mainQueue_.post([&host = host_, text] { host.showToast(text); });
+    onMain([text](ResolverHost& host) { host.showToast(text); });
 }
 
 void VideoResolver::nothingToPlayOnMain(const std::string& reason) {
-    mainQueue_.post([&host = host_, reason] { host.nothingToPlay(reason); });
+    onMain([reason](ResolverHost& host) { host.nothingToPlay(reason); });
 }
 
 void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
     if (record.rid == 0) {
-        mainQueue_.post([&host = host_] { host.waitView(); });
+        onMain([](ResolverHost& host) { host.waitView(); });
     }
     Video video = record;
     {
@@ -75,7 +95,7 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         video_ = video;
     }
     if (video.rid != 0 && video.endTime) {
-        WebApi::getLiveVideoM3u8(video.rid, shared_from_this(), kResolveLiveStreamContext);
+        WebApi::getLiveVideoM3u8(video.rid, &requests_, kResolveLiveStreamContext);
         return;
     }
     if (video.livecastId != 0) {
@@ -109,13 +129,13 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
             }
             playOnMain(video, false);
         } else if (video.isManualProgram()) {
-            WebApi::getVideoInfo(kResolveSimpleInfoContext, video.playUrl, shared_from_this(),
+            WebApi::getVideoInfo(kResolveSimpleInfoContext, video.playUrl, &requests_,
                                  kResolveSimpleInfoContext);
         } else if (!video.videoInfoUrl.empty() && video.isProgram()) {
-            WebApi::getVideoInfo(kResolveProgramInfoContext, video.videoInfoUrl, shared_from_this(),
+            WebApi::getVideoInfo(kResolveProgramInfoContext, video.videoInfoUrl, &requests_,
                                  kResolveProgramInfoContext);
         } else if (!video.videoInfoUrl.empty()) {
-            WebApi::getVideoInfo(kResolveSimpleInfoContext, video.videoInfoUrl, shared_from_this(),
+            WebApi::getVideoInfo(kResolveSimpleInfoContext, video.videoInfoUrl, &requests_,
                                  kResolveSimpleInfoContext);
         } else {
             nothingToPlayOnMain("the record has neither a video id nor a detail address");
@@ -138,7 +158,7 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         std::lock_guard<std::mutex> lock(lock_);
         video_ = *played;
     }
-    WebApi::getPlayList(video.videoId, shared_from_this(), kResolvePlayListContext);
+    WebApi::getPlayList(video.videoId, &requests_, kResolvePlayListContext);
 }
 
 void VideoResolver::liveStreamArrived(const std::string& url) {
@@ -177,7 +197,7 @@ void VideoResolver::requestComplete(const RequestResult& result, int context) {
             std::lock_guard<std::mutex> lock(lock_);
             video_.videoId = detail->videoId;
         }
-        WebApi::getPlayList(detail->videoId, shared_from_this(), kResolvePlayListContext);
+        WebApi::getPlayList(detail->videoId, &requests_, kResolvePlayListContext);
         return;
     }
     if (context != kResolvePlayListContext) {
@@ -205,7 +225,7 @@ void VideoResolver::requestComplete(const RequestResult& result, int context) {
 }
 
 void VideoResolver::requestError(const std::string&, int) {
-    mainQueue_.post([&host = host_] {
+    onMain([](ResolverHost& host) {
         host.dismissPresented();
         host.showToast(kPlayFailedToast);
     });

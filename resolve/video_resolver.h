@@ -1,19 +1,21 @@
 // Works out what can be played for a record before any player screen is shown: a local
 // playlist built from the portal's play list, a downloaded file, a live stream or an uploaded
 // clip, asking the portal's services and the viewing history on the way, and hands the
-// result to its host. One resolver per record; a pending request keeps it alive until its
-// answer has arrived.
+// result to its host. One resolver per record, held by whoever waits for it; dropping it or
+// cancelling it ends the work, and the host hears nothing more.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "resolve/resolver_host.h"
 #include "data/async_request_delegate.h"
 #include "data/live_video.h"
+#include "data/request_owner.h"
 #include "data/video.h"
 #include "platform/services/main_queue.h"
+#include "resolve/resolver_host.h"
 
 namespace vexa {
 
@@ -26,27 +28,43 @@ inline constexpr int kResolveSimpleInfoContext = 3;
 inline constexpr int kResolveProgramInfoContext = 4;
 inline constexpr int kResolvePlayListContext = 18;
 
-class VideoResolver : public AsyncRequestDelegate,
-                      public std::enable_shared_from_this<VideoResolver> {
+class VideoResolver final : private AsyncRequestDelegate {
 public:
-    // The host and the main queue must outlive every resolver made with them.
-    static std::shared_ptr<VideoResolver> create(ResolverHost& host, MainQueue& mainQueue);
+    // The host and the main queue must outlive the resolver. Make it, start it and end it on
+    // the main thread.
+    VideoResolver(ResolverHost& host, MainQueue& mainQueue);
+    // cancel().
+    ~VideoResolver() override;
+    VideoResolver(const VideoResolver&) = delete;
+    VideoResolver& operator=(const VideoResolver&) = delete;
 
     void initVideo(const Video& record);
     // A live programme: on air it plays its live playlist at once.
     void initVideo(const LiveVideo& record);
 
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
+    // After this returns the host is never called again for this record: the requests are
+    // cancelled, and the host calls already on the main queue are dropped. From another
+    // thread it waits for a host call in progress to return.
+    void cancel();
 
     // The record as resolved so far.
     Video video();
 
 private:
-    VideoResolver(ResolverHost& host, MainQueue& mainQueue) : host_(host), mainQueue_(mainQueue) {}
+    // Whether the resolver still speaks to its host; shared with the host calls on their way
+    // to the main queue, which may outlive the resolver.
+    struct HostGuard {
+        std::recursive_mutex lock;  // held while a host call runs; cancel() takes it too
+        bool cancelled = false;     // guarded by lock
+    };
+
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
 
     void resolve(const Video& record, const LiveVideo* live);
     void liveStreamArrived(const std::string& url);
+    // Runs `call` with the host on the main thread, unless the resolver was cancelled first.
+    void onMain(std::function<void(ResolverHost&)> call);
     void playOnMain(const Video& record, bool wait);
     void toastOnMain(const std::string& text);
     void nothingToPlayOnMain(const std::string& reason);
@@ -54,9 +72,12 @@ private:
     // Fixed at creation.
     ResolverHost& host_;
     MainQueue& mainQueue_;
+    const std::shared_ptr<HostGuard> guard_ = std::make_shared<HostGuard>();
 
-    std::mutex lock_;  // the caller's thread and the request queue's worker meet here
+    std::mutex lock_;  // video() may be read from any thread
     Video video_;      // guarded by lock_
+
+    RequestOwner requests_{mainQueue_, *this};  // last: detached before the rest goes
 };
 
 // The stream end written in a live stream address: the seconds after "end=" in the first

@@ -1,19 +1,23 @@
 // The request queue against the scriptable HTTP server: exact requests on the wire, at most
-// four exchanges at once, delivery on the worker thread, cancellation, errors and time-outs.
+// four exchanges at once, delivery on the owner's main queue, owner-scoped cancellation,
+// errors and time-outs.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "data/endpoints.h"
 #include "data/http_exchange.h"
 #include "data/portal_configuration.h"
 #include "data/web_api.h"
 #include "data/web_image_api.h"
+#include "platform/services/loop_main_queue.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace vexa {
@@ -63,6 +67,28 @@ private:
     std::vector<Delivery> deliveries_;  // guarded by lock_
 };
 
+// A main queue on a thread of its own, as the GUI thread is in the app.
+class MainLoop {
+public:
+    MainLoop() : thread_([this] { queue_.run(); }) {}
+    ~MainLoop() {
+        queue_.quit();
+        thread_.join();
+    }
+    LoopMainQueue& queue() { return queue_; }
+    std::thread::id threadId() const { return thread_.get_id(); }
+    // Returns once everything posted before it has run.
+    void Drain() {
+        std::promise<void> drained;
+        queue_.post([&drained] { drained.set_value(); });
+        drained.get_future().wait();
+    }
+
+private:
+    LoopMainQueue queue_;
+    std::thread thread_;
+};
+
 class RequestQueue : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,22 +105,19 @@ protected:
         }
         host_ = host;
         configurePortal(config);
-        delegate_ = std::make_shared<RecordingDelegate>();
-    }
-    void TearDown() override {
-        WebApi::cancelAll();
-        WebImageApi::cancelAll();
     }
 
     ScriptedHttpServer server_;
     std::string host_;
-    std::shared_ptr<RecordingDelegate> delegate_;
+    MainLoop loop_;
+    RecordingDelegate delegate_;
+    RequestOwner owner_{loop_.queue(), delegate_};
 };
 
-TEST_F(RequestQueue, GetCarriesTheFixedHeaderLinesAndDeliversOnAWorkerThread) {
+TEST_F(RequestQueue, GetCarriesTheFixedHeaderLinesAndDeliversOnTheMainQueue) {
     server_.Enqueue(ScriptedReply::Ok(R"({"keyword":"a;b"})", "application/json"));
-    WebApi::getSearchKeyword(delegate_, 16);
-    ASSERT_TRUE(delegate_->WaitFor(1));
+    WebApi::getSearchKeyword(&owner_, 16);
+    ASSERT_TRUE(delegate_.WaitFor(1));
 
     const auto requests = server_.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -114,18 +137,18 @@ TEST_F(RequestQueue, GetCarriesTheFixedHeaderLinesAndDeliversOnAWorkerThread) {
                          "Connection: keep-alive", "Host: 127.0.0.1:" + port,
                          "If-Modified-Since: Wed, 15 Nov 1995 04:58:08 GMT", "Version: HTTP/1.1"}));
 
-    const auto d = delegate_->Deliveries()[0];
+    const auto d = delegate_.Deliveries()[0];
     EXPECT_FALSE(d.error);
     EXPECT_EQ(d.context, 16);
-    EXPECT_NE(d.thread, std::this_thread::get_id());
+    EXPECT_EQ(d.thread, loop_.threadId());
     EXPECT_EQ(std::get<std::vector<std::string>>(d.result), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(RequestQueue, CommentAndFeedbackArePostedWithTheQueryAsBody) {
     server_.Enqueue(ScriptedReply::Ok(R"({"result":{"status":{"code":0}}})"));
-    WebApi::sendComment(25, "sp", "1-2", "好", "tok", delegate_, 12);
-    ASSERT_TRUE(delegate_->WaitFor(1));
-    EXPECT_EQ(std::get<int>(delegate_->Deliveries()[0].result), 0);
+    WebApi::sendComment(25, "sp", "1-2", "好", "tok", &owner_, 12);
+    ASSERT_TRUE(delegate_.WaitFor(1));
+    EXPECT_EQ(std::get<int>(delegate_.Deliveries()[0].result), 0);
 
     server_.Enqueue(ScriptedReply::Ok("thanks"));
     WebApi::sendFeedback(10, WebApi::getFeedbackUrl("很好", "me@x", "1.0"), nullptr, 10);
@@ -147,7 +170,7 @@ TEST_F(RequestQueue, CommentAndFeedbackArePostedWithTheQueryAsBody) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(WebApi::getInstance().outstandingRequests(), 0u);
-    EXPECT_EQ(delegate_->Deliveries().size(), 1u);
+    EXPECT_EQ(delegate_.Deliveries().size(), 1u);
 }
 
 TEST_F(RequestQueue, DeflatedAnswerIsReadDecoded) {
@@ -159,9 +182,9 @@ TEST_F(RequestQueue, DeflatedAnswerIsReadDecoded) {
               Z_OK);
     packed.resize(packedSize);
     server_.Enqueue(ScriptedReply::Status(200, "OK", "Content-Encoding: deflate\r\n", packed));
-    WebApi::getSearchKeyword(delegate_, 16);
-    ASSERT_TRUE(delegate_->WaitFor(1));
-    EXPECT_EQ(std::get<std::vector<std::string>>(delegate_->Deliveries()[0].result),
+    WebApi::getSearchKeyword(&owner_, 16);
+    ASSERT_TRUE(delegate_.WaitFor(1));
+    EXPECT_EQ(std::get<std::vector<std::string>>(delegate_.Deliveries()[0].result),
               (std::vector<std::string>{"压缩", "deflate"}));
 }
 
@@ -204,12 +227,12 @@ TEST_F(RequestQueue, AtMostFourExchangesAtOnce) {
         return ScriptedReply::Ok(R"({"data":[]})");
     });
     for (int i = 0; i < 10; ++i) {
-        WebApi::getEpgChannelList(delegate_, i);
+        WebApi::getEpgChannelList(&owner_, i);
     }
-    ASSERT_TRUE(delegate_->WaitFor(10));
+    ASSERT_TRUE(delegate_.WaitFor(10));
     EXPECT_EQ(most, 4);
     std::set<int> contexts;
-    for (const auto& d : delegate_->Deliveries()) {
+    for (const auto& d : delegate_.Deliveries()) {
         contexts.insert(d.context);
         EXPECT_TRUE(std::get<std::vector<EpgChannel>>(d.result).empty());
     }
@@ -227,20 +250,22 @@ TEST_F(RequestQueue, CancelledExchangeRunsToItsEndAndNothingIsDelivered) {
     });
     WebApi& api = WebApi::getInstance();
     const int key =
-        api.makeRequestContext(host_ + "/webservice/askliveprogram.php", 15, delegate_, 1);
+        api.makeRequestContext(host_ + "/webservice/askliveprogram.php", 15, &owner_, 1);
     WebRequest request;
     request.queue(host_ + "/webservice/askliveprogram.php", &api, key);
     std::thread exchange([&] { request.main(); });
     ASSERT_TRUE(server_.WaitForRequests(1));
-    WebApi::cancelAll();
-    EXPECT_EQ(delegate_.use_count(), 1);  // the registry let go of the receiver
+    WebApi::cancelAll(owner_);
+    EXPECT_EQ(owner_.outstandingRequests(), 0u);
+    EXPECT_EQ(api.outstandingRequests(), 0u);
     {
         std::lock_guard guard(lock);
         release = true;
     }
     released.notify_all();
     exchange.join();
-    EXPECT_TRUE(delegate_->Deliveries().empty());
+    loop_.Drain();
+    EXPECT_TRUE(delegate_.Deliveries().empty());
 }
 
 TEST_F(RequestQueue, CancelDropsTheExchangesThatHaveNotStarted) {
@@ -253,10 +278,10 @@ TEST_F(RequestQueue, CancelDropsTheExchangesThatHaveNotStarted) {
         return ScriptedReply::Ok(R"({"data":[]})");
     });
     for (int i = 0; i < 7; ++i) {
-        WebApi::getEpgChannelList(delegate_, i);
+        WebApi::getEpgChannelList(&owner_, i);
     }
     ASSERT_TRUE(server_.WaitForRequests(4));
-    WebApi::cancelAll();
+    WebApi::cancelAll(owner_);
     {
         std::lock_guard guard(lock);
         release = true;
@@ -264,7 +289,8 @@ TEST_F(RequestQueue, CancelDropsTheExchangesThatHaveNotStarted) {
     released.notify_all();
     // The four running exchanges end; the three waiting ones never start.
     EXPECT_FALSE(server_.WaitForRequests(5, 1500ms));
-    EXPECT_TRUE(delegate_->Deliveries().empty());
+    loop_.Drain();
+    EXPECT_TRUE(delegate_.Deliveries().empty());
     EXPECT_EQ(WebApi::getInstance().outstandingRequests(), 0u);
 }
 
@@ -272,7 +298,7 @@ TEST_F(RequestQueue, KeysAreUniqueAndUnknownKeysReachNobody) {
     WebApi& api = WebApi::getInstance();
     std::set<int> keys;
     for (int i = 0; i < 1000; ++i) {
-        keys.insert(api.makeRequestContext("http://unused", 10, delegate_, i));
+        keys.insert(api.makeRequestContext("http://unused", 10, &owner_, i));
     }
     EXPECT_EQ(keys.size(), 1000u);
     int unknown = 0;
@@ -281,45 +307,51 @@ TEST_F(RequestQueue, KeysAreUniqueAndUnknownKeysReachNobody) {
     }
     api.requestComplete("{}", unknown);
     api.requestError("lost", unknown);
-    EXPECT_TRUE(delegate_->Deliveries().empty());
+    loop_.Drain();
+    EXPECT_TRUE(delegate_.Deliveries().empty());
     EXPECT_EQ(api.outstandingRequests(), 1000u);
 
     api.requestComplete("plain text", *keys.begin());
-    ASSERT_EQ(delegate_->Deliveries().size(), 1u);
-    EXPECT_EQ(std::get<std::string>(delegate_->Deliveries()[0].result), "plain text");
+    loop_.Drain();
+    ASSERT_EQ(delegate_.Deliveries().size(), 1u);
+    EXPECT_EQ(std::get<std::string>(delegate_.Deliveries()[0].result), "plain text");
     EXPECT_EQ(api.outstandingRequests(), 999u);
+    EXPECT_EQ(owner_.outstandingRequests(), 999u);
+    owner_.cancelAll();
+    EXPECT_EQ(api.outstandingRequests(), 0u);
 }
 
 TEST_F(RequestQueue, DataTypesWithoutReaderDeliverNothingButDropTheirRecord) {
     WebApi& api = WebApi::getInstance();
     for (const int dataType : {5, 7, 9, 19, 26, 29, -1}) {
-        api.requestComplete("{}", api.makeRequestContext("http://unused", dataType, delegate_, 0));
+        api.requestComplete("{}", api.makeRequestContext("http://unused", dataType, &owner_, 0));
     }
     EXPECT_EQ(api.outstandingRequests(), 0u);
-    EXPECT_TRUE(delegate_->Deliveries().empty());
+    EXPECT_EQ(owner_.outstandingRequests(), 0u);
     // Errors still reach the receiver.
-    api.requestError("refused", api.makeRequestContext("http://unused", 26, delegate_, 7));
-    ASSERT_EQ(delegate_->Deliveries().size(), 1u);
-    EXPECT_EQ(delegate_->Deliveries()[0].errorText, "refused");
-    EXPECT_EQ(delegate_->Deliveries()[0].context, 7);
+    api.requestError("refused", api.makeRequestContext("http://unused", 26, &owner_, 7));
+    loop_.Drain();
+    ASSERT_EQ(delegate_.Deliveries().size(), 1u);
+    EXPECT_EQ(delegate_.Deliveries()[0].errorText, "refused");
+    EXPECT_EQ(delegate_.Deliveries()[0].context, 7);
 }
 
 TEST_F(RequestQueue, ErrorPagesAndNonJsonAreParsedNotFailed) {
     server_.Enqueue(ScriptedReply::Status(404, "Not Found", "Content-Type: text/html\r\n",
                                           "<html><body>404 Not Found</body></html>"));
-    WebApi::getChannelVideoList(0, 0, nullptr, 1, delegate_, 0);
-    ASSERT_TRUE(delegate_->WaitFor(1));
+    WebApi::getChannelVideoList(0, 0, nullptr, 1, &owner_, 0);
+    ASSERT_TRUE(delegate_.WaitFor(1));
     server_.Enqueue(ScriptedReply::Ok("<html>not json</html>"));
-    WebApi::getCheckUpgrade(11, WebApi::getUpgradeUrl(), delegate_, 11);
-    ASSERT_TRUE(delegate_->WaitFor(2));
+    WebApi::getCheckUpgrade(11, WebApi::getUpgradeUrl(), &owner_, 11);
+    ASSERT_TRUE(delegate_.WaitFor(2));
     server_.Enqueue(ScriptedReply::Ok("\xC3\x28 bad UTF-8"));
-    WebApi::getVideoInfo(10, host_ + "/text", delegate_, 10);
-    ASSERT_TRUE(delegate_->WaitFor(3));
+    WebApi::getVideoInfo(10, host_ + "/text", &owner_, 10);
+    ASSERT_TRUE(delegate_.WaitFor(3));
     server_.Enqueue(ScriptedReply::Ok(R"({"version":"2.0","url":"http://get"})"));
-    WebApi::getCheckUpgrade(11, WebApi::getUpgradeUrl(), delegate_, 12);
-    ASSERT_TRUE(delegate_->WaitFor(4));
+    WebApi::getCheckUpgrade(11, WebApi::getUpgradeUrl(), &owner_, 12);
+    ASSERT_TRUE(delegate_.WaitFor(4));
 
-    const auto d = delegate_->Deliveries();
+    const auto d = delegate_.Deliveries();
     EXPECT_FALSE(d[0].error);
     EXPECT_TRUE(std::get<std::vector<Video>>(d[0].result).empty());
     EXPECT_FALSE(d[1].error);
@@ -337,22 +369,22 @@ TEST_F(RequestQueue, TransportFailuresArriveAsErrors) {
     server_.Enqueue(stall);
     WebApi& api = WebApi::getInstance();
     const std::string url = host_ + "/slow";
-    api.queue(url, api.makeRequestContext(url, 10, delegate_, 1), 1);
-    ASSERT_TRUE(delegate_->WaitFor(1));
+    api.queue(url, api.makeRequestContext(url, 10, &owner_, 1), 1);
+    ASSERT_TRUE(delegate_.WaitFor(1));
 
     // Nobody listening.
-    WebApi::getVideoInfo(3, "http://127.0.0.1:1/none", delegate_, 2);
-    ASSERT_TRUE(delegate_->WaitFor(2));
+    WebApi::getVideoInfo(3, "http://127.0.0.1:1/none", &owner_, 2);
+    ASSERT_TRUE(delegate_.WaitFor(2));
     // Not an HTTP address: refused before anything is sent.
-    WebApi::getVideoInfo(3, "file:///etc/passwd", delegate_, 3);
-    ASSERT_TRUE(delegate_->WaitFor(3));
+    WebApi::getVideoInfo(3, "file:///etc/passwd", &owner_, 3);
+    ASSERT_TRUE(delegate_.WaitFor(3));
 
-    for (const auto& d : delegate_->Deliveries()) {
+    for (const auto& d : delegate_.Deliveries()) {
         EXPECT_TRUE(d.error) << d.context;
         EXPECT_FALSE(d.errorText.empty()) << d.context;
     }
-    EXPECT_NE(delegate_->Deliveries()[0].errorText.find("imed out"), std::string::npos)
-        << delegate_->Deliveries()[0].errorText;
+    EXPECT_NE(delegate_.Deliveries()[0].errorText.find("imed out"), std::string::npos)
+        << delegate_.Deliveries()[0].errorText;
 }
 
 TEST_F(RequestQueue, OversizedAnswerIsAnErrorNotAnAllocation) {
@@ -369,12 +401,13 @@ TEST_F(RequestQueue, OversizedAnswerIsAnErrorNotAnAllocation) {
 // Starts the next request from inside its delivery, as the player does.
 class ChainingDelegate : public RecordingDelegate {
 public:
-    explicit ChainingDelegate(std::string url) : url_(std::move(url)) {}
-    std::shared_ptr<ChainingDelegate> self;
+    ChainingDelegate(MainQueue& queue, std::string url)
+        : owner(queue, *this), url_(std::move(url)) {}
+    RequestOwner owner;
 
     void requestComplete(const RequestResult& result, int context) override {
         if (context == 1) {
-            WebApi::getVideoInfo(10, url_, self, 2);
+            WebApi::getVideoInfo(10, url_, &owner, 2);
         }
         RecordingDelegate::requestComplete(result, context);
     }
@@ -386,27 +419,149 @@ private:
 TEST_F(RequestQueue, ReceiverMayRequestAgainFromItsDelivery) {
     server_.Enqueue(ScriptedReply::Ok("first"));
     server_.Enqueue(ScriptedReply::Ok("second"));
-    auto chaining = std::make_shared<ChainingDelegate>(host_ + "/two");
-    chaining->self = chaining;
-    WebApi::getVideoInfo(10, host_ + "/one", chaining, 1);
-    ASSERT_TRUE(chaining->WaitFor(2));
-    const auto d = chaining->Deliveries();
+    ChainingDelegate chaining(loop_.queue(), host_ + "/two");
+    WebApi::getVideoInfo(10, host_ + "/one", &chaining.owner, 1);
+    ASSERT_TRUE(chaining.WaitFor(2));
+    const auto d = chaining.Deliveries();
     EXPECT_EQ(std::get<std::string>(d[0].result), "first");
     EXPECT_EQ(std::get<std::string>(d[1].result), "second");
-    chaining->self.reset();
 }
 
 TEST_F(RequestQueue, ImagesArriveAsTheirBytes) {
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     server_.Enqueue(ScriptedReply::Ok(png, "image/png"));
-    WebImageApi::downloadImage(host_ + "/i.png", delegate_, 5);
-    ASSERT_TRUE(delegate_->WaitFor(1));
-    const auto d = delegate_->Deliveries()[0];
+    WebImageApi::downloadImage(host_ + "/i.png", owner_, 5);
+    ASSERT_TRUE(delegate_.WaitFor(1));
+    const auto d = delegate_.Deliveries()[0];
     EXPECT_EQ(d.context, 5);
     EXPECT_EQ(std::get<std::vector<uint8_t>>(d.result),
               std::vector<uint8_t>(png.begin(), png.end()));
     EXPECT_EQ(&WebImageApi::getInstance(), &WebImageApi::getInstance(""));
     EXPECT_NE(&WebImageApi::getInstance(), &WebImageApi::getInstance("avatars"));
+}
+
+// Every exchange waits until the test opens the gate, so each owner acts while its answers
+// are in flight.
+class Gate {
+public:
+    ScriptedReply Hold(std::string answer) {
+        std::unique_lock guard(lock_);
+        opened_.wait_for(guard, 10s, [&] { return open_; });
+        return ScriptedReply::Ok(std::move(answer));
+    }
+    void Open() {
+        std::lock_guard guard(lock_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool open_ = false;  // guarded by lock_
+};
+
+TEST_F(RequestQueue, OwnersCancelOnlyTheirOwnAndLateAnswersReachNobodyGone) {
+    Gate gate;
+    server_.SetHandler([&](const test::ReceivedRequest&) { return gate.Hold("answer"); });
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<RequestOwner>&)> act;  // while answers are in flight
+        std::vector<int> delivered;                               // contexts, in any order
+    };
+    const Case cases[] = {
+        {"untouched", [](std::unique_ptr<RequestOwner>&) {}, {1, 2, 3}},
+        {"cancels one context", [](auto& owner) { owner->cancel(2); }, {1, 3}},
+        {"cancels all", [](auto& owner) { owner->cancelAll(); }, {}},
+        {"cancels its data requests, keeps its image",
+         [](auto& owner) { WebApi::cancelAll(*owner); },
+         {3}},
+        {"cancels its images, keeps its data",
+         [](auto& owner) { WebImageApi::cancelAll(*owner); },
+         {1, 2}},
+        {"is destroyed", [](auto& owner) { owner.reset(); }, {}},
+    };
+    // Owners and their receivers; a destroyed owner's receiver goes with it, so a late
+    // delivery to it would be a use after free.
+    std::vector<std::unique_ptr<RecordingDelegate>> receivers;
+    std::vector<std::unique_ptr<RequestOwner>> owners;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        receivers.push_back(std::make_unique<RecordingDelegate>());
+        owners.push_back(std::make_unique<RequestOwner>(loop_.queue(), *receivers.back()));
+        WebApi::getVideoInfo(10, host_ + "/data1", owners.back().get(), 1);
+        WebApi::getVideoInfo(10, host_ + "/data2", owners.back().get(), 2);
+        WebImageApi::downloadImage(host_ + "/image", *owners.back(), 3);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        cases[i].act(owners[i]);
+        if (!owners[i]) {
+            receivers[i].reset();
+        }
+    }
+    gate.Open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (receivers[i]) {
+            EXPECT_TRUE(receivers[i]->WaitFor(cases[i].delivered.size())) << cases[i].what;
+        }
+    }
+    // Everything still running has ended and been delivered, or dropped.
+    for (int i = 0; i < 300 && (WebApi::getInstance().outstandingRequests() > 0 ||
+                                WebImageApi::getInstance().outstandingRequests() > 0);
+         ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    loop_.Drain();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (!receivers[i]) {
+            continue;
+        }
+        std::multiset<int> contexts;
+        for (const auto& d : receivers[i]->Deliveries()) {
+            contexts.insert(d.context);
+            EXPECT_FALSE(d.error) << cases[i].what << ": " << d.errorText;
+        }
+        EXPECT_EQ(contexts,
+                  std::multiset<int>(cases[i].delivered.begin(), cases[i].delivered.end()))
+            << cases[i].what;
+        EXPECT_EQ(owners[i]->outstandingRequests(), 0u) << cases[i].what;
+    }
+}
+
+TEST_F(RequestQueue, AnAnswerAlreadyOnTheMainQueueIsDroppedWhenItsOwnerDetaches) {
+    server_.Enqueue(ScriptedReply::Ok("late"));
+    // Hold the main queue, so the answer waits there for its turn.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    loop_.queue().post([released] { released.wait(); });
+    WebApi::getVideoInfo(10, host_ + "/late", &owner_, 1);
+    for (int i = 0; i < 500 && WebApi::getInstance().outstandingRequests() > 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(WebApi::getInstance().outstandingRequests(), 0u) << "the answer is in";
+    owner_.detach();
+    release.set_value();
+    loop_.Drain();
+    EXPECT_TRUE(delegate_.Deliveries().empty());
+}
+
+TEST_F(RequestQueue, ARequestThatCannotBeSentFailsWithADeliveredError) {
+    ASSERT_FALSE(
+        endpoint::getChannelVideoList(*portalAddresses(), channel_type::kLive, 0, nullptr, 1))
+        << "the live channel has no list address";
+    WebApi::getChannelVideoList(channel_type::kLive, 0, nullptr, 1, &owner_, 1);
+    WebApi::getVideoInfo(3, "", &owner_, 2);
+    WebImageApi::downloadImage("", owner_, 3);
+    ASSERT_TRUE(delegate_.WaitFor(3));
+    std::set<int> contexts;
+    for (const auto& d : delegate_.Deliveries()) {
+        contexts.insert(d.context);
+        EXPECT_TRUE(d.error);
+        EXPECT_EQ(d.errorText, kRequestWithoutAddress);
+        EXPECT_EQ(d.thread, loop_.threadId());
+    }
+    EXPECT_EQ(contexts, (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(server_.Requests().size(), 0u);
+    EXPECT_EQ(owner_.outstandingRequests(), 0u);
 }
 
 }  // namespace

@@ -9,15 +9,16 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
-#include "resolve/video_history.h"
-#include "store/database_helper.h"
-#include "store/setting.h"
 #include "data/channel_filter.h"
 #include "data/portal_configuration.h"
 #include "platform/services/app_data_folder.h"
 #include "platform/services/loop_main_queue.h"
+#include "resolve/video_history.h"
+#include "store/database_helper.h"
+#include "store/setting.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -118,19 +119,21 @@ protected:
     std::vector<std::string> Resolve(const std::function<void(vexa::VideoResolver&)>& start,
                                      size_t count) {
         RecordingHost& host = NewHost();
-        {
-            std::shared_ptr<vexa::VideoResolver> resolver =
-                vexa::VideoResolver::create(host, MainQueue());
-            start(*resolver);
-        }
+        vexa::VideoResolver resolver(host, MainQueue());
+        start(resolver);
         for (int waited = 0; waited < 200 && host.events().size() < count; ++waited) {
             usleep(50000);
         }
         usleep(300000);
+        Drain();
+        return host.events();
+    }
+
+    // Returns once everything posted to the main queue before it has run.
+    static void Drain() {
         std::promise<void> drained;
         MainQueue().post([&drained] { drained.set_value(); });
         drained.get_future().wait();
-        return host.events();
     }
 
     std::string CachedPlaylist(int videoId) {
@@ -282,6 +285,30 @@ TEST_F(Resolver, HistoryGivesTheResumePositionAndMovesToTheTop) {
     EXPECT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(unknown); }, 2),
               (std::vector<std::string>{"wait", "nothing"}));
     EXPECT_FALSE(std::filesystem::exists(CachedPlaylist(700)));
+}
+
+TEST_F(Resolver, NothingReachesTheHostOnceTheResolverIsCancelledOrGone) {
+    // The play list answers late, so each way of leaving happens while it is in flight.
+    playListAnswer.delay_before = std::chrono::milliseconds(400);
+    Video record;
+    record.videoId = 800;
+    const std::function<void(std::optional<vexa::VideoResolver>&)> ways[] = {
+        [](std::optional<vexa::VideoResolver>& r) { r->cancel(); },
+        [](std::optional<vexa::VideoResolver>& r) { r.reset(); },
+    };
+    for (const auto& leave : ways) {
+        const size_t requestsBefore = server_.Requests().size();
+        RecordingHost& host = NewHost();
+        std::optional<vexa::VideoResolver> resolver;
+        resolver.emplace(host, MainQueue());
+        resolver->initVideo(record);
+        ASSERT_TRUE(server_.WaitForRequests(requestsBefore + 1));
+        Drain();  // the waiting screen has been asked for
+        leave(resolver);
+        usleep(800000);  // the answer arrives meanwhile
+        Drain();
+        EXPECT_EQ(host.events(), (std::vector<std::string>{"wait"}));
+    }
 }
 
 TEST(LiveStreamEnd, ReadsTheFirstEndPart) {

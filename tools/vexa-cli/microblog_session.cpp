@@ -3,7 +3,6 @@
 #include "data/answer_parsing.h"
 #include "data/web_api.h"
 #include "social/login_flow.h"
-#include "social/main_queue_receiver.h"
 
 namespace vexa {
 
@@ -144,23 +143,22 @@ int MicroblogSession::share(const std::string& text) {
 
 int MicroblogSession::comment(const std::string& channel, const std::string& newsId,
                               const std::string& text) {
-    return postComment(text, [&](const std::string& token, DelegatePtr receiver) {
-        WebApi::sendComment(data_type::kCommentReturn, channel, newsId, text, token,
-                            std::move(receiver), kSendCommentContext);
+    return postComment(text, [&](const std::string& token, RequestOwner& owner) {
+        WebApi::sendComment(data_type::kCommentReturn, channel, newsId, text, token, &owner,
+                            kSendCommentContext);
     });
 }
 
 int MicroblogSession::reply(const std::string& channel, const std::string& newsId,
                             const std::string& parent, const std::string& text) {
-    return postComment(text, [&](const std::string& token, DelegatePtr receiver) {
+    return postComment(text, [&](const std::string& token, RequestOwner& owner) {
         WebApi::replyComment(data_type::kCommentReturn, channel, newsId, parent, text, token,
-                             std::move(receiver), kReplyCommentContext);
+                             &owner, kReplyCommentContext);
     });
 }
 
 int MicroblogSession::postComment(
-    const std::string& text,
-    const std::function<void(const std::string&, std::shared_ptr<AsyncRequestDelegate>)>& send) {
+    const std::string& text, const std::function<void(const std::string&, RequestOwner&)>& send) {
     if (!plumo_->isAuthValid()) {
         out_ << "Not logged in.\n";
         return 1;
@@ -169,20 +167,30 @@ int MicroblogSession::postComment(
         out_ << "评论内容不能为空\n";
         return 1;
     }
-    auto receiver = std::make_shared<MainQueueReceiver>(
-        mainQueue_, [this](std::optional<int> code, const std::string& error) {
-            if (code == 0) {
-                out_ << "Posted.\n";
-                finish(Outcome::kSucceeded);
-            } else {
-                out_ << "The comment service refused"
-                     << (code ? " with code " + std::to_string(*code) : ": " + error) << ".\n";
-                finish(Outcome::kFailed);
-            }
-        });
-    int status = runCommand([&] { send(plumo_->accessToken(), receiver); });
-    receiver->detach();
+    const int status = runCommand([&] { send(plumo_->accessToken(), commentRequests_); });
+    // A time-out leaves the request outstanding: its late answer must not finish the next
+    // command.
+    commentRequests_.cancelAll();
     return status;
+}
+
+void MicroblogSession::requestComplete(const RequestResult& result, int /*context*/) {
+    if (const int* code = std::get_if<int>(&result)) {
+        if (*code == 0) {
+            out_ << "Posted.\n";
+            finish(Outcome::kSucceeded);
+            return;
+        }
+        out_ << "The comment service refused with code " << *code << ".\n";
+    } else {
+        out_ << "The comment service refused: the answer could not be read.\n";
+    }
+    finish(Outcome::kFailed);
+}
+
+void MicroblogSession::requestError(const std::string& error, int /*context*/) {
+    out_ << "The comment service refused: " << error << ".\n";
+    finish(Outcome::kFailed);
 }
 
 void MicroblogSession::vexaplumoDidLogIn(VexaPlumo& plumo) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "data/async_request_delegate.h"
+#include "data/request_owner.h"
 #include "platform/services/file_user_defaults.h"
 #include "platform/services/loop_main_queue.h"
 #include "platform/services/notification_center.h"
@@ -32,7 +33,8 @@ std::optional<std::string> checkStatusText(const std::string& text);
 
 class MicroblogSession final : private VexaPlumoDelegate,
                                private VexaPlumoRequestDelegate,
-                               private PlumoAccountPrompts {
+                               private PlumoAccountPrompts,
+                               private AsyncRequestDelegate {
 public:
     struct Options {
         std::filesystem::path dataFolder;
@@ -69,8 +71,10 @@ private:
     std::unique_ptr<VexaPlumo> makeClient(const std::string& redirectUri);
     // Sends what `send` builds for the token and waits for the comment service's answer.
     int postComment(const std::string& text,
-                    const std::function<void(const std::string& token,
-                                             std::shared_ptr<AsyncRequestDelegate>)>& send);
+                    const std::function<void(const std::string& token, RequestOwner&)>& send);
+    // The comment service's answer: its code, 0 when the comment was taken.
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
 
     void vexaplumoDidLogIn(VexaPlumo& plumo) override;
     void vexaplumoDidLogOut(VexaPlumo& plumo) override;
@@ -96,6 +100,7 @@ private:
     NotificationCenter::Observation userNameObservation_;
     Outcome outcome_ = Outcome::kPending;
     bool waitForUserName_ = false;
+    RequestOwner commentRequests_{mainQueue_, *this};  // last: detached first
 };
 
 }  // namespace vexa

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <optional>
 
-#include "resolve/video_resolver.h"
-#include "store/setting.h"
 #include "downloads/downloading.h"
 #include "platform/services/loop_main_queue.h"
+#include "resolve/video_resolver.h"
+#include "store/setting.h"
 #include "tools/vexa-cli/command_words.h"
 #include "tools/vexa-cli/portal_query.h"
 
@@ -71,8 +71,8 @@ Video Resolve(const Video& record, const std::string& video) {
     // live until the process ends.
     static LoopMainQueue queue;
     static OutcomeHost host(queue);
-    std::shared_ptr<VideoResolver> resolver = VideoResolver::create(host, queue);
-    resolver->initVideo(record);
+    VideoResolver resolver(host, queue);
+    resolver.initVideo(record);
     const MainQueue::TimerId timer = queue.scheduleTimer(
         kResolveTimeout, std::chrono::milliseconds(0),
         [] { host.Fail("no answer within " + std::to_string(kResolveTimeout.count()) + " s"); });
