@@ -68,6 +68,27 @@ bool PreadAll(int fd, void* buffer, size_t length, int64_t offset) {
     return true;
 }
 
+// Whether header `next` describes data that header `saved` (as the file holds it, or empty
+// when unknown) does not: it is complete and the other is not, or it marks a block the
+// other does not.
+bool ClaimsMore(const std::vector<uint8_t>& next, const std::vector<uint8_t>& saved) {
+    if (next.size() < static_cast<size_t>(kCacheHeaderFixedSize)) {
+        return false;
+    }
+    const bool same_layout =
+        saved.size() == next.size() && GetLe(saved.data() + 2, 8) == GetLe(next.data() + 2, 8);
+    if (next[1] == 1 && (!same_layout || saved[1] != 1)) {
+        return true;
+    }
+    for (size_t i = kCacheHeaderFixedSize; i < next.size(); ++i) {
+        const uint8_t before = same_layout ? saved[i] : 0;
+        if ((next[i] & ~before) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct FetchStart {
     CCatchItem* item;
     int64_t ticket;
@@ -242,6 +263,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
         map_.clear();
         block_count_ = 0;
         map_shrank_ = false;
+        saved_header_.clear();
     }
     bool file_open = false;
     std::string user_agent;
@@ -604,6 +626,8 @@ bool CCatchItem::LoadHeader() {
         OsMutexLock map_lock(&map_mutex_);
         map_ = std::move(map);
         block_count_ = ranged ? blocks : 0;
+        saved_header_.assign(fixed, fixed + kCacheHeaderFixedSize);
+        saved_header_.insert(saved_header_.end(), raw.begin(), raw.end());
     }
     size_ = size;
     ranged_ = ranged;
@@ -615,6 +639,7 @@ bool CCatchItem::LoadHeader() {
 bool CCatchItem::SaveHeader() {
     std::vector<uint8_t> header;
     bool shrank = false;
+    bool claims_more = false;
     {
         OsMutexLock lock(&map_mutex_);
         const bool complete = state_.load() == ITEM_COMPLETE;
@@ -631,8 +656,12 @@ bool CCatchItem::SaveHeader() {
         for (size_t i = 0; i < map_.size(); ++i) {
             PutLe(&header[kCacheHeaderFixedSize + 4 * i], map_[i], 4);
         }
-        shrank = map_shrank_;
+        if (header == saved_header_) {
+            return true;  // the file already says this
+        }
+        shrank = map_shrank_ || ClaimsMore(saved_header_, header);
         map_shrank_ = false;
+        claims_more = ClaimsMore(header, saved_header_);
     }
     last_header_save_us_ = static_cast<int64_t>(os_clock_us());
     OsMutexLock lock(&item_mutex_);
@@ -640,12 +669,19 @@ bool CCatchItem::SaveHeader() {
         return false;
     }
     // Data first: every block the copied map claims was written before the copy was taken.
-    fdatasync(fd_);
+    // A header that claims nothing new needs no flush before it.
+    if (claims_more) {
+        fdatasync(fd_);
+    }
     const bool ok =
         pwrite(fd_, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
     if (shrank) {
         // Forgotten blocks must be forgotten on disk before new data lands on them.
         fdatasync(fd_);
+    }
+    if (ok) {
+        OsMutexLock map_lock(&map_mutex_);
+        saved_header_ = std::move(header);
     }
     return ok;
 }

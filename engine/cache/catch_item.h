@@ -6,9 +6,11 @@
 // start of the file, so a later run resumes where this one stopped.
 //
 // Crash safety: the map on disk never claims a block that is not on disk. The fetch thread
-// saves the header about once a second of download: it first flushes the data it wrote
-// (fdatasync), and only then writes the map; a map that lost blocks (a restart from 0) is
-// flushed before any new data can overwrite the old.
+// saves the header about once a second of download: when the header claims blocks (or
+// completeness) the file did not claim yet, it first flushes the data it wrote
+// (fdatasync), and only then writes the map; a header that claims nothing new is written
+// without a flush, and one the file already holds is not written. A map that lost blocks
+// (a restart from 0) is flushed before any new data can overwrite the old.
 #pragma once
 
 #include <sys/stat.h>
@@ -187,6 +189,9 @@ private:
     std::vector<uint32_t> map_;  // guarded by map_mutex_; bit 31 of word 0 is block 0
     int64_t block_count_ = 0;    // guarded by map_mutex_
     bool map_shrank_ = false;    // guarded by map_mutex_: bits were cleared since the last save
+    // Guarded by map_mutex_: the header as the file holds it (loaded or last saved), empty
+    // when unknown.
+    std::vector<uint8_t> saved_header_;
 
     pthread_mutex_t client_mutex_;
     CHttpEasy* client_ =
