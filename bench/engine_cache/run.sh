@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# vexa-fetch against curl on the same playlist: 100 segments of 2 MB (200 MB) served by a
-# loopback lighttpd. vexa-fetch downloads the playlist into an empty cache folder; curl
-# fetches the same segment URLs one after another in one process. Prints the best time of
+# vexa-fetch against curl on the same playlist served by a loopback lighttpd, in three
+# shapes: one 200 MB segment, 100 segments of 2 MB, 1000 segments of 64 KiB (or the one
+# SEGMENTS x SEGMENT_BYTES given). vexa-fetch downloads the playlist into an empty cache
+# folder; curl fetches the same segment URLs one after another in one process. Prints the best time of
 # each over a few rounds, their ratio, and the peak memory (maximum resident set) of both.
 # vexa-fetch flushes each file to disk before it records blocks as present (fdatasync about
 # once a second and at the end of each segment); curl does not, which is most of the gap.
@@ -9,8 +10,14 @@
 set -euo pipefail
 
 BUILD=${VEXA_BUILD:?set VEXA_BUILD to a release build folder}
+if [ -z "${SEGMENTS:-}" ]; then
+    for shape in "1 200000000" "100 2000000" "1000 65536"; do
+        read -r count bytes <<<"$shape"
+        SEGMENTS=$count SEGMENT_BYTES=$bytes bash "$0"
+    done
+    exit 0
+fi
 ROUNDS=${ROUNDS:-3}
-SEGMENTS=${SEGMENTS:-100}
 SEGMENT_BYTES=${SEGMENT_BYTES:-2000000}
 FETCH="$BUILD/tools/vexa-fetch/vexa-fetch"
 if [ ! -x "$FETCH" ]; then
@@ -88,6 +95,6 @@ printf 'playlist of %s segments, %s MB, loopback lighttpd, best of %s rounds\n' 
 printf '  vexa-fetch: %6.2f s  peak memory %6d KiB\n' "$ours_time" "$ours_mem"
 printf '  curl:       %6.2f s  peak memory %6d KiB\n' "$curl_time" "$curl_mem"
 awk -v o="$ours_time" -v c="$curl_time" -v om="$ours_mem" -v cm="$curl_mem" 'BEGIN {
-    printf "  time ratio vexa-fetch/curl: %.2f (goal: at most 1.00)\n", (c > 0 ? o / c : 0)
+    printf "  time ratio vexa-fetch/curl: %.2f (goal: 1.1 for large segments, 2 for 1000 small)\n", (c > 0 ? o / c : 0)
     printf "  memory ratio vexa-fetch/curl: %.2f\n", (cm > 0 ? om / cm : 0)
 }'

@@ -17,14 +17,6 @@ namespace {
 
 const float kQuad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
 
-int NextPowerOfTwo(int value) {
-    int power = 1;
-    while (power < value) {
-        power <<= 1;
-    }
-    return power;
-}
-
 int DivideUp(int value, int divisor) {
     return (value + divisor - 1) / divisor;
 }
@@ -127,11 +119,13 @@ void GLViewController::DeleteTextures(Slot* slot) {
 void GLViewController::CreateTextures(Slot* slot, int width, int height, int h_divisor,
                                       int v_divisor) {
     const int planes = is_yuv_ ? 3 : 1;
-    const int texture_width = NextPowerOfTwo(width);
-    const int texture_height = NextPowerOfTwo(height);
+    // Textures of the frame's own size: GLES2 takes any size with clamped edges and no
+    // mipmaps, and rounding 1080 lines up to 2048 nearly doubled what each slot holds.
+    const int texture_width = width;
+    const int texture_height = height;
     for (int i = 0; i < planes; ++i) {
-        const int w = i == 0 ? texture_width : std::max(1, texture_width / h_divisor);
-        const int h = i == 0 ? texture_height : std::max(1, texture_height / v_divisor);
+        const int w = i == 0 ? texture_width : DivideUp(texture_width, h_divisor);
+        const int h = i == 0 ? texture_height : DivideUp(texture_height, v_divisor);
         glGenTextures(1, &slot->textures[i]);
         glBindTexture(GL_TEXTURE_2D, slot->textures[i]);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(texture_format_), w, h, 0,

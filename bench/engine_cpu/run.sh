@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# CPU time (user + system) per played minute, against players a user could pick instead, in
+# the same run and on the same media from a loopback lighttpd:
+#   1. a 360p HLS playlist (4 s segments) through the segment cache: vexa-play --headless;
+#   2. the same media as one MP4 file: vexa-play --headless.
+# Peers: ffmpeg -re (decodes at real pace, draws nothing) and, when installed, mpv with no
+# video and no audio output. vexa-play draws every frame off-screen (EGL; in software on a
+# machine without a GPU), which the peers do not. Median of ROUNDS rounds each.
+#   VEXA_BUILD=build/release bash bench/engine_cpu/run.sh
+set -euo pipefail
+
+BUILD=${VEXA_BUILD:?set VEXA_BUILD to a release build folder}
+ROUNDS=${ROUNDS:-3}
+SECONDS_OF_MEDIA=${SECONDS_OF_MEDIA:-30}
+PLAY="$BUILD/tools/vexa-play/vexa-play"
+if [ ! -x "$PLAY" ]; then
+    cmake --build "$BUILD" --target vexa-play >&2
+fi
+TIME=/usr/bin/time
+[ -x "$TIME" ] || { echo "GNU time (Debian package 'time') is needed" >&2; exit 1; }
+# shellcheck source=bench/lib/loopback-lighttpd.sh
+source "$(dirname "$0")/../lib/loopback-lighttpd.sh"
+export SDL_AUDIODRIVER=dummy
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vexa-bench-cpu.XXXXXX")
+cleanup() {
+    stop_loopback_lighttpd
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+mkdir -p "$WORK/root/hls"
+SOURCE=(-f lavfi -i "testsrc2=size=640x360:rate=30:duration=$SECONDS_OF_MEDIA"
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$SECONDS_OF_MEDIA"
+    -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p -c:a aac)
+ffmpeg -v error -nostdin "${SOURCE[@]}" -movflags +faststart "$WORK/root/clip360.mp4"
+ffmpeg -v error -nostdin "${SOURCE[@]}" -f hls -hls_time 4 -hls_playlist_type vod \
+    -hls_segment_filename "$WORK/root/hls/seg%03d.ts" "$WORK/root/hls/index.m3u8"
+
+start_loopback_lighttpd "$WORK/root" "$WORK"
+BASE="http://127.0.0.1:$LIGHTTPD_PORT"
+
+# cpu_seconds COMMAND...: user + system seconds of one run.
+cpu_seconds() {
+    "$TIME" -f '%U %S' -o "$WORK/time" "$@" >/dev/null 2>&1 || true
+    awk '{ printf "%.2f", $1 + $2 }' "$WORK/time"
+}
+
+# median_cpu SETUP COMMAND...: the median over ROUNDS runs; SETUP runs before each.
+median_cpu() {
+    local setup=$1 values=()
+    shift
+    for _ in $(seq "$ROUNDS"); do
+        eval "$setup"
+        values+=("$(cpu_seconds "$@")")
+    done
+    printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+per_minute() { awk -v c="$1" -v s="$SECONDS_OF_MEDIA" 'BEGIN { printf "%.2f", c * 60 / s }'; }
+
+MPV=$(command -v mpv || true)
+report() {
+    local what=$1 ours=$2 ffmpeg=$3 mpv=$4
+    printf 'engine_cpu: %s, %d s of 360p H.264 + AAC, CPU s per played minute, median of %d\n' \
+        "$what" "$SECONDS_OF_MEDIA" "$ROUNDS"
+    printf '  vexa-play --headless   %7.2f\n' "$(per_minute "$ours")"
+    printf '  ffmpeg -re -f null     %7.2f   ratio vexa-play/ffmpeg %.2f (goal: at most 1)\n' \
+        "$(per_minute "$ffmpeg")" "$(awk -v o="$ours" -v p="$ffmpeg" 'BEGIN { print o / p }')"
+    if [ -n "$mpv" ]; then
+        printf '  mpv --vo=null --ao=null %6.2f   ratio vexa-play/mpv %.2f\n' \
+            "$(per_minute "$mpv")" "$(awk -v o="$ours" -v p="$mpv" 'BEGIN { print o / p }')"
+    else
+        printf '  mpv: not installed, skipped\n'
+    fi
+}
+
+MPV_ARGS=(--no-config --really-quiet --vo=null --ao=null)
+for shape in playlist file; do
+    if [ "$shape" = playlist ]; then
+        URL="$BASE/hls/index.m3u8"
+        ours=$(median_cpu 'rm -rf "$WORK/cache"' "$PLAY" --headless --cache "$WORK/cache" "$URL")
+    else
+        URL="$BASE/clip360.mp4"
+        ours=$(median_cpu : "$PLAY" --headless "$URL")
+    fi
+    ffmpeg_cpu=$(median_cpu : ffmpeg -v error -nostdin -re -i "$URL" -f null -)
+    mpv_cpu=""
+    if [ -n "$MPV" ]; then
+        mpv_cpu=$(median_cpu : "$MPV" "${MPV_ARGS[@]}" "$URL")
+    fi
+    report "$shape" "$ours" "$ffmpeg_cpu" "$mpv_cpu"
+done
+echo "  (load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg))"
