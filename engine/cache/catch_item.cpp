@@ -10,12 +10,12 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/base/monotonic_wait.h"
 #include "engine/base/os_file.h"
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
 #include "engine/base/os_time.h"
 #include "engine/base/status.h"
-#include "engine/cache/monotonic_wait.h"
 #include "engine/net/http_easy.h"
 
 namespace {

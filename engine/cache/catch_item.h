@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "engine/base/ref_count.h"
+#include "engine/base/wake_signal.h"
 #include "engine/cache/command_queue.h"
-#include "engine/cache/wake_signal.h"
 
 class CHttpEasy;
 

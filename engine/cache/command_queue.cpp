@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/base/monotonic_wait.h"
 #include "engine/base/os_sync.h"
-#include "engine/cache/monotonic_wait.h"
 
 CommandQueue::CommandQueue() {
     os_mutex_init(&mutex_);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/base/ref_count.h"
-#include "engine/cache/wake_signal.h"
+#include "engine/base/wake_signal.h"
 
 struct QueuedCommand {
     int32_t command = 0;

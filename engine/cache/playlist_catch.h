@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/base/ref_count.h"
+#include "engine/base/wake_signal.h"
 #include "engine/cache/catch_item.h"
 #include "engine/cache/command_queue.h"
-#include "engine/cache/wake_signal.h"
 #include "engine/playlist/playlist_parser.h"
 
 enum CatchStatus : int { CATCH_DONE = 1, CATCH_DOWNLOADING = 2, CATCH_FAILED = 3 };

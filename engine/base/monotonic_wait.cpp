@@ -1,4 +1,4 @@
-#include "engine/cache/monotonic_wait.h"
+#include "engine/base/monotonic_wait.h"
 
 void InitMonotonicCond(pthread_cond_t* cond) {
     pthread_condattr_t attributes;

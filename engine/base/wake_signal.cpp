@@ -1,9 +1,9 @@
-#include "engine/cache/wake_signal.h"
+#include "engine/base/wake_signal.h"
 
 #include <cerrno>
 
+#include "engine/base/monotonic_wait.h"
 #include "engine/base/os_sync.h"
-#include "engine/cache/monotonic_wait.h"
 
 WakeSignal::WakeSignal() {
     os_mutex_init(&mutex_);
