@@ -52,6 +52,9 @@ PacketQueue::Take PacketQueue::Get(AVPacket* packet, bool wait) {
         if (!nodes_.empty()) {
             const Node node = nodes_.front();
             nodes_.pop_front();
+            if (wake_) {
+                wake_->Ring();
+            }
             switch (node.kind) {
                 case Kind::kFlush:
                     return Take::kFlush;
@@ -89,6 +92,9 @@ void PacketQueue::Abort() {
     OsMutexLock hold(&lock_);
     aborted_ = true;
     pthread_cond_broadcast(&changed_);
+    if (wake_) {
+        wake_->Ring();
+    }
 }
 
 bool PacketQueue::aborted() const {
@@ -104,4 +110,9 @@ int64_t PacketQueue::bytes() const {
 int PacketQueue::count() const {
     OsMutexLock hold(&lock_);
     return static_cast<int>(nodes_.size());
+}
+
+void PacketQueue::SetWake(WakeSignal* wake) {
+    OsMutexLock hold(&lock_);
+    wake_ = wake;
 }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <deque>
 
+#include "engine/base/ref_count.h"
+#include "engine/base/wake_signal.h"
+
 struct AVPacket;
 
 class PacketQueue {
@@ -33,6 +36,9 @@ public:
     void Clear();
     void Abort();
 
+    // Rung whenever an entry leaves the queue: a reader waiting for room looks again.
+    void SetWake(WakeSignal* wake);
+
     bool aborted() const;
     int64_t bytes() const;
     int count() const;
@@ -46,8 +52,9 @@ private:
     void ClearLocked();
 
     mutable pthread_mutex_t lock_;
-    pthread_cond_t changed_;  // signalled on put and abort
-    std::deque<Node> nodes_;  // guarded by lock_
-    int64_t bytes_ = 0;       // guarded by lock_
-    bool aborted_ = false;    // guarded by lock_
+    pthread_cond_t changed_;   // signalled on put and abort
+    std::deque<Node> nodes_;   // guarded by lock_
+    int64_t bytes_ = 0;        // guarded by lock_
+    bool aborted_ = false;     // guarded by lock_
+    RefPtr<WakeSignal> wake_;  // guarded by lock_
 };

@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/base/os_time.h"
 #include "engine/player/player_core.h"
 #include "platform/headless/capture_audio_output.h"
+#include "platform/media/audio_buffer_ring.h"
 
 namespace {
 
@@ -114,7 +115,17 @@ bool PlayerCore::AudioSilent() const {
            (aligning_.load() && HasVideo() && std::isnan(first_video_time_.load()));
 }
 
+void PlayerCore::AudioDecoderEnded() {
+    audio_fills_to_drained_ = AudioBufferRing::kBufferCount;
+}
+
 size_t PlayerCore::Fill(uint8_t* buffer, size_t size) {
+    // The output asks for a fill each time one of its buffers has played; once every buffer
+    // queued when the decoder ended has played, so have the last samples.
+    if (audio_fills_to_drained_ > 0 && --audio_fills_to_drained_ == 0) {
+        audio_drained_.store(true);
+        wake_->Ring();
+    }
     size_t written = 0;
     int early_count = 0;
     while (written < size) {
@@ -150,6 +161,7 @@ void PlayerCore::FlushAudio() {
     audio_buffer_read_ = 0;
     audio_packet_pending_ = false;
     audio_draining_ = false;
+    audio_fills_to_drained_ = 0;
 }
 
 // Takes the next packet without waiting and hands it to the decoder. False when none is
@@ -167,7 +179,7 @@ bool PlayerCore::TakeAudioPacket(int* early_count, bool* silence_rest) {
                 audio_draining_ = avcodec_send_packet(audio_decoder_, nullptr) >= 0;
                 audio_packet_pending_ = audio_draining_;
                 if (!audio_draining_) {
-                    audio_drained_.store(true);
+                    AudioDecoderEnded();
                 }
                 return true;
             case PacketQueue::Take::kPacket:
@@ -179,6 +191,7 @@ bool PlayerCore::TakeAudioPacket(int* early_count, bool* silence_rest) {
             const double time = static_cast<double>(pts) * audio_time_base_;
             if (std::isnan(first_audio_time_.load())) {
                 first_audio_time_.store(time);
+                wake_->Ring();
             }
             if (aligning_.load() && HasVideo()) {
                 const bool early = time + 1.0 < first_video_time_.load();
@@ -252,7 +265,7 @@ bool PlayerCore::DecodeAudioFrame() {
         audio_packet_pending_ = false;
         if (received == AVERROR_EOF && audio_draining_) {
             audio_draining_ = false;
-            audio_drained_.store(true);
+            AudioDecoderEnded();
         }
         return false;
     }

@@ -50,6 +50,9 @@ PlayerCore* PlayerCore::Open(const char* url, int64_t start_us, const char* subt
     os_mutex_init(&core->open_lock_);
     os_cond_init(&core->open_changed_);
     os_mutex_init(&core->capture_lock_);
+    core->audio_queue_.SetWake(core->wake_.get());
+    core->video_queue_.SetWake(core->wake_.get());
+    core->subtitle_queue_.SetWake(core->wake_.get());
 
     if (os_thread_create(&core->reader_, ReaderMain, core) != 0) {
         delete core;
@@ -76,6 +79,7 @@ void PlayerCore::Close(PlayerCore* core) {
         return;
     }
     core->abort_.store(true);
+    core->wake_->Ring();
     core->audio_queue_.Abort();
     core->video_queue_.Abort();
     core->subtitle_queue_.Abort();
@@ -132,11 +136,13 @@ void PlayerCore::TogglePause() {
         // The next audio packet (or video frame, without audio) anchors the clock afresh.
         reference_us_.store(0);
         paused_.store(false);
+        wake_->Ring();
         if (audio_output_) {
             audio_output_->Start();
         }
     } else {
         paused_.store(true);
+        wake_->Ring();
         if (audio_output_) {
             audio_output_->Pause();
         }
@@ -149,6 +155,7 @@ void PlayerCore::Seek(int64_t position_us) {
     }
     seek_target_us_.store(position_us);
     seek_requested_.store(true);
+    wake_->Ring();
 }
 
 double PlayerCore::Position() const {
@@ -181,6 +188,7 @@ bool PlayerCore::Capture(CapturedFrame565* out) {
         capture_ok_ = false;
     }
     capture_requested_.store(true);
+    wake_->Ring();
     for (int step = 0; step < kCaptureWaitSteps; ++step) {
         {
             OsMutexLock hold(&capture_lock_);

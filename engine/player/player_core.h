@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/wake_signal.h"
 #include "engine/player/byte_source.h"
 #include "engine/player/engine_event.h"
 #include "engine/player/packet_queue.h"
@@ -104,6 +105,8 @@ private:
     void CloseAudio();
     static size_t FillAudio(void* self, uint8_t* buffer, size_t size);
     size_t Fill(uint8_t* buffer, size_t size);
+    // The audio decoder gave up its last frame: drained once the output played it.
+    void AudioDecoderEnded();
     bool AudioSilent() const;
     bool TakeAudioPacket(int* early_count, bool* silence_rest);
     void AnchorAudio(int64_t pts);
@@ -168,6 +171,11 @@ private:
                                                          // whoever closes the components
     PcmFormat pcm_format_;
 
+    // Rung by whatever the reader and the video thread may wait for: a packet leaving a
+    // queue, a pause or play, a seek, a decoder drained, the first audio, a capture asked
+    // for, the buffering state changing, the close. Guards itself.
+    const RefPtr<WakeSignal> wake_{new WakeSignal};
+
     PacketQueue audio_queue_;     // has its own lock
     PacketQueue video_queue_;     // has its own lock
     PacketQueue subtitle_queue_;  // has its own lock
@@ -218,6 +226,9 @@ private:
     SwrContext* resampler_ = nullptr;
     bool audio_packet_pending_ = false;  // a packet was sent; frames may still come
     bool audio_draining_ = false;
+    // Fills of the output still to come before the last decoded samples have played; 0
+    // when the decoder has not ended.
+    int audio_fills_to_drained_ = 0;
     std::vector<uint8_t> audio_buffer_;
     size_t audio_buffer_read_ = 0;
     double previous_audio_time_ = kNoTime;
@@ -238,7 +249,7 @@ private:
     double last_frame_time_ = 0;
     double previous_video_time_ = kNoTime;
     double video_timestamp_offset_ = 0;
-    int audio_wait_steps_ = 0;  // 10 ms waits for the first audio packet since the flush
+    int64_t audio_wait_since_us_ = 0;  // when the wait for the first audio packet began; 0: not yet
 
     // Capture hand-over: guarded by capture_lock_.
     pthread_mutex_t capture_lock_;

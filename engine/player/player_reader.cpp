@@ -26,7 +26,6 @@ constexpr int64_t kQueueHardLimitBytes = 32 * kQueueLimitBytes;
 constexpr int64_t kStarvedBytes = 16385;
 constexpr int64_t kStarvedAudioBytes = 4096;
 constexpr int kStarvedPackets = 2;
-constexpr int64_t kPassSleepUs = 10000;
 constexpr int64_t kReadRetrySleepUs = 100000;
 constexpr const char* kNetworkTimeoutUs = "30000000";
 
@@ -183,6 +182,7 @@ void PlayerCore::UpdateBuffering(bool ended) {
     }
     if (ended) {
         if (buffering_.exchange(false)) {
+            wake_->Ring();
             Event(EVENT_BUFFERING, 100);
         }
         return;
@@ -190,6 +190,7 @@ void PlayerCore::UpdateBuffering(bool ended) {
     if (!buffering_.load()) {
         if (QueuesStarved()) {
             buffering_.store(true);
+            wake_->Ring();
             last_buffer_level_ = 0;
             Event(EVENT_BUFFERING, 0);
         }
@@ -232,6 +233,8 @@ void PlayerCore::ReadLoop() {
         return;
     }
     while (!abort_.load()) {
+        // Read before anything is looked at: what changes after this ends the waits below.
+        const uint64_t seen = wake_->Count();
         const bool paused = paused_.load();
         if (paused != last_paused_) {
             last_paused_ = paused;
@@ -254,6 +257,7 @@ void PlayerCore::ReadLoop() {
                 FlushQueues();
                 if (paused) {
                     redraw_requested_.store(true);
+                    wake_->Ring();
                 }
                 if (HasVideo()) {
                     aligning_.store(true);
@@ -268,7 +272,7 @@ void PlayerCore::ReadLoop() {
             const bool audio_starved = HasAudio() && audio_queue_.count() == 0;
             const bool video_starved = HasVideo() && video_queue_.count() == 0;
             if ((!audio_starved && !video_starved) || total > kQueueHardLimitBytes) {
-                os_sleep_us(kPassSleepUs);
+                wake_->WaitPast(seen, -1);  // until a decoder takes a packet, or a command
                 continue;
             }
         }
@@ -281,7 +285,7 @@ void PlayerCore::ReadLoop() {
                 sent_final_event_ = true;
                 break;
             }
-            os_sleep_us(kPassSleepUs);
+            wake_->WaitPast(seen, -1);  // until the decoders drain, or a command
             continue;
         }
         const int result = av_read_frame(format_, packet);

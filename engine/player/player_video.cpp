@@ -18,10 +18,9 @@ extern "C" {
 
 namespace {
 
-constexpr int64_t kWaitStepUs = 10000;
 constexpr int64_t kPaceStepUs = 200000;
 constexpr double kSkipThreshold = 0.15;
-constexpr int kMaxAudioWaitSteps = 100;
+constexpr int64_t kMaxAudioWaitUs = 1000000;
 
 int64_t NowUs() {
     return static_cast<int64_t>(os_clock_us());
@@ -87,6 +86,7 @@ void PlayerCore::VideoCrashed(void* self) {
     auto* core = static_cast<PlayerCore*>(self);
     // The reader's play-out check must not wait for a thread that is gone.
     core->video_drained_.store(true);
+    core->wake_->Ring();
     core->NotifyTarget(EVENT_PLAYBACK_FAILED, 0);
 }
 
@@ -102,20 +102,22 @@ bool PlayerCore::SetUpDrawing(int pixel_format) {
     return true;
 }
 
-// True when the thread should not take a packet now (it has slept a step).
+// True when the thread should not take a packet now (it has waited for a change).
 bool PlayerCore::VideoWaits() {
-    if (video_queue_.aborted() || redraw_requested_.load()) {
+    // Read before anything is looked at: a change after this ends the wait at once.
+    const uint64_t seen = wake_->Count();
+    if (abort_.load() || video_queue_.aborted() || redraw_requested_.load()) {
         return false;
     }
     if (paused_.load()) {
         if (capture_requested_.load()) {
             ServeCapture(last_frame_->width > 0 ? last_frame_ : nullptr);
         }
-        os_sleep_us(kWaitStepUs);
+        wake_->WaitPast(seen, -1);
         return true;
     }
     if (buffering_.load()) {
-        os_sleep_us(kWaitStepUs);
+        wake_->WaitPast(seen, -1);
         return true;
     }
     // After the first picture following a flush, let the audio callback take its first
@@ -123,10 +125,16 @@ bool PlayerCore::VideoWaits() {
     // files wait too (a sound card's first buffers take a while), but never longer than a
     // second, so a stream whose audio never comes still plays.
     if (HasAudio() && !settings_.unpaced && !std::isnan(first_video_time_.load()) &&
-        std::isnan(first_audio_time_.load()) && audio_wait_steps_ < kMaxAudioWaitSteps) {
-        ++audio_wait_steps_;
-        os_sleep_us(kWaitStepUs);
-        return true;
+        std::isnan(first_audio_time_.load())) {
+        const int64_t now = NowUs();
+        if (audio_wait_since_us_ == 0) {
+            audio_wait_since_us_ = now;
+        }
+        const int64_t left = audio_wait_since_us_ + kMaxAudioWaitUs - now;
+        if (left > 0) {
+            wake_->WaitPast(seen, static_cast<int>(left / 1000 + 1));
+            return true;
+        }
     }
     return false;
 }
@@ -143,7 +151,7 @@ void PlayerCore::FlushVideo() {
     first_video_time_.store(kNoTime);
     previous_video_time_ = kNoTime;
     pictureless_count_.store(0);
-    audio_wait_steps_ = 0;
+    audio_wait_since_us_ = 0;
     video_drained_.store(false);
 }
 
@@ -168,6 +176,7 @@ void PlayerCore::DecodeVideo() {
         if (discarding) {
             av_packet_unref(video_packet_);
             video_drained_.store(take == PacketQueue::Take::kEndOfInput);
+            wake_->Ring();
             continue;
         }
         if (take == PacketQueue::Take::kPacket && !settings_.unpaced) {
@@ -186,6 +195,7 @@ void PlayerCore::DecodeVideo() {
         av_packet_unref(video_packet_);
         if (sent < 0 && take == PacketQueue::Take::kEndOfInput) {
             video_drained_.store(true);
+            wake_->Ring();
             continue;
         }
         bool pictured = false;
@@ -193,6 +203,7 @@ void PlayerCore::DecodeVideo() {
             const int received = avcodec_receive_frame(video_decoder_, video_frame_);
             if (received == AVERROR_EOF) {
                 video_drained_.store(true);
+                wake_->Ring();
                 break;
             }
             if (received < 0) {

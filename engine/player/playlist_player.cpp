@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kReadTimeoutMs = 1000;
 constexpr int kDownloadPollUs = 10000;
-constexpr int kSwitchPollUs = 1000;
 // Below this much media time a seek into a segment that is not cached reads it from its
 // beginning rather than asking the server for a start-parameter stream.
 constexpr int64_t kStartUrlMinimumOffsetMs = 1000;
@@ -36,6 +35,7 @@ SegmentSplitter::~SegmentSplitter() {
 
 CPlaylistPlayer::CPlaylistPlayer() {
     os_mutex_init(&lock_);
+    os_cond_init(&run_on_ended_);
     os_mutex_init(&prepare_lock_);
 }
 
@@ -43,6 +43,7 @@ CPlaylistPlayer::~CPlaylistPlayer() {
     CloseSplice();
     ClosePlaylist();
     os_mutex_destroy(&prepare_lock_);
+    os_cond_destroy(&run_on_ended_);
     os_mutex_destroy(&lock_);
 }
 
@@ -677,15 +678,10 @@ bool CPlaylistPlayer::CanContinue() {
 }
 
 void CPlaylistPlayer::BeginSwitch() {
-    for (;;) {
-        {
-            OsMutexLock hold(&lock_);
-            switching_ = true;
-            if (!running_on_) {
-                return;
-            }
-        }
-        os_sleep_us(kSwitchPollUs);
+    OsMutexLock hold(&lock_);
+    switching_ = true;
+    while (running_on_) {
+        os_cond_wait(&run_on_ended_, &lock_);
     }
 }
 
@@ -706,6 +702,7 @@ bool CPlaylistPlayer::BeginRunOn() {
 void CPlaylistPlayer::EndRunOn() {
     OsMutexLock hold(&lock_);
     running_on_ = false;
+    pthread_cond_broadcast(&run_on_ended_);
 }
 
 int CPlaylistPlayer::SourceSeek(int64_t position) {

@@ -180,6 +180,7 @@ private:
     int64_t total_duration_ = 0;       // guarded by lock_
     bool switching_ = false;           // guarded by lock_
     bool running_on_ = false;          // guarded by lock_
+    pthread_cond_t run_on_ended_;      // with lock_: signalled when running_on_ clears
     bool played_out_ = false;          // guarded by lock_: the core's stream ended (304)
     int state_ = EVENT_OPENING;        // guarded by lock_
     RefPtr<CCatchItem> current_item_;  // guarded by lock_
