@@ -356,11 +356,15 @@ bool DatabaseHelper::setConfig(const std::string& name, const std::string& value
     if (!openDatabase()) {
         return false;
     }
-    bool ok = configLocked(name)
-                  ? runLocked("update Config set Value=? where Name=?", {value, name}, {})
-                  : runLocked("insert into Config (Name,Value) values(?,?)", {name, value}, {});
+    const bool ok = setConfigLocked(name, value);
     closeDatabase();
     return ok;
+}
+
+bool DatabaseHelper::setConfigLocked(const std::string& name, const std::string& value) {
+    return configLocked(name)
+               ? runLocked("update Config set Value=? where Name=?", {value, name}, {})
+               : runLocked("insert into Config (Name,Value) values(?,?)", {name, value}, {});
 }
 
 int DatabaseHelper::getVideosNumber(int videoType) {
@@ -425,19 +429,60 @@ bool DatabaseHelper::checkVideo(int videoId, const std::optional<std::string>& v
         .has_value();
 }
 
-void DatabaseHelper::upgradeDatabase(int version) {
-    // A failing step has printed its error and left it in lastError(); the caller goes on.
-    if (version == 2) {
-        executeNonQuery(kCreateVideoTable);
-    } else if (version == 3) {
-        executeNonQuery(kCreateDownloadingTable);
+bool DatabaseHelper::upgradeStepLocked(int version) {
+    const char* statement = version == 2   ? kCreateVideoTable
+                            : version == 3 ? kCreateDownloadingTable
+                                           : nullptr;
+    if (statement == nullptr || runLocked(statement, {}, {})) {
+        return true;
     }
+    const std::string failure = lastError_;
+    std::optional<std::string> tables;
+    runLocked("select count(*) from sqlite_master where type='table' and name=?",
+              {std::string(version == 2 ? "Video" : "Downloading")}, Collect{nullptr, &tables});
+    if (tables == "1") {
+        return true;
+    }
+    lastError_ = failure;
+    return false;
 }
 
-void DatabaseHelper::upgradeDatabase(int from, int to) {
-    for (int version = from + 1; version <= to; ++version) {
-        upgradeDatabase(version);
+bool DatabaseHelper::upgradeDatabase(int version) {
+    std::lock_guard lock(databaseLock());
+    if (!openDatabase()) {
+        return false;
     }
+    const bool ok = upgradeStepLocked(version);
+    closeDatabase();
+    return ok;
+}
+
+int DatabaseHelper::upgradeDatabase(int from, int to, const std::string& versionName) {
+    std::lock_guard lock(databaseLock());
+    if (!openDatabase()) {
+        return from;
+    }
+    int reached = from;
+    for (int version = from + 1; version <= to; ++version) {
+        if (!runLocked("begin immediate", {}, {})) {
+            break;
+        }
+        const bool ok = upgradeStepLocked(version) &&
+                        setConfigLocked(versionName, std::to_string(version)) &&
+                        runLocked("commit", {}, {});
+        if (!ok) {
+            // A failed commit may have ended the transaction itself.
+            if (sqlite3_get_autocommit(database_) == 0) {
+                const std::string failure = lastError_;
+                runLocked("rollback", {}, {});
+                lastError_ = failure;
+            }
+            break;
+        }
+        reached = version;
+    }
+    closeDatabase();
+    return reached;
 }
 
 }  // namespace vexa

@@ -71,9 +71,14 @@ public:
     bool checkVideo(int videoId, const std::optional<std::string>& videoInfoUrl, int videoType);
 
     // Runs the schema step of one version (2: the Video table, 3: the Downloading table).
-    void upgradeDatabase(int version);
-    // Every step after `from` up to `to`; a failing step is reported and the next still runs.
-    void upgradeDatabase(int from, int to);
+    // A table that is already there counts as made, though the Video statement, which has
+    // no "if not exists", reports that it failed. False when the step did not happen.
+    bool upgradeDatabase(int version);
+    // Every step after `from` up to `to`, each in one transaction with raising the version
+    // stored under `versionName` to its own: a step and its version happen together or not
+    // at all. Stops at the first step that fails (reported, with lastError() set) and
+    // answers the version reached.
+    int upgradeDatabase(int from, int to, const std::string& versionName);
 
 private:
     // Where a statement's results go: every row, or only the first row's first cell.
@@ -85,6 +90,8 @@ private:
     bool createIfMissingLocked();
     bool runLocked(const std::string& sql, const std::vector<SqlValue>& values, Collect collect);
     std::optional<std::string> configLocked(const std::string& name);
+    bool setConfigLocked(const std::string& name, const std::string& value);
+    bool upgradeStepLocked(int version);
     bool run(const std::string& sql, const std::vector<SqlValue>& values,
              std::vector<SqlRow>* rows);
     bool fail(const std::string& message);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "store/database_helper.h"
 #include "platform/services/app_data_folder.h"
+#include "store/database_helper.h"
 
 namespace vexa {
 namespace {
@@ -44,15 +44,15 @@ bool Setting::setTabSequence(const std::vector<std::string>& tags) {
     return setConfig(kTabSequenceName, sequence);
 }
 
-void Setting::checkDatabaseVersion() {
+bool Setting::checkDatabaseVersion() {
     std::string stored = getConfig(kDatabaseVersionName, "");
     int version = stored.empty() ? kBaseDatabaseVersion : std::atoi(stored.c_str());
     if (version < kBaseDatabaseVersion || version >= kCurrentDatabaseVersion) {
-        return;
+        return true;
     }
     DatabaseHelper helper;
-    helper.upgradeDatabase(version, kCurrentDatabaseVersion);
-    helper.setConfig(kDatabaseVersionName, std::to_string(kCurrentDatabaseVersion));
+    return helper.upgradeDatabase(version, kCurrentDatabaseVersion, kDatabaseVersionName) ==
+           kCurrentDatabaseVersion;
 }
 
 bool Setting::isLiveVideoUrl(const std::string& url) {

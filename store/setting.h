@@ -18,7 +18,9 @@ public:
     // Stores "/" + each tag, in list order, under "config_tabsequence".
     static bool setTabSequence(const std::vector<std::string>& tags);
     // Brings the database schema to the current version; once at launch, before any screen.
-    static void checkDatabaseVersion();
+    // False when a step failed: the stored version is then the last one that succeeded, and
+    // the next launch tries again from there.
+    static bool checkDatabaseVersion();
 
     static bool isLiveVideoUrl(const std::string& url);
 

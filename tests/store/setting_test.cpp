@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/services/app_data_folder.h"
 #include "store/database_helper.h"
+#include "tests/platform/services/scratch_filesystem.h"
 #include "tests/store/store_test_folder.h"
 
 namespace vexa {
@@ -51,16 +53,57 @@ TEST(SettingTest, FailingVersionTwoStepIsReportedAndVersionThreeStillRuns) {
     ASSERT_TRUE(hasTable(db, "Video"));
 
     testing::internal::CaptureStderr();
-    db.upgradeDatabase(1, 3);
+    EXPECT_EQ(db.upgradeDatabase(1, 3, "config_database_version"), 3);
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("table Video already exists"), std::string::npos) << printed;
     EXPECT_TRUE(hasTable(db, "Downloading"));
+    EXPECT_EQ(db.getConfig("config_database_version"), "3");
 
     // The Downloading statement may run again: IF NOT EXISTS keeps it quiet.
     testing::internal::CaptureStderr();
-    db.upgradeDatabase(3);
+    EXPECT_TRUE(db.upgradeDatabase(3));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(db.lastError(), "");
+}
+
+// A step that cannot happen (a full disk, a read-only file) leaves the version where it was,
+// with nothing of the step done, and the next launch that can write finishes the upgrade.
+TEST(SettingTest, AFailingStepKeepsTheVersionAndTheNextLaunchFinishes) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full disk");
+        auto outcome = test::runOnSmallFilesystem(512 * 1024, [readOnly](const auto& mount) {
+            setAppDataFolder(mount / "app");
+            DatabaseHelper db;  // a new file at the base version, with its Config table
+            if (!db.setConfig("config_database_version", "1")) {
+                return std::string("could not prepare the database");
+            }
+            const std::string error =
+                readOnly ? test::remountReadOnly(mount) : test::fillFilesystem(mount / "filler");
+            if (!error.empty()) {
+                return error;
+            }
+            if (Setting::checkDatabaseVersion()) {
+                return std::string("the upgrade was reported as done");
+            }
+            if (db.getConfig("config_database_version") != "1" || hasTable(db, "Video")) {
+                return "half an upgrade: version " +
+                       db.getConfig("config_database_version").value_or("<none>");
+            }
+            if (readOnly) {
+                return std::string();
+            }
+            std::filesystem::remove(mount / "filler");
+            if (!Setting::checkDatabaseVersion() ||
+                db.getConfig("config_database_version") != "3" || !hasTable(db, "Downloading")) {
+                return std::string("the next launch did not finish the upgrade");
+            }
+            return std::string();
+        });
+        if (!outcome.ran) {
+            GTEST_SKIP() << "no private tmpfs on this machine: " << outcome.detail;
+        }
+        EXPECT_EQ(outcome.detail, "");
+    }
 }
 
 TEST(SettingTest, TableStatementsKeepTheirExactText) {
