@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,11 +22,26 @@ constexpr const char* kUsage =
     "Serves every portal service on 127.0.0.1 under its own base address, with a demo catalogue.\n"
     "  --port N            port to listen on (default 0: any free port; the address is printed)\n"
     "  --media-dir DIR     serve media from DIR, making the missing files with ffmpeg first\n"
+    "                      (default: vexa-portal/media in the user's cache folder)\n"
     "  --ffmpeg PATH       the ffmpeg program (default: ffmpeg from PATH)\n"
     "  --write-config FILE write the client configuration that points at this portal\n"
     "  --knob [PATH:]K=V[,K=V...]  shape answers under PATH (default: all) with latency=MS,\n"
     "                      status=CODE, rate=BYTES_PER_SECOND, cut=BYTES; POST/DELETE /_knobs at "
     "run time\n";
+
+// The user's cache folder by the XDG base directory rules, with our folder in it; empty when
+// the environment names none.
+std::filesystem::path DefaultMediaDir() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        return std::filesystem::path(cache) / "vexa-portal" / "media";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::filesystem::path(home) / ".cache" / "vexa-portal" / "media";
+    }
+    return {};
+}
 
 int Fail(const std::string& message) {
     std::cerr << "vexa-portal: " << message << "\n";
@@ -77,7 +94,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!settings.media_dir.empty()) {
+    if (settings.media_dir.empty()) {
+        settings.media_dir = DefaultMediaDir();
+        if (settings.media_dir.empty()) {
+            return Fail(
+                "no cache folder for the media (neither XDG_CACHE_HOME nor HOME is set): "
+                "give --media-dir DIR");
+        }
+    }
+    {
         std::string error;
         std::cerr << "vexa-portal: making missing media in " << settings.media_dir.string() << "\n";
         if (!vexa::portal::GenerateMissingMedia(settings.media_dir, ffmpeg, &error)) {

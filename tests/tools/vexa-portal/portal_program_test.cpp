@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -19,7 +20,8 @@ using vexa::test::TempDir;
 
 // Waits for the program to write its configuration.
 nlohmann::json WaitForConfig(const std::string& path, SpawnedProcess& process) {
-    for (int i = 0; i < 300 && process.Running(); ++i) {
+    // Up to a minute: the first start makes its media with ffmpeg.
+    for (int i = 0; i < 1200 && process.Running(); ++i) {
         nlohmann::json config =
             nlohmann::json::parse(vexa::test::ReadWholeFile(path), nullptr, false);
         if (!config.is_discarded()) {
@@ -34,11 +36,16 @@ nlohmann::json WaitForConfig(const std::string& path, SpawnedProcess& process) {
 TEST(PortalProgramTest, WritesTheConfigurationAndServesEveryServiceThroughIt) {
     TempDir dir("vexa-portal");
     const std::string config_path = dir.path() + "/client.json";
+    // Started plainly, as a new user would: the media go to the user's cache folder.
     SpawnedProcess portal(
-        {VEXA_PORTAL_BINARY, "--write-config", config_path, "--knob", "/list:status=502"},
+        {"/usr/bin/env", "XDG_CACHE_HOME=" + dir.path() + "/cache", VEXA_PORTAL_BINARY,
+         "--write-config", config_path, "--knob", "/list:status=502"},
         dir.path() + "/portal.log");
     nlohmann::json config = WaitForConfig(config_path, portal);
     ASSERT_TRUE(config.is_object());
+    const std::filesystem::path media = dir.path() + "/cache/vexa-portal/media";
+    EXPECT_TRUE(std::filesystem::is_directory(media));
+    EXPECT_FALSE(std::filesystem::is_empty(media)) << "media made on the first start";
     EXPECT_EQ(config["playListAppKey"], kPlayListAppKey);
     EXPECT_EQ(config["commentSourceKey"], kCommentSource);
 
@@ -95,6 +102,10 @@ TEST(PortalProgramTest, BadCommandLinesFailWithAMessage) {
         EXPECT_TRUE(result.err.starts_with("vexa-portal: ")) << result.err;
         EXPECT_EQ(result.err.find("terminate"), std::string::npos) << result.err;
     }
+    vexa::test::ProcessResult homeless =
+        RunProcess({"/usr/bin/env", "-u", "HOME", "-u", "XDG_CACHE_HOME", VEXA_PORTAL_BINARY});
+    EXPECT_EQ(homeless.exit_code, 2);
+    EXPECT_NE(homeless.err.find("give --media-dir DIR"), std::string::npos) << homeless.err;
     vexa::test::ProcessResult help = RunProcess({VEXA_PORTAL_BINARY, "--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("--write-config FILE"), std::string::npos);
