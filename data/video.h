@@ -37,6 +37,7 @@ public:
     int rid = 0;           // live room
     std::optional<Date> endTime;
     int livecastId = 0;
+    int downloadId = 0;  // the download row this record plays from; 0 for none
 
     const std::string& getDescription() const { return description; }
     const std::string& getChannel() const { return channel; }

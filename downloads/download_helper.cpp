@@ -8,10 +8,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "store/setting.h"
 #include "downloads/download_network_rule.h"
 #include "downloads/download_notifications.h"
 #include "platform/services/backup_exclusion.h"
+#include "store/setting.h"
 
 namespace vexa {
 namespace {
@@ -132,6 +132,15 @@ bool DownloadHelper::queue(const std::string& path, const std::string& name,
     record.downloadVideoId = downloadVideoId;
     record.downloadVideoInfoUrl = downloadVideoInfoUrl;
     if (!Downloading::insert(record)) {
+        return false;
+    }
+    // The playlist is the player's temporary file, deleted when the player closes: a
+    // download waiting behind another must not depend on it.
+    const std::optional<Downloading> inserted = Downloading::getDownloadingByUrl(path);
+    if (!inserted || !Downloading::securePlaylist(inserted->id, path)) {
+        if (inserted) {
+            Downloading::deleteById(inserted->id);
+        }
         return false;
     }
     postChanged(std::nullopt);
@@ -295,15 +304,20 @@ void DownloadHelper::startPass() {
 bool DownloadHelper::startDownloadLocked(Downloading& record) {
     const std::filesystem::path folder = Downloading::getM3u8Folder(record.id);
     const std::string playlist = Downloading::copyPathToPath(record.url, folder);
-    const int handle = startCatcherDownloading(playlist.c_str(), folder.c_str());
+    const int handle =
+        playlist.empty() ? -1 : startCatcherDownloading(playlist.c_str(), folder.c_str());
     if (handle < 0) {
         std::fprintf(stderr, "downloads: download %d cannot start from \"%s\"\n", record.id,
                      playlist.c_str());
+        Downloading::setFailureReason(record.id, playlist.empty()
+                                                     ? "its playlist is gone"
+                                                     : "its playlist cannot be read as a playlist");
         record.status = kDownloadFailed;
         Downloading::updateStatus(record.id, kDownloadFailed);
         postChanged(std::nullopt);
         return false;
     }
+    Downloading::setFailureReason(record.id, "");
     Downloading::updateStatus(record.id, kDownloadRunning);
     record.status = kDownloadRunning;
     currentDownLoadArray_.push_back(record);
@@ -395,6 +409,12 @@ void DownloadHelper::checkStatus() {
                 Downloading::updateProgress(id, record.progress, record.size, record.duration);
             }
             if (status != record.status) {
+                if (status == kDownloadFailed) {
+                    Downloading::setFailureReason(
+                        id,
+                        "a segment could not be fetched or stored (its server, the network "
+                        "or the disk failed)");
+                }
                 record.status = status;
                 Downloading::updateStatus(id, status);
                 postChanged(std::nullopt);

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwctype>
+#include <fstream>
 
+#include "platform/services/atomic_file.h"
 #include "store/setting.h"
 
 namespace vexa {
@@ -141,6 +144,66 @@ std::string Downloading::copyPathToPath(const std::string& source,
     return destination.string();
 }
 
+bool Downloading::securePlaylist(int id, const std::string& source) {
+    // A playlist of a few thousand segments is well under this; anything larger is no
+    // playlist the client wrote.
+    constexpr std::uintmax_t kMaxPlaylistBytes = 16u << 20;
+    const std::filesystem::path destination = getM3u8FilePath(id);
+    std::error_code ec;
+    if (std::filesystem::exists(destination, ec)) {
+        return true;
+    }
+    std::string problem;
+    const std::uintmax_t size = std::filesystem::file_size(source, ec);
+    if (ec) {
+        problem = ec.message();
+    } else if (size > kMaxPlaylistBytes) {
+        problem = "larger than a playlist can be";
+    } else {
+        std::ifstream in(source, std::ios::binary);
+        std::string contents(size, '\0');
+        if (!in.read(contents.data(), static_cast<std::streamsize>(size))) {
+            problem = "cannot be read";
+        } else if (writeFileAtomically(destination, contents, 0600, problem)) {
+            return true;
+        }
+    }
+    std::fprintf(stderr, "downloads: cannot keep the playlist %s for download %d: %s\n",
+                 source.c_str(), id, problem.c_str());
+    return false;
+}
+
+namespace {
+
+constexpr const char* kFailureFileName = "failure";
+constexpr std::streamsize kMaxFailureBytes = 1024;
+
+}  // namespace
+
+void Downloading::setFailureReason(int id, const std::string& reason) {
+    const std::filesystem::path path =
+        Setting::getDownloadingFolder() / std::to_string(id) / kFailureFileName;
+    std::error_code ec;
+    if (reason.empty()) {
+        std::filesystem::remove(path, ec);
+        return;
+    }
+    std::string error;
+    if (!writeFileAtomically(path, reason.substr(0, kMaxFailureBytes), 0600, error)) {
+        std::fprintf(stderr, "downloads: cannot keep why download %d failed: %s\n", id,
+                     error.c_str());
+    }
+}
+
+std::string Downloading::failureReason(int id) {
+    std::ifstream in(Setting::getDownloadingFolder() / std::to_string(id) / kFailureFileName,
+                     std::ios::binary);
+    std::string reason(kMaxFailureBytes, '\0');
+    in.read(reason.data(), kMaxFailureBytes);
+    reason.resize(static_cast<size_t>(in.gcount()));
+    return reason;
+}
+
 bool Downloading::insert(Downloading& record) {
     DatabaseHelper helper;
     const std::optional<std::string> highest = helper.executeScalar(
@@ -182,6 +245,14 @@ bool Downloading::updateProgress(int id, int progress, std::uint64_t size, int d
     return helper.executeNonQuery("update Downloading set Progress=?,Size=?,Duration=? where Id=?",
                                   {std::int64_t{progress}, static_cast<std::int64_t>(size),
                                    std::int64_t{duration}, std::int64_t{id}});
+}
+
+bool Downloading::updatePlayPosition(int id, int playPosition) {
+    DatabaseHelper helper;
+    return helper.executeNonQuery(
+        "update Downloading set PlayPosition=?,PlayTime=? where Id=?",
+        {std::int64_t{playPosition}, static_cast<std::int64_t>(std::time(nullptr)),
+         std::int64_t{id}});
 }
 
 bool Downloading::stopAll() {

@@ -51,12 +51,24 @@ struct Downloading {
     static std::string copyPathToPath(const std::string& source,
                                       const std::filesystem::path& folder);
 
+    // Copies the playlist `source` into the download's folder as "1.m3u8", whole or not at
+    // all, so the download no longer depends on a file the player may delete. An existing
+    // "1.m3u8" is kept. False, with the reason on standard error, when it cannot be copied.
+    static bool securePlaylist(int id, const std::string& source);
+
+    // Why the download failed, kept in its folder beside what it fetched, so every client of
+    // the table can say it; "" clears it. failureReason() answers "" when none is kept.
+    static void setFailureReason(int id, const std::string& reason);
+    static std::string failureReason(int id);
+
     // Gives the record a priority above every unfinished download, then adds its row.
     static bool insert(Downloading& record);
     // The folder with everything in it, then the row.
     static bool deleteById(int id);
     static bool updateStatus(int id, int status);
     static bool updateProgress(int id, int progress, std::uint64_t size, int duration);
+    // The resume position of a download without a portal video, and now as its play time.
+    static bool updatePlayPosition(int id, int playPosition);
     // Every waiting or running row becomes paused.
     static bool stopAll();
 

@@ -29,16 +29,36 @@ std::optional<int> playPositionToStore(double mediaPosition, double duration) {
     return position;
 }
 
-std::optional<int> recordPlayPosition(int videoId, double mediaPosition, double duration) {
+std::optional<int> recordPlayPosition(const Video& played, double mediaPosition, double duration) {
     const std::optional<int> position = playPositionToStore(mediaPosition, duration);
     if (!position) {
         return std::nullopt;
     }
-    DatabaseHelper helper;
-    if (!helper.updateVideo(videoId, *position)) {
-        return std::nullopt;
+    // A download's row id is no portal video id: stored under it, the position would land
+    // on whichever video happens to have that id.
+    if (played.videoId > 0) {
+        DatabaseHelper helper;
+        return helper.updateVideo(played.videoId, *position) ? position : std::nullopt;
     }
-    return position;
+    if (played.downloadId > 0) {
+        return Downloading::updatePlayPosition(played.downloadId, *position) ? position
+                                                                             : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+Video videoFromDownload(const Downloading& download) {
+    Video video;
+    video.videoId = download.downloadVideoId > 0 ? download.downloadVideoId : 0;
+    video.downloadId = download.id;
+    video.m3u8File = Downloading::getM3u8FilePath(download.id).string();
+    video.title = download.name;
+    video.videoInfoUrl = download.downloadVideoInfoUrl;
+    video.thumbnailUrl = download.thumbnailUrl;
+    if (video.videoId == 0) {
+        video.playPosition = download.playPosition;
+    }
+    return video;
 }
 
 }  // namespace vexa

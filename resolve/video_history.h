@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "store/stored_video.h"
 #include "data/video.h"
+#include "store/stored_video.h"
 
 namespace vexa {
 

@@ -16,6 +16,11 @@ namespace {
 
 constexpr const char* kDownloadedMark = "__ignore";
 
+// Files under the kept folder are downloads, never temporary playlists.
+bool isDownloadedFile(const std::string& path) {
+    return path.find(kDownloadedMark) != std::string::npos;
+}
+
 }  // namespace
 
 std::optional<Date> liveStreamEnd(const std::string& url) {
@@ -115,6 +120,11 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         playOnMain(video, false);
         return;
     }
+    // A download without a portal video plays from its own files: there is nothing to ask.
+    if (video.videoId <= 0 && video.downloadId > 0 && isDownloadedFile(video.m3u8File)) {
+        playOnMain(video, false);
+        return;
+    }
     if (video.videoId <= 0) {
         if (live != nullptr && live->getState() == 0) {
             if (live->m3u8_url.empty()) {
@@ -143,7 +153,7 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         return;
     }
     const std::optional<Video> played = historyEntryFor(video.videoId);
-    if (!video.m3u8File.empty() && video.m3u8File.find(kDownloadedMark) != std::string::npos) {
+    if (isDownloadedFile(video.m3u8File)) {
         if (played) {
             video.playPosition = played->playPosition;
         }

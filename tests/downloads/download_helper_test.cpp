@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "store/setting.h"
 #include "downloads/download_notifications.h"
 #include "downloads/free_space_check.h"
 #include "platform/services/backup_exclusion.h"
+#include "store/setting.h"
 #include "tests/downloads/download_test_fixture.h"
 #include "tests/engine/cache/cache_test_support.h"
 #include "tests/support/scripted_http_server.h"
@@ -103,9 +103,12 @@ TEST_F(DownloadManager, RunsTheQueueOneAtATimeToTheEnd) {
     const std::string second = Playlist("second.m3u8");
     ASSERT_TRUE(Queue(first, "First"));
     ASSERT_TRUE(Queue(second, "Second"));
+    // The second one waits; the player that wrote its playlist closes and deletes it.
+    ASSERT_TRUE(std::filesystem::remove(second));
     EXPECT_FALSE(Queue(first)) << "the same playlist twice";
     EXPECT_FALSE(Queue("", "x"));
     EXPECT_FALSE(Queue(appFolder_.path() + "/other.m3u8", ""));
+    EXPECT_FALSE(Queue(appFolder_.path() + "/missing.m3u8", "Missing")) << "nothing to keep";
     EXPECT_EQ(Downloading::getDownloading().size(), 2u);
     const int a = IdOf(first);
     const int b = IdOf(second);
@@ -114,8 +117,9 @@ TEST_F(DownloadManager, RunsTheQueueOneAtATimeToTheEnd) {
     ASSERT_TRUE(WaitForStatus(a, vexa::kDownloadRunning));
     EXPECT_EQ(Row(b)->status, vexa::kDownloadWaiting) << "one download at a time";
     EXPECT_EQ(idleTimerCount_.load(), 1) << "the screen stays awake while downloading";
-    EXPECT_FALSE(std::filesystem::exists(first)) << "the playlist moved into the folder";
-    EXPECT_TRUE(std::filesystem::exists(FolderOf(a) / "1.m3u8"));
+    EXPECT_EQ(ReadWholeFile((FolderOf(a) / "1.m3u8").string()), ReadWholeFile(first))
+        << "each playlist is kept in its download's folder from the start";
+    EXPECT_TRUE(std::filesystem::exists(FolderOf(b) / "1.m3u8"));
 
     ASSERT_TRUE(WaitForStatus(a, vexa::kDownloadDone));
     ASSERT_TRUE(WaitForStatus(b, vexa::kDownloadDone));
@@ -335,16 +339,20 @@ TEST_F(DownloadManager, ABrokenDownloadFailsAloneAndTheNextRuns) {
         std::function<void(int id, const std::string& playlist)> breakIt;
     };
     const Case cases[] = {
-        {"the playlist vanished before its turn",
-         [](int, const std::string& playlist) { std::filesystem::remove(playlist); }},
+        {"its kept playlist and the player's vanished before its turn",
+         [](int id, const std::string& playlist) {
+             std::filesystem::remove(FolderOf(id) / "1.m3u8");
+             std::filesystem::remove(playlist);
+         }},
         {"its folder deleted behind the manager's back while it runs",
          [this](int id, const std::string&) {
              ASSERT_TRUE(WaitForProgress(id));
              std::filesystem::remove_all(FolderOf(id));
          }},
-        {"a playlist that is not one",
-         [](int, const std::string& playlist) {
-             vexa::test::WriteWholeFile(playlist, "<html>not found</html>");
+        {"a kept playlist that is not one",
+         [](int id, const std::string&) {
+             vexa::test::WriteWholeFile((FolderOf(id) / "1.m3u8").string(),
+                                        "<html>not found</html>");
          }},
     };
     int index = 0;

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "store/setting.h"
 #include "downloads/downloading.h"
 #include "platform/services/app_data_folder.h"
+#include "store/setting.h"
 #include "tests/engine/cache/cache_test_support.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"

@@ -5,11 +5,11 @@
 // usage, 3 without an allowed network.
 #include <cstdio>
 
-#include "store/setting.h"
 #include "downloads/download_helper.h"
 #include "downloads/download_queue_run.h"
 #include "platform/services/app_data_folder.h"
 #include "platform/services/fake_reachability.h"
+#include "store/setting.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,10 +1,10 @@
 // The two rules every start of a download passes: the network rule and the free-space guard.
 #include <gtest/gtest.h>
 
-#include "store/setting.h"
 #include "downloads/download_network_rule.h"
 #include "downloads/download_notifications.h"
 #include "downloads/free_space_check.h"
+#include "store/setting.h"
 #include "tests/downloads/download_test_fixture.h"
 
 namespace {

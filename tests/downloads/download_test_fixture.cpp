@@ -4,9 +4,9 @@
 
 #include <future>
 
-#include "store/setting.h"
 #include "downloads/download_notifications.h"
 #include "platform/services/app_data_folder.h"
+#include "store/setting.h"
 
 namespace download_test {
 

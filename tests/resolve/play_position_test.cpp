@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
+#include "platform/services/app_data_folder.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
-#include "platform/services/app_data_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,7 +52,9 @@ TEST(PlayPosition, RecordsEveryEntryOfTheVideoAndLeavesOthers) {
     video.videoId = 43;
     ASSERT_TRUE(helper.insertVideo(video, vexa::kPlayHistory));
 
-    EXPECT_EQ(vexa::recordPlayPosition(42, 30.5, 600.0), 30500);
+    vexa::Video played;
+    played.videoId = 42;
+    EXPECT_EQ(vexa::recordPlayPosition(played, 30.5, 600.0), 30500);
     for (int type : {vexa::kPlayHistory, vexa::kFavourites}) {
         const std::optional<std::vector<vexa::StoredVideo>> storedList = helper.getVideos(type);
         ASSERT_TRUE(storedList);
@@ -59,11 +62,66 @@ TEST(PlayPosition, RecordsEveryEntryOfTheVideoAndLeavesOthers) {
             EXPECT_EQ(stored.playPosition, stored.videoId == 42 ? 30500 : 777);
         }
     }
-    EXPECT_EQ(vexa::recordPlayPosition(42, -2.0, 600.0), std::nullopt);
+    EXPECT_EQ(vexa::recordPlayPosition(played, -2.0, 600.0), std::nullopt);
     EXPECT_EQ(helper.getVideos(vexa::kFavourites)->front().playPosition, 30500)
         << "an unknown position leaves the stored one";
-    EXPECT_EQ(vexa::recordPlayPosition(42, 597.0, 600.0), -1);
+    EXPECT_EQ(vexa::recordPlayPosition(played, 597.0, 600.0), -1);
     EXPECT_EQ(helper.getVideos(vexa::kFavourites)->front().playPosition, -1);
+    vexa::setAppDataFolder({});
+}
+
+// A download's row id is no portal video id: positions played from the downloads list go
+// under the portal video when the download has one, else into the download's own row.
+TEST(PlayPosition, DownloadsKeepTheirPositionUnderTheirVideoOrInTheirRow) {
+    vexa::test::TempDir folder("vexa-play-position");
+    vexa::setAppDataFolder(folder.path());
+    vexa::Setting::checkDatabaseVersion();
+    vexa::DatabaseHelper helper;
+    // Portal videos 1 and 2 in the history; their ids equal the download rows' ids below.
+    for (int id : {1, 2, 500}) {
+        vexa::StoredVideo video;
+        video.videoId = id;
+        video.title = "v" + std::to_string(id);
+        video.playPosition = 111;
+        ASSERT_TRUE(helper.insertVideo(video, vexa::kPlayHistory));
+    }
+    auto queued = [](const std::string& url, int downloadVideoId) {
+        vexa::Downloading row;
+        row.url = url;
+        row.name = url;
+        row.downloadVideoId = downloadVideoId;
+        EXPECT_TRUE(vexa::Downloading::insert(row));
+        return *vexa::Downloading::getDownloadingByUrl(url);
+    };
+    const vexa::Downloading ofVideo = queued("/a.m3u8", 500);     // row 1
+    const vexa::Downloading withoutVideo = queued("/b.m3u8", 0);  // row 2
+    ASSERT_EQ(ofVideo.id, 1);
+    ASSERT_EQ(withoutVideo.id, 2);
+
+    const vexa::Video first = vexa::videoFromDownload(ofVideo);
+    EXPECT_EQ(first.videoId, 500);
+    EXPECT_EQ(first.downloadId, 1);
+    EXPECT_EQ(vexa::recordPlayPosition(first, 20.0, 600.0), 20000);
+    const vexa::Video second = vexa::videoFromDownload(withoutVideo);
+    EXPECT_EQ(second.videoId, 0);
+    EXPECT_EQ(vexa::recordPlayPosition(second, 30.0, 600.0), 30000);
+    vexa::Video nameless;
+    nameless.videoId = -4;
+    EXPECT_EQ(vexa::recordPlayPosition(nameless, 40.0, 600.0), std::nullopt);
+
+    std::map<int, int> positions;
+    const auto history = helper.getVideos(vexa::kPlayHistory);
+    ASSERT_TRUE(history);
+    for (const vexa::StoredVideo& v : *history) {
+        positions[v.videoId] = v.playPosition;
+    }
+    EXPECT_EQ(positions, (std::map<int, int>{{1, 111}, {2, 111}, {500, 20000}}));
+    EXPECT_EQ(vexa::Downloading::getDownloadingById(1)->playPosition, 0);
+    EXPECT_EQ(vexa::Downloading::getDownloadingById(2)->playPosition, 30000);
+    EXPECT_GT(vexa::Downloading::getDownloadingById(2)->playTime, 0);
+    EXPECT_EQ(vexa::videoFromDownload(*vexa::Downloading::getDownloadingById(2)).playPosition,
+              30000)
+        << "the next play resumes there";
     vexa::setAppDataFolder({});
 }
 

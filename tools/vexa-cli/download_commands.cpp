@@ -3,13 +3,13 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "store/setting.h"
 #include "downloads/download_helper.h"
 #include "downloads/download_queue_run.h"
 #include "downloads/free_space_check.h"
 #include "platform/services/fake_reachability.h"
 #include "platform/services/free_space.h"
 #include "platform/services/loop_main_queue.h"
+#include "store/setting.h"
 #include "tools/vexa-cli/command_words.h"
 #include "tools/vexa-cli/portal_query.h"
 #include "tools/vexa-cli/video_resolution.h"
@@ -82,17 +82,20 @@ int Add(const Words& words, std::ostream& out) {
 
 int List(std::ostream& out) {
     for (const Downloading& row : Downloading::getDownloading()) {
-        out << nlohmann::ordered_json{{"id", row.id},
-                                      {"name", row.name},
-                                      {"status", StatusName(row.status)},
-                                      {"progress", row.progress},
-                                      {"size", row.size},
-                                      {"duration", row.duration},
-                                      {"downloadVideoId", row.downloadVideoId},
-                                      {"downloadVideoInfoUrl", row.downloadVideoInfoUrl},
-                                      {"folder", Downloading::getM3u8Folder(row.id).string()}}
-                   .dump()
-            << "\n";
+        nlohmann::ordered_json line{{"id", row.id},
+                                    {"name", row.name},
+                                    {"status", StatusName(row.status)},
+                                    {"progress", row.progress},
+                                    {"size", row.size},
+                                    {"duration", row.duration},
+                                    {"downloadVideoId", row.downloadVideoId},
+                                    {"downloadVideoInfoUrl", row.downloadVideoInfoUrl},
+                                    {"folder", Downloading::getM3u8Folder(row.id).string()}};
+        if (row.status == kDownloadFailed) {
+            const std::string reason = Downloading::failureReason(row.id);
+            line["failure"] = reason.empty() ? "unknown" : reason;
+        }
+        out << line.dump() << "\n";
     }
     return 0;
 }

@@ -169,7 +169,7 @@ int PlayCommand(const Words& words, std::ostream& out) {
     PlayedTime played;
     const int status = RunPlayer(args, played);
     const std::optional<int> stored =
-        recordPlayPosition(record.videoId, played.position, played.duration);
+        recordPlayPosition(record, played.position, played.duration);
     out << nlohmann::ordered_json{{"videoId", record.videoId},
                                   {"playPosition", stored ? nlohmann::ordered_json(*stored)
                                                           : nlohmann::ordered_json()}}

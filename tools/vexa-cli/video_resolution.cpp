@@ -7,6 +7,7 @@
 
 #include "downloads/downloading.h"
 #include "platform/services/loop_main_queue.h"
+#include "resolve/play_position.h"
 #include "resolve/video_resolver.h"
 #include "store/setting.h"
 #include "tools/vexa-cli/command_words.h"
@@ -99,8 +100,7 @@ Video ResolveVideoPreferringDownload(const std::string& video) {
         std::error_code error;
         const std::filesystem::path playlist = Downloading::getM3u8FilePath(download.id);
         if (same && std::filesystem::exists(playlist, error)) {
-            record.videoId = download.downloadVideoId;
-            record.m3u8File = playlist.string();
+            record = videoFromDownload(download);
             break;
         }
     }

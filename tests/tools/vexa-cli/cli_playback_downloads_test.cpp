@@ -164,13 +164,17 @@ TEST_F(CliPlaybackTest, KilledAndCutRunsAreFinishedByTheNextRun) {
 TEST_F(CliPlaybackTest, VanishedPlaylistFailsItsDownloadAlone) {
     const int lost = Records({"download", "add", "10002"})[0]["id"];
     const int kept = Records({"download", "add", "30001"})[0]["id"];
+    // The player's temporary playlist going does not matter: the download kept its own.
     std::filesystem::remove(dir_.path() + "/data/vexavideo/temp/10002/10002.m3u8");
+    std::filesystem::remove(DownloadFolder() + "/" + std::to_string(lost) + "/1.m3u8");
     const ProcessResult run = Cli({"download", "run"});
     EXPECT_EQ(run.exit_code, 3);
     EXPECT_NE(run.out.find("1 done, 1 failed, 0 paused"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("vexa-cli: not every download finished"), std::string::npos) << run.err;
     for (const nlohmann::json& row : Records({"download", "list"})) {
         EXPECT_EQ(row["status"], row["id"] == lost ? "failed" : "done") << row.dump();
+        EXPECT_EQ(row.value("failure", ""), row["id"] == lost ? "its playlist is gone" : "")
+            << row.dump();
     }
     ExpectSegmentsAsServed(kept);
 }
