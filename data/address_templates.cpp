@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "store/setting.h"
 #include "data/address_format.h"
+#include "store/setting.h"
 
 namespace vexa {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <system_error>
 
-#include "store/setting.h"
 #include "data/utility.h"
 #include "platform/services/backup_exclusion.h"
+#include "store/setting.h"
 
 namespace vexa {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "store/setting.h"
 #include "data/utility.h"
+#include "store/setting.h"
 #include "tests/store/store_test_folder.h"
 
 namespace vexa {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "store/setting.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
+#include "store/setting.h"
 #include "tools/vexa-cli/account_commands.h"
 #include "tools/vexa-cli/command_words.h"
 #include "tools/vexa-cli/download_commands.h"

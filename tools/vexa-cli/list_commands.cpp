@@ -2,11 +2,11 @@
 
 #include <variant>
 
+#include "data/endpoints.h"
+#include "data/portal_configuration.h"
 #include "resolve/video_history.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
-#include "data/endpoints.h"
-#include "data/portal_configuration.h"
 #include "tools/vexa-cli/portal_query.h"
 #include "tools/vexa-cli/record_lines.h"
 

@@ -168,8 +168,7 @@ int PlayCommand(const Words& words, std::ostream& out) {
     args.push_back(record.m3u8File);
     PlayedTime played;
     const int status = RunPlayer(args, played);
-    const std::optional<int> stored =
-        recordPlayPosition(record, played.position, played.duration);
+    const std::optional<int> stored = recordPlayPosition(record, played.position, played.duration);
     out << nlohmann::ordered_json{{"videoId", record.videoId},
                                   {"playPosition", stored ? nlohmann::ordered_json(*stored)
                                                           : nlohmann::ordered_json()}}
