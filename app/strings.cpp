@@ -1,0 +1,31 @@
+#include "app/strings.h"
+
+#include <array>
+#include <utility>
+
+namespace vexa {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kStrings{{
+    {"nw_reach_title", "网络提示"},
+    {"nw_reachwan_status", "您正在使用蜂窝移动网络，继续观看将产生流量费用"},
+    {"nw_noreach_title", "无法连接网络"},
+    {"nw_noreach_status", "请检查网络设置；已下载的视频仍可观看"},
+    {"nw_canel_title", "退出"},
+    {"nw_continue_title", "继续"},
+    {"nw_offline_title", "继续使用"},
+}};
+
+}  // namespace
+
+std::string localizedString(std::string_view key) {
+    for (const auto& [name, text] : kStrings) {
+        if (name == key) {
+            return std::string(text);
+        }
+    }
+    return {};
+}
+
+}  // namespace vexa
