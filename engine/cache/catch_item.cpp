@@ -24,6 +24,7 @@ constexpr int64_t kSecondUs = 1000000;
 // A start or stop that meets another start in progress waits this long for it at most.
 constexpr int kStartWaitMs = 1000;
 constexpr int kTransportPacketSize = 188;
+constexpr int kHttpOk = 200;
 constexpr int kHttpRangeNotSatisfiable = 416;
 // Reconnections in a row that bring no byte before the download counts as failed; without
 // a bound a server that went away would be retried forever.
@@ -311,10 +312,28 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 client->SetExtraHeader(extra_header.c_str());
             }
             client->SetForceRange(force_range_.load());
+            // A resumed download asks for the first missing block straight away, instead
+            // of opening at 0 and reconnecting.
+            int64_t opened_at = 0;
+            if (resume > 0 && resume_allowed_.load() && !seek_by_url_.load()) {
+                opened_at = resume;
+                client->SetStartOffset(static_cast<uint64_t>(resume));
+            }
             int opened = client->Open(nullptr);
             if (opened == 1 && client->GetStatusCode() == kHttpRangeNotSatisfiable) {
                 force_range_ = false;
                 client->SetForceRange(false);
+                client->SetStartOffset(0);
+                opened_at = 0;
+                client->Close();
+                opened = client->Open(nullptr);
+            }
+            if (opened == 1 && opened_at > 0 && client->GetStatusCode() == kHttpOk) {
+                // The server ignored the range: what it sends is the body from its start,
+                // and its sizes and positions are taken from the offset asked for. Ask again
+                // from 0 so that they hold.
+                client->SetStartOffset(0);
+                opened_at = 0;
                 client->Close();
                 opened = client->Open(nullptr);
             }
@@ -327,7 +346,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 // The map stays as loaded: a failed open must not cost what is cached.
                 SetState(opened != 1 ? ITEM_FAILED : ITEM_STOPPED);
             } else {
-                const bool direct = PrepareDownload(resume);
+                const bool direct = PrepareDownload(resume, opened_at);
                 SaveHeader();
                 commands_.Acknowledge(start_ticket);
                 if (!DownloadLoop(direct)) {
@@ -351,7 +370,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
     NotifyReaders();  // nothing more arrives: waiting readers take what there is
 }
 
-bool CCatchItem::PrepareDownload(int64_t resume) {
+bool CCatchItem::PrepareDownload(int64_t resume, int64_t opened_at) {
     CHttpEasy* client = client_;
     seekable_ = client->IsSeekable();
     const auto size = static_cast<int64_t>(client->GetSize());
@@ -377,11 +396,21 @@ bool CCatchItem::PrepareDownload(int64_t resume) {
     bool direct = seekable_.load() && !seek_by_url_.load();
     if (resume >= 0) {
         if (resume_allowed_.load() && direct && size > 0) {
-            direct = SeekClient(resume);
-        } else {
-            OsMutexLock lock(&map_mutex_);
-            ResetMapLocked(size);
+            if (resume == opened_at) {
+                OsMutexLock lock(&item_mutex_);
+                written_ = resume;
+                run_start_ = resume;
+            } else {
+                direct = SeekClient(resume);
+            }
+            return direct;
         }
+        OsMutexLock lock(&map_mutex_);
+        ResetMapLocked(size);
+    }
+    if (opened_at > 0 && direct) {
+        // Opened at a resume point that no longer counts (another size): from the start.
+        direct = SeekClient(0);
     }
     return direct;
 }

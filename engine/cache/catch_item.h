@@ -123,9 +123,10 @@ private:
 
     static void* FetchThreadEntry(void* argument);
     void FetchThread(int64_t start_ticket);
-    // Settles size, map and resume point after the open; returns whether the download can
-    // be repositioned (seekable and not seek-by-URL).
-    bool PrepareDownload(int64_t resume);
+    // Settles size, map and resume point after an open that asked for the body from
+    // opened_at; returns whether the download can be repositioned (seekable and not
+    // seek-by-URL).
+    bool PrepareDownload(int64_t resume, int64_t opened_at);
     // The download loop; returns true when it set the final state itself.
     bool DownloadLoop(bool direct_access);
     void FinishState(bool direct_access);

@@ -66,6 +66,7 @@ int CHttpEasy::Open(void* context) {
     options.use_cookies = use_cookies_;
     options.max_redirects = max_redirects_;
     options.force_range = force_range_;
+    options.start_offset = start_offset_;
     options.max_decoded_size = max_decoded_size_;
     open_result_ = stream_.Open(url_, options);
     opened_ = open_result_ == 0;

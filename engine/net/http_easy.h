@@ -34,6 +34,8 @@ public:
     virtual void SetExtraHeader(const char* header);
     // The first request carries a Range header even from offset 0.
     virtual void SetForceRange(bool force);
+    // The next Open asks for the body from this offset (a resumed download).
+    void SetStartOffset(uint64_t offset) { start_offset_ = offset; }
     // 1 when a response arrived (any status but a refused one), 0 when the open failed.
     virtual int Open(void* context);
     virtual uint64_t GetSize();  // 0 while the server gave none
@@ -58,6 +60,7 @@ private:
     int max_redirects_ = 5;
     bool option_flag_ = false;
     bool force_range_ = false;
+    uint64_t start_offset_ = 0;
     uint64_t max_decoded_size_ = HttpStreamOptions().max_decoded_size;
     int open_result_ = 0;
     bool opened_ = false;  // Open succeeded and Close has not run yet

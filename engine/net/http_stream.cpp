@@ -138,12 +138,12 @@ int HttpStream::Open(std::string_view url, const HttpStreamOptions& options) {
     std::string next(url);
     int redirects = 0;
     for (;;) {
-        if (!Reset(next) || Request(0) < 0) {
+        if (!Reset(next) || Request(options_.start_offset) < 0) {
             break;
         }
         if (status_ == 401 && url_.user && url_.password && auth_.nonce && auth_.nonce_count == 0) {
             CloseConnection();
-            if (Request(0) < 0) {
+            if (Request(options_.start_offset) < 0) {
                 break;
             }
         }

@@ -31,6 +31,8 @@ struct HttpStreamOptions {
     bool use_cookies = true;
     int max_redirects = 5;
     bool force_range = false;
+    // Where the body is asked for from: a request with a Range header when above 0.
+    uint64_t start_offset = 0;
     // A gzip or deflate body that inflates past this fails: a few kilobytes on the wire can
     // stand for gigabytes. Far above any playlist or segment that is sent compressed.
     uint64_t max_decoded_size = uint64_t{256} << 20;

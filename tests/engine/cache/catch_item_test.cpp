@@ -119,8 +119,8 @@ TEST(CatchItem, CutConnectionResumesAtTheFirstMissingBlock) {
 }
 
 // A download stopped half-way leaves a file whose map claims only blocks that are there; a
-// later item resumes it at the first missing block with a 206, or restarts from 0 when the
-// server answers 200.
+// later item asks for the first missing block in its first request and resumes there with
+// a 206, or asks again from 0 when the server answers 200.
 TEST(CatchItem, ResumesAcrossItemsOrRestartsWhenTheServerIgnoresRanges) {
     const std::string body = MakeBody(20 * kCacheBlockSize + 77);
     for (const bool honour_ranges : {true, false}) {
@@ -161,10 +161,10 @@ TEST(CatchItem, ResumesAcrossItemsOrRestartsWhenTheServerIgnoresRanges) {
         ASSERT_EQ(WaitSettled(second.get()), ITEM_COMPLETE);
         second->WaitStopped();
         const auto requests = server.Requests();
-        ASSERT_EQ(requests.size(), honour_ranges ? 2u : 1u);
-        EXPECT_EQ(RangeStart(requests[0]), 0) << "the first request is the forced range";
-        if (honour_ranges) {
-            EXPECT_EQ(RangeStart(requests[1]), first_missing * kCacheBlockSize);
+        ASSERT_EQ(requests.size(), honour_ranges ? 1u : 2u);
+        EXPECT_EQ(RangeStart(requests[0]), first_missing * kCacheBlockSize);
+        if (!honour_ranges) {
+            EXPECT_EQ(RangeStart(requests[1]), 0) << "a 200 makes it start again from 0";
         }
         EXPECT_EQ(ReadCacheFile(path).body, body);
     }
