@@ -1,0 +1,45 @@
+#include "platform/qt/toast.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+namespace vexa {
+namespace {
+
+constexpr int kShownMs = 1500;
+constexpr int kFadeMs = 500;
+
+}  // namespace
+
+void showToast(QWidget* parent, const QString& text) {
+    if (parent == nullptr) {
+        return;
+    }
+    auto* label = new QLabel(text, parent);
+    label->setAccessibleDescription("toast");
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(
+        "QLabel { background: rgba(0, 0, 0, 190); color: white; border-radius: 6px;"
+        " padding: 8px 12px; }");
+    label->setMaximumWidth(parent->width() * 3 / 4);
+    label->adjustSize();
+    label->move((parent->width() - label->width()) / 2, (parent->height() - label->height()) / 2);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->show();
+    label->raise();
+
+    auto* opacity = new QGraphicsOpacityEffect(label);
+    opacity->setOpacity(1.0);
+    label->setGraphicsEffect(opacity);
+    auto* fade = new QPropertyAnimation(opacity, "opacity", label);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, label, &QObject::deleteLater);
+    QTimer::singleShot(kShownMs, fade, [fade] { fade->start(); });
+}
+
+}  // namespace vexa

@@ -1,0 +1,95 @@
+// vexavideo: the phone client, in a phone-shaped window.
+#include <QApplication>
+#include <QStringList>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "data/config.h"
+#include "data/portal_configuration.h"
+#include "engine/base/crash_guard.h"
+#include "platform/services/app_data_folder.h"
+#include "ui/app/vexa_video_app.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vexavideo [--config FILE] [--data-dir DIR] [--reachability wifi|cellular|none]\n"
+    "\n"
+    "The video client in a phone-shaped window.\n"
+    "  --config FILE        the portal's addresses and keys (default: "
+    "$XDG_CONFIG_HOME/vexavideo/config.json when it exists)\n"
+    "  --data-dir DIR       where the database, downloads and settings live (default: "
+    "$XDG_DATA_HOME/vexavideo)\n"
+    "  --reachability KIND  report the network as wifi, cellular or none instead of asking the "
+    "machine (for testers)\n"
+    "  --quit-when-listed   quit once the top list's first rows are drawn (for benchmarks)\n";
+
+int usageError(const std::string& message) {
+    std::cerr << "vexavideo: " << message << "\n" << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    os_crash_guard_install();
+    std::optional<std::string> configPath;
+    std::optional<std::string> dataDir;
+    vexa::AppOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--quit-when-listed") {
+            options.quitWhenListed = true;
+            continue;
+        }
+        if (arg != "--config" && arg != "--data-dir" && arg != "--reachability") {
+            // Qt's own options (-platform, -style, …) pass through to QApplication.
+            if (arg.starts_with("-") && !arg.starts_with("--")) {
+                continue;
+            }
+            return usageError("unknown option '" + arg + "'");
+        }
+        if (i + 1 >= argc) {
+            return usageError(arg + " needs a value");
+        }
+        const std::string value = argv[++i];
+        if (arg == "--config") {
+            configPath = value;
+        } else if (arg == "--data-dir") {
+            dataDir = value;
+        } else if (value == "wifi") {
+            options.reachability = vexa::NetworkStatus::ReachableViaWiFi;
+        } else if (value == "cellular") {
+            options.reachability = vexa::NetworkStatus::ReachableViaWWAN;
+        } else if (value == "none") {
+            options.reachability = vexa::NetworkStatus::NotReachable;
+        } else {
+            return usageError("--reachability takes wifi, cellular or none, not '" + value + "'");
+        }
+    }
+    try {
+        vexa::configurePortal(vexa::DataConfig::loadFrom(configPath));
+    } catch (const vexa::ConfigError& error) {
+        std::cerr << "vexavideo: " << error.what() << "\n";
+        return 1;
+    }
+    if (dataDir) {
+        vexa::setAppDataFolder(*dataDir);
+    }
+
+    QApplication application(argc, argv);
+    // The artwork lives in a static library, whose resources are not registered by themselves.
+    Q_INIT_RESOURCE(artwork);
+    QApplication::setApplicationName("vexavideo");
+    QApplication::setApplicationDisplayName("Vexa视频");
+    QApplication::setApplicationVersion(VEXA_CLIENT_VERSION);
+    QApplication::setDesktopFileName("vexavideo");
+    vexa::VexaVideoApp app(options);
+    app.launch();
+    return QApplication::exec();
+}

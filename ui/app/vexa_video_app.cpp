@@ -1,0 +1,239 @@
+#include "ui/app/vexa_video_app.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <any>
+#include <ctime>
+#include <iostream>
+
+#include "app/launch_steps.h"
+#include "app/strings.h"
+#include "data/web_api.h"
+#include "platform/qt/toast.h"
+#include "platform/services/fake_reachability.h"
+#include "platform/services/linux_reachability.h"
+#include "ui/browse/top_list_page.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/placeholder_screen.h"
+#include "ui/shell/waiting_indicator.h"
+
+namespace vexa {
+namespace {
+
+// The tab tags and what they do when selected.
+constexpr int kTopTag = 102;
+constexpr int kChannelTag = 1;
+constexpr int kLiveTag = 101;
+constexpr int kHomeTag = 10;
+constexpr int kMySpaceTag = 103;
+
+constexpr int kUploadAlertTag = 106;
+constexpr int kUpgradeAlertTag = 102;
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+std::int64_t nowSeconds() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+}  // namespace
+
+VexaVideoApp::VexaVideoApp(AppOptions options) : options_(options), requests_(mainQueue_, *this) {
+    NotificationCenter& center = notificationCenter();
+    if (options_.reachability) {
+        internetReach_ = std::make_unique<FakeReachability>(center, *options_.reachability);
+    } else {
+        internetReach_ = std::make_unique<LinuxReachability>(center);
+    }
+    topList_ = new TopListPage(mainQueue_);
+    std::vector<TabScreen> tabs = {
+        {topList_, kTopTag, "排行", "icon_top", "icon_top_lighted"},
+        {makePlaceholderScreen("频道"), kChannelTag, "频道", "icon_channel",
+         "icon_channel_lighted"},
+        {makePlaceholderScreen("直播"), kLiveTag, "直播", "icon_live", "icon_live_lighted"},
+        {makePlaceholderScreen("首页"), kHomeTag, "首页", "icon_index", "icon_index_lighted"},
+        {makePlaceholderScreen("我的空间"), kMySpaceTag, "我的", "icon_mine",
+         "icon_mine_highlight"},
+    };
+    window_ = new PhoneWindow(std::move(tabs));
+    window_->shouldSelect = [this](int position) { cleanTopViewController(position); };
+    window_->didSelect = [this](int position) { tabSelected(position); };
+    window_->uploadClicked = [this] { uploadButtonClicked(); };
+    window_->searchClicked = [this] { window_->pushScreen(makePlaceholderScreen("搜索"), "搜索"); };
+    window_->settingsClicked = [this] {
+        window_->pushScreen(makePlaceholderScreen("设置"), "设置");
+    };
+}
+
+VexaVideoApp::~VexaVideoApp() {
+    mainQueue_.cancelTimer(checkUpgradeTimer_);
+    requests_.detach();
+    observations_.clear();
+    if (internetReach_) {
+        internetReach_->stopNotifier();
+    }
+    delete window_;
+}
+
+void VexaVideoApp::launch() {
+    // The core's part: schema, first-launch cleaning, downloads left running paused.
+    const CoreLaunchResult core = runCoreLaunchSteps(std::cerr);
+    if (options_.quitWhenListed) {
+        topList_->rowsShown = [](const std::vector<Video>& rows) {
+            std::cout << "first " << rows.size() << " rows drawn" << std::endl;
+            QApplication::quit();
+        };
+    }
+    // The first request of the application: the daily top list.
+    topList_->setChannelType(10, 0);
+    window_->selectTab(kTopListPosition);
+    window_->setTabBadge(kMySpacePosition, text(core.watchLaterBadge));
+    window_->setNavigationTitle(window_->tabScreen(kTopListPosition)->windowTitle());
+    window_->setupTopbar(false);
+
+    observations_.push_back(notificationCenter().addObserver(
+        kReachabilityChangedNotification, [this](const Notification&) {
+            // The watch may notice a change on a thread of its own.
+            mainQueue_.post([this] { updateInterfaceWithReachability(); });
+        }));
+    internetReach_->startNotifier();
+    updateInterfaceWithReachability();
+
+    checkUpgradeTimer_ = mainQueue_.scheduleTimer(std::chrono::seconds(1), kUpgradeCheckInterval,
+                                                  [this] { startCheckVersion(); });
+    window_->show();
+
+    NotificationCenter& center = notificationCenter();
+    observations_.push_back(center.addObserver("notify_playlist", [this](const Notification& n) {
+        if (!n.userInfo) {
+            return;
+        }
+        const auto list = n.userInfo->find("videoList");
+        if (list == n.userInfo->end()) {
+            return;
+        }
+        if (const auto* entries = std::any_cast<std::vector<PlayListEntry>>(&list->second)) {
+            std::optional<int> started;
+            const auto index = n.userInfo->find("startedIndex");
+            if (index != n.userInfo->end()) {
+                if (const int* value = std::any_cast<int>(&index->second)) {
+                    started = *value;
+                }
+            }
+            playList_.setVideoList(*entries, started);
+        }
+    }));
+    observations_.push_back(center.addObserver("notify_playVideo", [this](const Notification& n) {
+        if (!n.userInfo) {
+            return;
+        }
+        const auto video = n.userInfo->find("PlayVideo");
+        if (video != n.userInfo->end()) {
+            if (const auto* record = std::any_cast<Video>(&video->second)) {
+                playList_.setPlayVideo(*record);
+            }
+        }
+    }));
+    for (const auto& [name, which] : {std::pair{"notify_playNext", Neighbour::kNext},
+                                      std::pair{"notify_playPre", Neighbour::kPrevious}}) {
+        observations_.push_back(
+            center.addObserver(name, [this, which = which](const Notification&) {
+                mainQueue_.post([this, which] {
+                    const NeighbourChoice choice = playList_.neighbour(which);
+                    if (!choice.toast.empty()) {
+                        showToast(window_, text(choice.toast));
+                    }
+                });
+            }));
+    }
+}
+
+void VexaVideoApp::cleanTopViewController(int position) {
+    // Only the screen being left gives up its requests: other screens keep theirs.
+    QWidget* screen = window_->tabScreen(window_->selectedTab());
+    if (screen == topList_) {
+        topList_->clean();
+    }
+    showWaitingView(screen, false);
+    static_cast<void>(position);
+}
+
+void VexaVideoApp::tabSelected(int position) {
+    QWidget* screen = window_->tabScreen(position);
+    window_->setupTopbar(position == kMySpacePosition);
+    window_->setNavigationTitle(screen->windowTitle());
+    if (window_->tabTag(position) == kTopTag && screen == topList_) {
+        topList_->setChannelType(10, 0);
+    }
+}
+
+void VexaVideoApp::updateInterfaceWithReachability() {
+    const NetworkAlertState::Step step =
+        networkAlertState_.statusChanged(internetReach_->currentReachabilityStatus());
+    if (step.dismissShown) {
+        networkAlertView_.dismiss();
+    }
+    if (step.show == NetworkAlertKind::kNone) {
+        return;
+    }
+    const NetworkAlertTexts texts = networkAlertTexts(step.show);
+    QStringList buttons{text(texts.cancelButton)};
+    if (!texts.otherButton.empty()) {
+        buttons << text(texts.otherButton);
+    }
+    networkAlertView_ = Alert::show(
+        window_, kNetworkAlertTag, text(texts.title), text(texts.message), buttons,
+        [this](int index) {
+            if (networkAlertState_.buttonTapped(index) == NetworkAlertState::Outcome::kQuit) {
+                QApplication::exit(0);
+            }
+        });
+}
+
+void VexaVideoApp::uploadButtonClicked() {
+    // The upload app is never installed on this platform: offer its store page.
+    Alert::show(window_, kUploadAlertTag, "上传视频", "上传视频需要安装“Vexa拍客”,确定下载吗?",
+                {"确定", "取消"});
+}
+
+void VexaVideoApp::startCheckVersion() {
+    WebApi::getCheckUpgrade(kUpgradeContext, WebApi::getUpgradeUrl(), &requests_, kUpgradeContext);
+}
+
+void VexaVideoApp::requestComplete(const RequestResult& result, int context) {
+    if (context != kUpgradeContext) {
+        return;
+    }
+    if (const auto* answer = std::get_if<nlohmann::json>(&result)) {
+        if (std::optional<UpgradeOffer> offer = upgradeOfferFrom(*answer)) {
+            upgradeDic_ = offer;
+            showUpgradeAlertView();
+        }
+    }
+}
+
+void VexaVideoApp::requestError(const std::string&, int) {
+    // The next timer firing tries again; the user is not disturbed.
+}
+
+void VexaVideoApp::showUpgradeAlertView() {
+    if (!upgradeDic_ || upgradeAlert_.isShowing() ||
+        !shouldPromptUpgrade(*upgradeDic_, VEXA_CLIENT_VERSION, upgradeDeclinedAt(),
+                             nowSeconds())) {
+        return;
+    }
+    const std::string url = upgradeDic_->url;
+    upgradeAlert_ = Alert::show(window_, kUpgradeAlertTag, kUpgradeAlertTitle, kUpgradeAlertMessage,
+                                {kUpgradeAlertCancel, kUpgradeAlertConfirm}, [url](int index) {
+                                    if (index == 1) {
+                                        QDesktopServices::openUrl(QUrl(text(url)));
+                                    } else {
+                                        recordUpgradeDeclined(nowSeconds());
+                                    }
+                                });
+}
+
+}  // namespace vexa

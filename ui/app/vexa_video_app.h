@@ -1,0 +1,78 @@
+// The application around the screens: it runs the launch sequence, owns the window and the
+// tab screens, keeps the current play list for previous and next, and answers the outside
+// world with prompts (the network, a newer version, the upload app).
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "app/current_play_list.h"
+#include "app/network_alert.h"
+#include "app/upgrade_policy.h"
+#include "data/async_request_delegate.h"
+#include "data/request_owner.h"
+#include "platform/qt/alert.h"
+#include "platform/qt/qt_main_queue.h"
+#include "platform/services/notification_center.h"
+#include "platform/services/reachability.h"
+
+namespace vexa {
+
+class PhoneWindow;
+class TopListPage;
+
+struct AppOptions {
+    std::optional<NetworkStatus> reachability;  // none: the machine's own network
+    // Quits once the first rows of the top list are drawn, printing how long that took
+    // (for the start-up benchmark).
+    bool quitWhenListed = false;
+};
+
+class VexaVideoApp final : private AsyncRequestDelegate {
+public:
+    static constexpr int kTopListPosition = 0;
+    static constexpr int kMySpacePosition = 4;
+    static constexpr int kUpgradeContext = 11;
+    static constexpr std::chrono::seconds kUpgradeCheckInterval{43200};
+
+    // The portal must be configured before. The window is made here and shown by launch().
+    explicit VexaVideoApp(AppOptions options);
+    ~VexaVideoApp() override;
+
+    void launch();
+
+    PhoneWindow& window() { return *window_; }
+    MainQueue& mainQueue() { return mainQueue_; }
+    NotificationCenter& notificationCenter() { return NotificationCenter::defaultCenter(); }
+    CurrentPlayList& playList() { return playList_; }
+
+    // Part of the launch; also the tests' way to re-evaluate.
+    void updateInterfaceWithReachability();
+    void startCheckVersion();
+
+private:
+    void cleanTopViewController(int position);
+    void tabSelected(int position);
+    void uploadButtonClicked();
+    void showUpgradeAlertView();
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
+
+    const AppOptions options_;
+    QtMainQueue mainQueue_;
+    std::unique_ptr<Reachability> internetReach_;
+    PhoneWindow* window_ = nullptr;   // owned here; deleted in the destructor
+    TopListPage* topList_ = nullptr;  // owned by the window
+    CurrentPlayList playList_;
+    NetworkAlertState networkAlertState_;
+    Alert networkAlertView_;
+    Alert upgradeAlert_;
+    std::optional<UpgradeOffer> upgradeDic_;
+    MainQueue::TimerId checkUpgradeTimer_ = 0;
+    std::vector<NotificationCenter::Observation> observations_;
+    RequestOwner requests_;  // last: detached before the rest goes
+};
+
+}  // namespace vexa

@@ -1,0 +1,352 @@
+#include "ui/shell/phone_window.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vexa {
+namespace {
+
+constexpr int kBarHeight = 44;
+constexpr int kTabBarHeight = 52;
+
+QIcon artwork(const QString& name) {
+    return QIcon(":/images/" + name);
+}
+
+// The navigation bar draws its background image stretched over its bounds.
+class NavigationBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        artwork("bg_top").paint(&painter, rect(), Qt::AlignCenter, QIcon::Normal);
+    }
+};
+
+QToolButton* barButton(QWidget* parent, const QString& image, const QString& name) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(artwork(image));
+    button->setIconSize(QSize(50, 31));
+    button->setFixedSize(50, 31);
+    button->setAutoRaise(true);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// The highlight laid over the selected tab: its lighted icon and its title on a blue tile.
+class TabMarker final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setTab(const QIcon& icon, const QString& title) {
+        icon_ = icon;
+        title_ = title;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor("#2b7de0"));
+        painter.drawRoundedRect(rect(), 8, 8);
+        const QRect iconArea(0, 4, width(), height() - 20);
+        icon_.paint(&painter, iconArea, Qt::AlignCenter);
+        painter.setPen(Qt::white);
+        QFont small = font();
+        small.setPixelSize(11);
+        painter.setFont(small);
+        painter.drawText(QRect(0, height() - 17, width(), 15), Qt::AlignCenter, title_);
+    }
+
+private:
+    QIcon icon_;
+    QString title_;
+};
+
+}  // namespace
+
+PhoneWindow::PhoneWindow(std::vector<TabScreen> tabs) : tabs_(std::move(tabs)) {
+    setWindowTitle("Vexa视频");
+    setWindowIcon(artwork("vexavideo"));
+    setAccessibleName("Vexa视频");
+    setMinimumSize(240, 360);
+
+    frame_ = new QStackedWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame_);
+
+    content_ = new QWidget(frame_);
+    auto* layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildNavigationBar());
+    navigation_ = new QStackedWidget(content_);
+    layout->addWidget(navigation_, 1);
+    frame_->addWidget(content_);
+
+    auto* tabContainer = new QWidget(navigation_);
+    auto* tabLayout = new QVBoxLayout(tabContainer);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    tabLayout->setSpacing(0);
+    tabPages_ = new QStackedWidget(tabContainer);
+    tabBar_ = new QTabBar(tabContainer);
+    tabBar_->setAccessibleName("标签栏");
+    tabBar_->setExpanding(true);
+    tabBar_->setDrawBase(false);
+    tabBar_->setFixedHeight(kTabBarHeight);
+    tabBar_->setIconSize(QSize(26, 26));
+    tabBar_->setStyleSheet(
+        "QTabBar { background: #202226; }"
+        "QTabBar::tab { color: #a0a0a0; background: transparent; border: none;"
+        " padding: 2px 0px; font-size: 11px; }"
+        "QTabBar::tab:selected { color: white; }");
+    for (const TabScreen& tab : tabs_) {
+        tabPages_->addWidget(tab.screen);
+        const int index = tabBar_->addTab(artwork(tab.iconName), tab.tabTitle);
+        tabBar_->setTabData(index, tab.tag);
+        tabBar_->setTabToolTip(index, tab.tabTitle);
+    }
+    tabLayout->addWidget(tabPages_, 1);
+    tabLayout->addWidget(tabBar_);
+    navigation_->addWidget(tabContainer);
+    titles_.push_back({});
+
+    marker_ = new TabMarker(tabBar_);
+    marker_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge_ = new QLabel(tabBar_);
+    badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge_->setAlignment(Qt::AlignCenter);
+    badge_->setAccessibleDescription("badge");
+    badge_->setStyleSheet(
+        "QLabel { background: #e0312b; color: white; border-radius: 9px; font-size: 11px;"
+        " font-weight: bold; padding: 0px 5px; }");
+    badge_->hide();
+
+    // The switch comes with the click: the clean-up runs first, as on the phone.
+    QObject::connect(tabBar_, &QTabBar::tabBarClicked, this, [this](int position) {
+        if (position >= 0 && position != tabBar_->currentIndex() && shouldSelect) {
+            shouldSelect(position);
+        }
+    });
+    QObject::connect(tabBar_, &QTabBar::currentChanged, this, [this](int position) {
+        if (position < 0) {
+            return;
+        }
+        tabPages_->setCurrentIndex(position);
+        showSelectedMenu(position);
+        if (didSelect) {
+            didSelect(position);
+        }
+    });
+
+    const qreal ratio = screen() != nullptr ? screen()->devicePixelRatio() : 1.0;
+    portraitSize_ = QSize(qRound(kPortraitWidth * ratio), qRound(kPortraitHeight * ratio));
+    resize(portraitSize_);
+    showSelectedMenu(0);
+}
+
+QWidget* PhoneWindow::buildNavigationBar() {
+    auto* bar = new NavigationBar(content_);
+    bar->setFixedHeight(kBarHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 0, 6, 0);
+    backButton_ = barButton(bar, "back_button", "返回");
+    uploadButton_ = barButton(bar, "upload_button", "上传");
+    rightButton_ = barButton(bar, "search_button", "搜索");
+    title_ = new QLabel(bar);
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setAccessibleDescription("navigation title");
+    title_->setStyleSheet("QLabel { color: white; font-size: 17px; font-weight: bold; }");
+    row->addWidget(backButton_);
+    row->addWidget(uploadButton_);
+    row->addWidget(title_, 1);
+    row->addWidget(rightButton_);
+    backButton_->hide();
+    QObject::connect(backButton_, &QToolButton::clicked, this, [this] { popScreen(); });
+    QObject::connect(uploadButton_, &QToolButton::clicked, this, [this] {
+        if (uploadClicked) {
+            uploadClicked();
+        }
+    });
+    QObject::connect(rightButton_, &QToolButton::clicked, this, [this] {
+        const auto& action = mySpaceTopbar_ ? settingsClicked : searchClicked;
+        if (action) {
+            action();
+        }
+    });
+    return bar;
+}
+
+void PhoneWindow::selectTab(int position) {
+    if (position < 0 || position >= tabBar_->count()) {
+        return;
+    }
+    if (position == tabBar_->currentIndex()) {
+        showSelectedMenu(position);
+        if (didSelect) {
+            didSelect(position);
+        }
+        return;
+    }
+    if (shouldSelect) {
+        shouldSelect(position);
+    }
+    tabBar_->setCurrentIndex(position);
+}
+
+int PhoneWindow::selectedTab() const {
+    return tabBar_->currentIndex();
+}
+
+QWidget* PhoneWindow::tabScreen(int position) const {
+    return position >= 0 && position < static_cast<int>(tabs_.size()) ? tabs_[position].screen
+                                                                      : nullptr;
+}
+
+int PhoneWindow::tabTag(int position) const {
+    return tabBar_->tabData(position).toInt();
+}
+
+void PhoneWindow::setTabBadge(int position, const QString& text) {
+    badgePosition_ = position;
+    badge_->setText(text);
+    badge_->setVisible(!text.isEmpty());
+    // The badge is drawn over the tab; the tab itself carries it for screen readers.
+    const TabScreen& tab = tabs_[static_cast<size_t>(position)];
+    tabBar_->setAccessibleTabName(position,
+                                  text.isEmpty() ? tab.tabTitle : tab.tabTitle + " " + text);
+    placeBadge();
+}
+
+QString PhoneWindow::tabBadge(int position) const {
+    return position == badgePosition_ && badge_->isVisible() ? badge_->text() : QString();
+}
+
+void PhoneWindow::setNavigationTitle(const QString& title) {
+    titles_.back() = title;
+    title_->setText(title);
+}
+
+QString PhoneWindow::navigationTitle() const {
+    return title_->text();
+}
+
+void PhoneWindow::setupTopbar(bool mySpace) {
+    mySpaceTopbar_ = mySpace;
+    const QString name = mySpace ? "设置" : "搜索";
+    rightButton_->setIcon(artwork(mySpace ? "setting_new2" : "search_button"));
+    rightButton_->setAccessibleName(name);
+    rightButton_->setToolTip(name);
+}
+
+void PhoneWindow::pushScreen(QWidget* screen, const QString& title) {
+    navigation_->addWidget(screen);
+    navigation_->setCurrentWidget(screen);
+    titles_.push_back(title);
+    title_->setText(title);
+    updateBackButton();
+}
+
+void PhoneWindow::popScreen() {
+    if (navigation_->count() <= 1) {
+        return;
+    }
+    QWidget* top = navigation_->widget(navigation_->count() - 1);
+    navigation_->removeWidget(top);
+    top->deleteLater();
+    titles_.pop_back();
+    navigation_->setCurrentIndex(navigation_->count() - 1);
+    title_->setText(titles_.back());
+    updateBackButton();
+}
+
+QWidget* PhoneWindow::topScreen() const {
+    return navigation_->count() > 1 ? navigation_->currentWidget() : tabPages_->currentWidget();
+}
+
+void PhoneWindow::updateBackButton() {
+    const bool pushed = navigation_->count() > 1;
+    backButton_->setVisible(pushed);
+    uploadButton_->setVisible(!pushed);
+    rightButton_->setVisible(!pushed);
+}
+
+void PhoneWindow::present(QWidget* screen, bool landscape) {
+    if (presented_ != nullptr) {
+        frame_->removeWidget(presented_);
+        presented_->deleteLater();
+    }
+    presented_ = screen;
+    frame_->addWidget(screen);
+    frame_->setCurrentWidget(screen);
+    screen->setFocus();
+    const bool portrait = height() >= width();
+    if (landscape && portrait) {
+        portraitSize_ = size();
+        resize(size().transposed());
+    }
+}
+
+void PhoneWindow::dismissPresented() {
+    if (presented_ == nullptr) {
+        return;
+    }
+    frame_->removeWidget(presented_);
+    presented_->deleteLater();
+    presented_ = nullptr;
+    frame_->setCurrentWidget(content_);
+    if (width() > height()) {
+        resize(portraitSize_);
+    }
+}
+
+void PhoneWindow::showSelectedMenu(int position) {
+    if (position < 0 || position >= static_cast<int>(tabs_.size())) {
+        return;
+    }
+    marker_->setGeometry(tabBar_->tabRect(position).adjusted(3, 2, -3, -2));
+    const TabScreen& tab = tabs_[static_cast<size_t>(position)];
+    static_cast<TabMarker*>(marker_)->setTab(artwork(tab.lightedIcon), tab.tabTitle);
+    marker_->show();
+    marker_->raise();
+    badge_->raise();
+}
+
+void PhoneWindow::placeBadge() {
+    const QRect tab = tabBar_->tabRect(badgePosition_);
+    badge_->adjustSize();
+    const int width = std::max(badge_->width(), 18);
+    badge_->setGeometry(tab.right() - width - 6, 3, width, 18);
+    badge_->raise();
+}
+
+void PhoneWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showSelectedMenu(tabBar_->currentIndex());
+    placeBadge();
+}
+
+void PhoneWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        if (navigation_->count() > 1 && presented_ == nullptr) {
+            popScreen();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace vexa

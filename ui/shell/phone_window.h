@@ -1,0 +1,98 @@
+// The application's window: a phone-shaped frame holding the navigation stack with its bar
+// (background, title, back, and the two top-bar buttons), whose root is the tab container
+// with its five screens, the highlight marker and the badge on my space. Screens are plain
+// widgets pushed onto the stack; a player is presented over everything, in landscape.
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace vexa {
+
+struct TabScreen {
+    QWidget* screen;      // owned by the window once added
+    int tag;              // the tab's tag
+    QString tabTitle;     // under the icon
+    QString iconName;     // artwork name of the plain icon
+    QString lightedIcon;  // artwork name of the icon inside the marker
+};
+
+class PhoneWindow final : public QWidget {
+public:
+    // The phone's screen in points; the window starts at this size times the display's
+    // pixel ratio and can be resized.
+    static constexpr int kPortraitWidth = 320;
+    static constexpr int kPortraitHeight = 480;
+
+    explicit PhoneWindow(std::vector<TabScreen> tabs);
+
+    // Tab selection: `shouldSelect` runs before the switch (the clean-up), `didSelect` after.
+    std::function<void(int position)> shouldSelect;
+    std::function<void(int position)> didSelect;
+    std::function<void()> uploadClicked;
+    std::function<void()> searchClicked;
+    std::function<void()> settingsClicked;
+
+    void selectTab(int position);
+    int selectedTab() const;
+    QWidget* tabScreen(int position) const;
+    int tabTag(int position) const;
+    void setTabBadge(int position, const QString& text);  // "" removes it
+    QString tabBadge(int position) const;
+
+    void setNavigationTitle(const QString& title);
+    QString navigationTitle() const;
+    // The right button shows settings on my space and search everywhere else.
+    void setupTopbar(bool mySpace);
+
+    // The navigation stack above the tab container; popping deletes the screen.
+    void pushScreen(QWidget* screen, const QString& title);
+    void popScreen();
+    QWidget* topScreen() const;
+
+    // A full-window screen over everything (the waiting screen, a player), landscape when
+    // asked; presenting another replaces it. Dismissing deletes it and brings back the
+    // portrait window.
+    void present(QWidget* screen, bool landscape);
+    void dismissPresented();
+    QWidget* presented() const { return presented_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* buildNavigationBar();
+    void showSelectedMenu(int position);
+    void placeBadge();
+    void updateBackButton();
+
+    std::vector<TabScreen> tabs_;
+    QStackedWidget* frame_;        // the navigation content, or the presented screen
+    QWidget* content_;             // bar + navigation stack
+    QStackedWidget* navigation_;   // [0] the tab container, then pushed screens
+    std::vector<QString> titles_;  // the title of each navigation level
+    QStackedWidget* tabPages_;
+    QTabBar* tabBar_;
+    QLabel* marker_;
+    QLabel* badge_;
+    int badgePosition_ = 4;
+    QLabel* title_;
+    QToolButton* backButton_;
+    QToolButton* uploadButton_;
+    QToolButton* rightButton_;
+    bool mySpaceTopbar_ = false;
+    QPointer<QWidget> presented_;
+    QSize portraitSize_;
+};
+
+}  // namespace vexa
