@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "resolve/play_position.h"
+#include "tests/app/test_records.h"
 #include "tests/store/store_test_folder.h"
 
 namespace vexa {
 namespace {
 
-Video portal(int id, const std::string& title) {
-    Video video;
-    video.videoId = id;
-    video.title = title;
-    video.videoInfoUrl = "http://portal.test/detail/" + title;
-    return video;
-}
+using test::portal;
 
 // Programme and hand-picked entries know only their detail address until resolved.
 Video programme(const std::string& title) {

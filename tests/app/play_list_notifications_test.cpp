@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/test_records.h"
+
 namespace vexa {
 namespace {
 
-Video portal(int id, const std::string& title) {
-    Video video;
-    video.videoId = id;
-    video.title = title;
-    return video;
-}
+using test::portal;
 
 class PlayListNotificationsTest : public ::testing::Test {
 protected:
