@@ -17,6 +17,12 @@ void RequestOwnerLink::forget(RequestFacade& facade, int registryKey) {
 }
 
 void RequestOwnerLink::handComplete(RequestFacade& facade, int registryKey, RequestResult result) {
+    // Posted under lock_: once detach() has returned nothing more reaches the main queue,
+    // which may then go before the answers still in flight.
+    std::lock_guard lock(lock_);
+    if (receiver_ == nullptr) {
+        return;
+    }
     mainQueue_.post(
         [self = shared_from_this(), key = Key{&facade, registryKey}, result = std::move(result)] {
             self->deliverOnMain(key, [&result](AsyncRequestDelegate& receiver, int context) {
@@ -26,6 +32,10 @@ void RequestOwnerLink::handComplete(RequestFacade& facade, int registryKey, Requ
 }
 
 void RequestOwnerLink::handError(RequestFacade& facade, int registryKey, std::string error) {
+    std::lock_guard lock(lock_);
+    if (receiver_ == nullptr) {
+        return;
+    }
     mainQueue_.post(
         [self = shared_from_this(), key = Key{&facade, registryKey}, error = std::move(error)] {
             self->deliverOnMain(key, [&error](AsyncRequestDelegate& receiver, int context) {

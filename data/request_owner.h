@@ -62,7 +62,8 @@ private:
 
 class RequestOwner {
 public:
-    // Neither the queue nor the receiver is owned; both must outlive the owner.
+    // Neither the queue nor the receiver is owned; both must outlive the owner. Once the
+    // owner is detached nothing more is posted to the queue, so the queue may go next.
     RequestOwner(MainQueue& mainQueue, AsyncRequestDelegate& receiver)
         : link_(std::make_shared<RequestOwnerLink>(mainQueue, receiver)) {}
     // detach(): after the destructor no answer reaches the receiver.

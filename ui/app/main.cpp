@@ -83,8 +83,6 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
-    // The artwork lives in a static library, whose resources are not registered by themselves.
-    Q_INIT_RESOURCE(artwork);
     QApplication::setApplicationName("vexavideo");
     QApplication::setApplicationDisplayName("Vexa视频");
     QApplication::setApplicationVersion(VEXA_CLIENT_VERSION);

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
-#include <any>
 #include <ctime>
 #include <iostream>
 
 #include "app/launch_steps.h"
+#include "app/play_list_notifications.h"
 #include "app/strings.h"
 #include "data/web_api.h"
 #include "platform/qt/toast.h"
@@ -107,36 +107,9 @@ void VexaVideoApp::launch() {
     window_->show();
 
     NotificationCenter& center = notificationCenter();
-    observations_.push_back(center.addObserver("notify_playlist", [this](const Notification& n) {
-        if (!n.userInfo) {
-            return;
-        }
-        const auto list = n.userInfo->find("videoList");
-        if (list == n.userInfo->end()) {
-            return;
-        }
-        if (const auto* entries = std::any_cast<std::vector<PlayListEntry>>(&list->second)) {
-            std::optional<int> started;
-            const auto index = n.userInfo->find("startedIndex");
-            if (index != n.userInfo->end()) {
-                if (const int* value = std::any_cast<int>(&index->second)) {
-                    started = *value;
-                }
-            }
-            playList_.setVideoList(*entries, started);
-        }
-    }));
-    observations_.push_back(center.addObserver("notify_playVideo", [this](const Notification& n) {
-        if (!n.userInfo) {
-            return;
-        }
-        const auto video = n.userInfo->find("PlayVideo");
-        if (video != n.userInfo->end()) {
-            if (const auto* record = std::any_cast<Video>(&video->second)) {
-                playList_.setPlayVideo(*record);
-            }
-        }
-    }));
+    for (auto& observation : observePlayList(playList_, center)) {
+        observations_.push_back(std::move(observation));
+    }
     for (const auto& [name, which] : {std::pair{"notify_playNext", Neighbour::kNext},
                                       std::pair{"notify_playPre", Neighbour::kPrevious}}) {
         observations_.push_back(
@@ -188,7 +161,7 @@ void VexaVideoApp::updateInterfaceWithReachability() {
         window_, kNetworkAlertTag, text(texts.title), text(texts.message), buttons,
         [this](int index) {
             if (networkAlertState_.buttonTapped(index) == NetworkAlertState::Outcome::kQuit) {
-                QApplication::exit(0);
+                options_.quit ? options_.quit(0) : QApplication::exit(0);
             }
         });
 }

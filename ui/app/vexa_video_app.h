@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,8 @@ struct AppOptions {
     // Quits once the first rows of the top list are drawn, printing how long that took
     // (for the start-up benchmark).
     bool quitWhenListed = false;
+    // Ends the process's event loop with the status; the network alert's quit button.
+    std::function<void(int status)> quit;
 };
 
 class VexaVideoApp final : private AsyncRequestDelegate {

@@ -48,6 +48,11 @@ void TopListPage::setChannelType(int channelType, int topType) {
     WebApi::getTopVideoList(category, topType, kTopCount, &requests_, kTopListContext);
 }
 
+void TopListPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    moveWaitingView(this, QPoint(width() / 2, height() / 3));
+}
+
 void TopListPage::clean() {
     requests_.cancelAll();
     list_->clear();

@@ -27,6 +27,9 @@ public:
     // Runs on the GUI thread once rows have been drawn for an answer.
     std::function<void(const std::vector<Video>& rows)> rowsShown;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;

@@ -10,6 +10,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// The artwork lives in a static library, whose resources are not registered by themselves.
+static void registerArtwork() {
+    Q_INIT_RESOURCE(artwork);
+}
+
 namespace vexa {
 namespace {
 
@@ -78,6 +83,7 @@ private:
 }  // namespace
 
 PhoneWindow::PhoneWindow(std::vector<TabScreen> tabs) : tabs_(std::move(tabs)) {
+    registerArtwork();
     setWindowTitle("Vexa视频");
     setWindowIcon(artwork("vexavideo"));
     setAccessibleName("Vexa视频");

@@ -79,3 +79,13 @@ bool isWaiting(const QWidget* screen) {
 }
 
 }  // namespace vexa
+
+namespace vexa {
+
+void moveWaitingView(QWidget* screen, const QPoint& centre) {
+    if (Spinner* spinner = spinnerOf(screen)) {
+        spinner->move(centre - QPoint(kSize / 2, kSize / 2));
+    }
+}
+
+}  // namespace vexa

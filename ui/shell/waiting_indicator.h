@@ -12,5 +12,7 @@ void createWaitingView(QWidget* screen, const QPoint& centre);
 // Starts and shows it (true) or stops and hides it (false); nothing without one.
 void showWaitingView(QWidget* screen, bool show);
 bool isWaiting(const QWidget* screen);
+// Moves it to `centre`, for a screen whose size changed.
+void moveWaitingView(QWidget* screen, const QPoint& centre);
 
 }  // namespace vexa
