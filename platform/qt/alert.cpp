@@ -21,7 +21,7 @@ Alert Alert::show(QWidget* parent, int tag, const QString& title, const QString&
         QPushButton* button = box->addButton(
             buttons[index], index == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
         button->setAccessibleName(buttons[index]);
-        QObject::connect(button, &QAbstractButton::clicked, box, [box, index, tapped] {
+        QObject::connect(button, &QAbstractButton::clicked, box, [index, tapped] {
             if (tapped) {
                 tapped(index);
             }
