@@ -66,8 +66,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor("#2b7de0"));
         painter.drawRoundedRect(rect(), 8, 8);
-        const QRect iconArea(0, 4, width(), height() - 20);
-        icon_.paint(&painter, iconArea, Qt::AlignCenter);
+        const QPixmap pixmap = icon_.pixmap(QSize(26, 26), devicePixelRatioF());
+        painter.drawPixmap((width() - 26) / 2, 5, 26, 26, pixmap);
         painter.setPen(Qt::white);
         QFont small = font();
         small.setPixelSize(11);
@@ -78,6 +78,58 @@ protected:
 private:
     QIcon icon_;
     QString title_;
+};
+
+// Five equal tabs across the whole width, however wide the window is.
+class EvenTabBar final : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    std::function<void()> resized;
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        const int tabs = std::max(count(), 1);
+        return QSize(std::max(width() / tabs, 40), QTabBar::tabSizeHint(index).height());
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+    void resizeEvent(QResizeEvent* event) override {
+        QTabBar::resizeEvent(event);
+        if (resized) {
+            resized();
+        }
+    }
+};
+
+// Each tab as the phone draws it, its icon above its title. The tab bar underneath keeps
+// the tabs themselves (clicks, keys and their names for screen readers) with its own text
+// made invisible.
+class TabFaces final : public QWidget {
+public:
+    TabFaces(QTabBar* bar, std::vector<std::pair<QIcon, QString>> faces)
+        : QWidget(bar), bar_(bar), faces_(std::move(faces)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QFont small = font();
+        small.setPixelSize(11);
+        painter.setFont(small);
+        painter.setPen(QColor("#a0a0a0"));
+        for (int index = 0; index < static_cast<int>(faces_.size()); ++index) {
+            const QRect tab = bar_->tabRect(index);
+            const auto& [icon, title] = faces_[static_cast<size_t>(index)];
+            painter.drawPixmap(tab.center().x() - 13, tab.top() + 7, 26, 26,
+                               icon.pixmap(QSize(26, 26), devicePixelRatioF()));
+            painter.drawText(QRect(tab.left(), tab.bottom() - 18, tab.width(), 15), Qt::AlignCenter,
+                             title);
+        }
+    }
+
+private:
+    QTabBar* bar_;
+    std::vector<std::pair<QIcon, QString>> faces_;
 };
 
 }  // namespace
@@ -108,20 +160,23 @@ PhoneWindow::PhoneWindow(std::vector<TabScreen> tabs) : tabs_(std::move(tabs)) {
     tabLayout->setContentsMargins(0, 0, 0, 0);
     tabLayout->setSpacing(0);
     tabPages_ = new QStackedWidget(tabContainer);
-    tabBar_ = new QTabBar(tabContainer);
+    auto* evenTabs = new EvenTabBar(tabContainer);
+    tabBar_ = evenTabs;
     tabBar_->setAccessibleName("标签栏");
     tabBar_->setExpanding(true);
+    tabBar_->setUsesScrollButtons(false);
     tabBar_->setDrawBase(false);
     tabBar_->setFixedHeight(kTabBarHeight);
     tabBar_->setIconSize(QSize(26, 26));
     tabBar_->setStyleSheet(
         "QTabBar { background: #202226; }"
-        "QTabBar::tab { color: #a0a0a0; background: transparent; border: none;"
-        " padding: 2px 0px; font-size: 11px; }"
-        "QTabBar::tab:selected { color: white; }");
+        "QTabBar::tab { color: transparent; background: transparent; border: none;"
+        " height: 48px; }");
+    std::vector<std::pair<QIcon, QString>> faces;
     for (const TabScreen& tab : tabs_) {
         tabPages_->addWidget(tab.screen);
-        const int index = tabBar_->addTab(artwork(tab.iconName), tab.tabTitle);
+        faces.emplace_back(artwork(tab.iconName), tab.tabTitle);
+        const int index = tabBar_->addTab(tab.tabTitle);
         tabBar_->setTabData(index, tab.tag);
         tabBar_->setTabToolTip(index, tab.tabTitle);
     }
@@ -130,6 +185,13 @@ PhoneWindow::PhoneWindow(std::vector<TabScreen> tabs) : tabs_(std::move(tabs)) {
     navigation_->addWidget(tabContainer);
     titles_.push_back({});
 
+    faces_ = new TabFaces(tabBar_, std::move(faces));
+    // The tabs get their widths only when the bar has its own.
+    evenTabs->resized = [this] {
+        faces_->setGeometry(tabBar_->rect());
+        showSelectedMenu(tabBar_->currentIndex());
+        placeBadge();
+    };
     marker_ = new TabMarker(tabBar_);
     marker_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge_ = new QLabel(tabBar_);
@@ -337,12 +399,6 @@ void PhoneWindow::placeBadge() {
     const int width = std::max(badge_->width(), 18);
     badge_->setGeometry(tab.right() - width - 6, 3, width, 18);
     badge_->raise();
-}
-
-void PhoneWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    showSelectedMenu(tabBar_->currentIndex());
-    placeBadge();
 }
 
 void PhoneWindow::keyPressEvent(QKeyEvent* event) {

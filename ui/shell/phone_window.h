@@ -67,7 +67,6 @@ public:
     QWidget* presented() const { return presented_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -83,6 +82,7 @@ private:
     std::vector<QString> titles_;  // the title of each navigation level
     QStackedWidget* tabPages_;
     QTabBar* tabBar_;
+    QWidget* faces_;
     QLabel* marker_;
     QLabel* badge_;
     int badgePosition_ = 4;

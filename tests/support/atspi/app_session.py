@@ -1,0 +1,152 @@
+"""Drives a running program from outside, as a screen reader does: a private X display
+(Xvfb), a private session bus with the accessibility bus on it, and helpers that find a
+control by its role and accessible name, press it and read what a label says.
+
+Use the system Python (/usr/bin/python3), which has the `gi` and `pyatspi` modules.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class SessionError(RuntimeError):
+    pass
+
+
+class DesktopSession:
+    """Xvfb, a session bus and the accessibility bus, private to this session."""
+
+    def __init__(self, width=1024, height=768):
+        self.runtime = tempfile.mkdtemp(prefix="vexa-a11y-")
+        os.chmod(self.runtime, 0o700)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        read_end, write_end = os.pipe()
+        # -displayfd: Xvfb picks a free display and names it once it is ready.
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+             f"{width}x{height}x24"],
+            pass_fds=(write_end,), env=self.env, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        display = b""
+        deadline = time.monotonic() + 20
+        while not display.endswith(b"\n"):
+            if time.monotonic() > deadline:
+                raise SessionError("Xvfb did not start")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise SessionError("Xvfb ended before naming its display")
+            display += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + display.decode().strip()
+        bus = subprocess.run(
+            ["dbus-daemon", "--session", "--fork", f"--address=unix:path={self.runtime}/bus",
+             "--print-address=1", "--print-pid=1"],
+            capture_output=True, text=True, env=self.env, check=True)
+        address, pid = bus.stdout.split()[:2]
+        self.bus_pid = int(pid)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        # Starts the accessibility bus and returns once it answers.
+        subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"],
+            env=self.env, capture_output=True, check=True)
+        # pyatspi reads the bus and display from this process's environment.
+        os.environ.update({k: self.env[k] for k in
+                           ("XDG_RUNTIME_DIR", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
+        self.processes = []
+
+    def start(self, argv, log_path, extra_env=None):
+        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(extra_env or {}))
+        log = open(log_path, "ab")
+        process = subprocess.Popen(argv, env=env, stdout=log, stderr=log)
+        self.processes.append(process)
+        return process
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=False,
+                       capture_output=True)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        try:
+            os.kill(self.bus_pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.xvfb.terminate()
+        self.xvfb.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def wait_for(what, predicate, timeout=20.0, step=0.1):
+    """Polls until predicate() gives something true, and returns it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise SessionError(f"timed out waiting for {what}")
+        time.sleep(step)
+
+
+class AccessibleApp:
+    """The accessible tree of one application on the bus."""
+
+    def __init__(self, name, timeout=30.0):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.name = name
+        self.root = wait_for(f"{name} on the accessibility bus", self._find_app, timeout)
+
+    def _find_app(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == self.name:
+                return app
+        return None
+
+    def _showing(self, node):
+        return node.getState().contains(self.pyatspi.STATE_SHOWING)
+
+    def find(self, role, name=None, description=None, showing=True):
+        """The first control of that role (and name or description), or None."""
+        def matches(node):
+            try:
+                return (node.getRoleName() == role
+                        and (name is None or node.name == name)
+                        and (description is None or node.description == description)
+                        and (not showing or self._showing(node)))
+            except Exception:  # a node that went away while we looked
+                return False
+        return self.pyatspi.findDescendant(self.root, matches)
+
+    def wait_find(self, role, name=None, description=None, timeout=20.0):
+        return wait_for(f"{role} {name or description!r}",
+                        lambda: self.find(role, name, description), timeout)
+
+    def press(self, node):
+        """Presses a control as a screen reader does; Qt acts about 100 ms later."""
+        actions = node.queryAction()
+        for index in range(actions.nActions):
+            if actions.getName(index) in ("Press", "press", "click"):
+                actions.doAction(index)
+                return
+        raise SessionError(f"{node.getRoleName()} {node.name!r} cannot be pressed")
+
+    def label_text(self, description):
+        """The text of the label whose accessible description is `description`."""
+        node = self.find("label", description=description)
+        return node.name if node is not None else None
