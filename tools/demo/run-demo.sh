@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The main job: the stand-in portal on loopback, a demo video looked up and resolved through
-# it like the app does (channel list, detail, play list, local playlist), and played through
-# the engine's playlist player and segment cache: in a window when there is a display,
-# headless with a progress line otherwise.
+# The main job: the stand-in portal on loopback and the app, vexavideo, against it in a
+# window when there is a display. Without one (or with a VIDEO_ID), a demo video is looked
+# up and resolved through the portal like the app does (channel list, detail, play list,
+# local playlist) and played through the engine's playlist player and segment cache,
+# headless with a progress line.
 #
 #   ./vexa run [VIDEO_ID]
 set -euo pipefail
@@ -11,6 +12,7 @@ DEMO="$BUILD/demo"
 PORTAL="$BUILD/tools/vexa-portal/vexa-portal"
 CLI="$BUILD/tools/vexa-cli/vexa-cli"
 PLAY="$BUILD/tools/vexa-play/vexa-play"
+APP="$BUILD/ui/vexavideo"
 
 say() { printf '\033[1mdemo:\033[0m %s\n' "$*" >&2; }
 die() { printf 'demo: error: %s\n' "$*" >&2; exit 1; }
@@ -45,6 +47,25 @@ for _ in $(seq 600); do
 done
 grep -q "serving on" "$DEMO/portal.log" || die "the portal did not answer in time"
 say "$(grep "serving on" "$DEMO/portal.log" | sed 's/^vexa-portal: //')"
+
+if [ $# -eq 0 ] && [ -n "${DISPLAY:-}" ] && [ -x "$APP" ]; then
+    say "opening vexavideo in a window (close it to stop)"
+    set +e
+    "$APP" --config "$DEMO/config.json" 2>"$DEMO/app.err"
+    status=$?
+    set -e
+    if [ $status -eq 0 ]; then
+        say "done"
+        exit 0
+    fi
+    if ! grep -qi "could not connect to display\|could not load the qt platform" "$DEMO/app.err"; then
+        cat "$DEMO/app.err" >&2
+        exit $status
+    fi
+    say "the display cannot be used ($(grep -i display "$DEMO/app.err" | head -1)); the headless demo instead"
+elif [ $# -eq 0 ]; then
+    say "no display: the app needs a window, so here is the headless demo"
+fi
 
 cli() { "$CLI" --config "$DEMO/config.json" "$@"; }
 field() { sed -n "s/.*\"$1\":\"\\{0,1\\}\\([^\",]*\\).*/\\1/p" | head -1; }
