@@ -193,6 +193,15 @@ int VPlaylistCatchManager::AcquireAtDepth(const char* url, const char* cache_dir
     Download download;
     std::string read_path = path;
     const std::string probe = path + ".part";
+    if (http && FileOpens(path)) {
+        // What this manager stores starts one of two ways; anything else is a damaged copy,
+        // which is fetched again and never taken for the media itself.
+        const std::string cached = ReadStart(path);
+        if (!(cached.size() >= kM3U8MinimumLength && cached.starts_with("#EXTM3U")) &&
+            !cached.starts_with("#TAVO-PLAYLIST")) {
+            unlink(path.c_str());
+        }
+    }
     if (!FileOpens(path)) {
         if (!http || no_network_.load() ||
             !DownloadPlaylist(url, probe, kProbeLimit, true, &download)) {

@@ -130,6 +130,30 @@ TEST_F(CatchManager, PlainMediaUrlBecomesAOneSegmentPlaylist) {
     EXPECT_TRUE(cache_test::ReadCacheFile(cache.path() + "/0.mav").body == body);
 }
 
+// A cached playlist that was damaged (cut, overwritten) is fetched again; it used to be
+// taken for the media itself and rewritten into a one-segment playlist of the playlist.
+TEST_F(CatchManager, ADamagedCachedPlaylistIsFetchedAgain) {
+    const std::string list =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\na.ts\n#EXTINF:2,\nb.ts\n"
+        "#EXT-X-ENDLIST\n";
+    vexa::test::ScriptedHttpServer server;
+    server.SetHandler([&list](const vexa::test::ReceivedRequest&) {
+        return vexa::test::ScriptedReply::Ok(list, "application/vnd.apple.mpegurl");
+    });
+    for (const std::string& damaged : {std::string("#EXTM"), std::string(4000, '\0'),
+                                      std::string("garbage\n#EXTINF:2,\na.ts\n")}) {
+        TempDir cache;
+        cache.WriteFile("1.m3u8", damaged);
+        catch_manager_t manager = catch_manager_new();
+        const int id =
+            catch_manager_add(manager, server.Url("/list.m3u8").c_str(), cache.path().c_str());
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(manager->FindCatch(id)->GetParser()->GetSegmentCount(), 2);
+        EXPECT_TRUE(ReadWholeFile(cache.path() + "/1.m3u8").starts_with("#EXTM3U"));
+        catch_manager_close(manager);
+    }
+}
+
 TEST_F(CatchManager, WhatCannotBeHadGivesMinusOne) {
     WebServerFixture server;
     TempDir cache;
