@@ -80,6 +80,9 @@ uint64_t CHttpEasy::GetSize() {
 int CHttpEasy::GetStatusCode() {
     return stream_.status_code();
 }
+HttpError CHttpEasy::GetError() {
+    return opened_ ? HttpError::kNone : stream_.error();
+}
 const char* CHttpEasy::GetEffectiveUrl() {
     return effective_url_ ? effective_url_->c_str() : nullptr;
 }

@@ -40,6 +40,8 @@ public:
     virtual int Open(void* context);
     virtual uint64_t GetSize();  // 0 while the server gave none
     virtual int GetStatusCode();
+    // Why the last Open failed (kNone after one that succeeded).
+    virtual HttpError GetError();
     virtual const char* GetEffectiveUrl();  // after redirects; null before an open
     virtual bool IsSeekable();
     virtual bool HasError();

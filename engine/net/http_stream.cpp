@@ -1,6 +1,7 @@
 #include "engine/net/http_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -77,6 +78,31 @@ int ParseStatus(std::string_view line, size_t at) {
 
 }  // namespace
 
+const char* HttpErrorText(HttpError error) {
+    switch (error) {
+        case HttpError::kNone:
+            return "no error";
+        case HttpError::kAddress:
+            return "not an address that can be requested";
+        case HttpError::kConnect:
+            return "no connection to the server (unknown host, refused, or its certificate "
+                   "is not trusted)";
+        case HttpError::kTimedOut:
+            return "the server did not answer in time";
+        case HttpError::kStatus:
+            return "the server answered with an error status";
+        case HttpError::kAuthentication:
+            return "the server asks for credentials that were not given or not accepted";
+        case HttpError::kRedirects:
+            return "too many redirects";
+        case HttpError::kProtocol:
+            return "the server's answer is not usable HTTP";
+        case HttpError::kInterrupted:
+            return "interrupted";
+    }
+    return "unknown";
+}
+
 std::unique_ptr<HttpTransport> ConnectHttp(const UrlParts& url, bool https,
                                            Interrupter* interrupter) {
     const std::string host = url.host.value_or("");
@@ -138,7 +164,11 @@ int HttpStream::Open(std::string_view url, const HttpStreamOptions& options) {
     std::string next(url);
     int redirects = 0;
     for (;;) {
-        if (!Reset(next) || Request(options_.start_offset) < 0) {
+        if (!Reset(next)) {
+            error_kind_ = HttpError::kAddress;
+            break;
+        }
+        if (Request(options_.start_offset) < 0) {
             break;
         }
         if (status_ == 401 && url_.user && url_.password && auth_.nonce && auth_.nonce_count == 0) {
@@ -154,9 +184,11 @@ int HttpStream::Open(std::string_view url, const HttpStreamOptions& options) {
                 ++redirects;
                 continue;
             }
+            error_kind_ = HttpError::kRedirects;
             break;
         }
         if (status_ == 401 || unusable_server_) {
+            error_kind_ = status_ == 401 ? HttpError::kAuthentication : HttpError::kProtocol;
             break;
         }
         return 0;
@@ -226,8 +258,10 @@ int HttpStream::Request(uint64_t offset) {
     }
 
     CloseConnection();
+    error_kind_ = HttpError::kNone;
     auto transport = connector_(url_, https_, interrupter_);
     if (!transport) {
+        error_kind_ = interrupter_->IsInterrupted() ? HttpError::kInterrupted : HttpError::kConnect;
         return -1;
     }
     connection_ = std::make_unique<HttpConnection>(std::move(transport));
@@ -235,10 +269,19 @@ int HttpStream::Request(uint64_t offset) {
     const int io_timeout_ms = interrupter_->io_timeout_ms();
     interrupter_->set_deadline_us(
         io_timeout_ms < 0 ? 0 : os_clock_us() + static_cast<uint64_t>(io_timeout_ms) * 1000);
+    errno = 0;  // a transport that gives up waiting says ETIMEDOUT
     const int result =
         connection_->WriteAll(RequestHead(offset)) ? ReadResponseHead(offset) : ENGINE_EPROTO;
+    const bool timed_out = errno == ETIMEDOUT;
     interrupter_->set_deadline_us(0);
     if (result < 0) {
+        if (interrupter_->IsInterrupted()) {
+            error_kind_ = HttpError::kInterrupted;
+        } else if (status_ >= 400 && status_ != 401 && status_ != 416) {
+            error_kind_ = HttpError::kStatus;
+        } else {
+            error_kind_ = timed_out ? HttpError::kTimedOut : HttpError::kProtocol;
+        }
         CloseConnection();
     }
     return result;

@@ -38,6 +38,22 @@ struct HttpStreamOptions {
     uint64_t max_decoded_size = uint64_t{256} << 20;
 };
 
+// Why the last open or re-request failed, for messages that name the cause.
+enum class HttpError {
+    kNone,
+    kAddress,   // not an address that can be requested
+    kConnect,   // no connection: unknown host, refused, unreachable, or TLS refused
+    kTimedOut,  // connected, but the server did not answer within the I/O time-out
+    kStatus,    // an error status (status_code() says which)
+    kAuthentication,
+    kRedirects,  // too many redirects, or one to another kind of address
+    kProtocol,   // an answer that is not HTTP, or not one this client can use
+    kInterrupted,
+};
+
+// A few words for a message: "the server answered with an error status", ...
+const char* HttpErrorText(HttpError error);
+
 class HttpStream {
 public:
     // A response head larger than this fails the request with ENGINE_EPROTO.
@@ -68,6 +84,7 @@ public:
     bool at_end() const { return end_of_body_; }
     bool has_error() const { return error_; }
     int status_code() const { return owner_status_; }
+    HttpError error() const { return error_kind_; }
     bool seekable() const { return seekable_; }
     const std::string& url() const { return url_text_; }
     const std::optional<std::string>& content_type() const { return content_type_; }
@@ -101,6 +118,7 @@ private:
     AuthState auth_;
 
     // Facts of the last response.
+    HttpError error_kind_ = HttpError::kNone;
     int status_ = 0;
     int owner_status_ = 0;  // 0 for ICY replies
     std::optional<std::string> location_, content_type_;

@@ -75,7 +75,11 @@ int WaitFor(SSL* ssl, int result, int fd, Interrupter* interrupter, int timeout_
     } else {
         return 0;
     }
-    return WaitSocket(fd, events, interrupter, timeout_ms) == 1 ? 1 : 0;
+    const int waited = WaitSocket(fd, events, interrupter, timeout_ms);
+    if (waited == 0) {
+        errno = ETIMEDOUT;
+    }
+    return waited == 1 ? 1 : 0;
 }
 
 class TlsTransport : public HttpTransport {

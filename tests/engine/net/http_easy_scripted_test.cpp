@@ -323,6 +323,7 @@ TEST(HttpEasyFaults, SilentAndTricklingServersFailAfterTheIoTimeout) {
         });
         ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         EXPECT_EQ(run.get(), c.opens ? c.body : "<no open>");
+        EXPECT_EQ(http.GetError(), c.opens ? HttpError::kNone : HttpError::kTimedOut);
         http.Close();
     }
 }
