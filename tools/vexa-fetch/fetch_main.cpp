@@ -19,6 +19,7 @@
 #include "engine/base/os_file.h"
 #include "engine/base/os_time.h"
 #include "engine/cache/catch_manager.h"
+#include "tools/common/open_failure.h"
 #include "tools/common/stop_signals.h"
 #include "tools/vexa-fetch/fetch_progress.h"
 
@@ -205,8 +206,8 @@ int main(int argc, char** argv) {
     if (id < 0) {
         result = Fail(options.no_network
                           ? "no playlist for " + options.url + " is cached in " + options.cache_dir
-                          : "cannot get a playlist from " + options.url +
-                                " (unreachable, refused, or not a playlist or media file)");
+                          : "cannot get a playlist from " + options.url + ": " +
+                                describe_open_failure(options.url, "a playlist"));
     } else if (options.no_network) {
         result = ReportCache(manager, id, options);
     } else {

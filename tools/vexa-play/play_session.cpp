@@ -12,6 +12,7 @@
 
 #include "engine/player/frame_md5.h"
 #include "engine/subtitle/subtitle_loader.h"
+#include "tools/common/open_failure.h"
 #include "tools/common/stop_signals.h"
 #include "tools/vexa-play/png_writer.h"
 
@@ -252,12 +253,21 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     request.no_network = options_.no_network;
     request.settings = settings;
     EventSink sink{OnEvent, this};
-    const bool playlist = looks_like_playlist(options_.url) && !is_local_hls_folder(options_.url);
+    const bool remote = options_.url.find("://") != std::string::npos;
+    // Without the network a remote address can only be played from the cache, whatever its
+    // name looks like.
+    const bool playlist = (looks_like_playlist(options_.url) || (remote && options_.no_network)) &&
+                          !is_local_hls_folder(options_.url);
     std::unique_ptr<Playback> playback =
         playlist ? open_playlist(request, this) : open_media(request, this, &sink);
     if (playback == nullptr) {
-        std::fprintf(stderr, "vexa-play: cannot open %s: not found, not reachable or not %s\n",
-                     options_.url.c_str(), playlist ? "a playlist" : "media");
+        const std::string cause =
+            remote && options_.no_network
+                ? "no playlist for it is cached" +
+                      (options_.cache_dir.empty() ? std::string() : " in " + options_.cache_dir)
+                : describe_open_failure(options_.url, playlist ? "a playlist" : "media");
+        std::fprintf(stderr, "vexa-play: cannot open %s: %s\n", options_.url.c_str(),
+                     cause.c_str());
         return PLAY_EXIT_CANNOT_OPEN;
     }
     playback->Play();

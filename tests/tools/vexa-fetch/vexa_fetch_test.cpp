@@ -97,9 +97,10 @@ TEST(VexaFetch, ClearErrors) {
     // A folder below a plain file cannot be made, whoever runs the test.
     const std::string not_a_folder = cache.WriteFile("plain-file", "x");
     const Case cases[] = {
-        {{server.Url("/missing.m3u8"), cache.path() + "/a"}, 1, "cannot get a playlist from"},
-        {{not_a_playlist, cache.path() + "/b"}, 1, "cannot get a playlist from"},
-        {{"http://127.0.0.1:1/x.m3u8", cache.path() + "/c"}, 1, "cannot get a playlist from"},
+        // Each says why.
+        {{server.Url("/missing.m3u8"), cache.path() + "/a"}, 1, "answered HTTP 404"},
+        {{not_a_playlist, cache.path() + "/b"}, 1, "the file is not a playlist"},
+        {{"http://127.0.0.1:1/x.m3u8", cache.path() + "/c"}, 1, "no connection to the server"},
         {{server.Url("/broken.m3u8"), cache.path() + "/d"}, 1, "giving up"},
         {{server.Url("/broken.m3u8"), not_a_folder + "/e"}, 1, "cannot write the cache folder"},
         {{"--no-network", server.Url("/other.m3u8"), cache.path() + "/f"}, 1, "no playlist for"},

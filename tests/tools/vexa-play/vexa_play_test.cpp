@@ -160,6 +160,51 @@ TEST(VexaPlay, FailuresExitWithAClearMessage) {
     }
 }
 
+// One message used to stand for every way an open fails; each now names its cause. With
+// --no-network a remote address is looked for in the cache alone, whatever its name.
+TEST(VexaPlay, AFailedOpenNamesItsCause) {
+    ScriptedHttpServer server;
+    server.SetHandler([](const ReceivedRequest& request) {
+        if (request.target == "/missing.m3u8") {
+            return ScriptedReply::Status(404, "Not Found");
+        }
+        if (request.target == "/garbage.m3u8") {
+            ScriptedReply reply;
+            reply.bytes = "SSH-2.0-OpenSSH_9.2\r\n";
+            return reply;
+        }
+        return ScriptedReply::Ok("<html><body>a web page</body></html>", "text/html");
+    });
+    std::string refused;
+    {
+        ScriptedHttpServer gone;
+        refused = gone.Url("/list.m3u8");
+    }
+    TempDir dir("vexa-play-causes");
+    const ExitCase cases[] = {
+        {"error status", {server.Url("/missing.m3u8")}, 2, "HTTP 404"},
+        {"a page, not a playlist", {server.Url("/page.m3u8")}, 2, "answer is not a playlist"},
+        {"a page, not media", {server.Url("/page.mp4")}, 2, "answer is not media"},
+        {"not HTTP", {server.Url("/garbage.m3u8")}, 2, "not usable HTTP"},
+        {"refused", {refused}, 2, "no connection"},
+        {"missing file", {dir.path() + "/none.m3u8"}, 2, "No such file"},
+        {"nothing cached",
+         {"--no-network", "--cache", dir.path(), server.Url("/video")},
+         2,
+         "no playlist for it is cached"},
+    };
+    for (const ExitCase& c : cases) {
+        std::vector<std::string> args = {"--headless", "--fast"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult run = Play(args);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    }
+    for (const ReceivedRequest& request : server.Requests()) {
+        EXPECT_NE(request.target, "/video") << "--no-network went to the network";
+    }
+}
+
 // A server that accepts and never answers holds the open (of media or of a playlist); SIGINT
 // and SIGTERM still end vexa-play, long before the 10 s bound that only catches the hang.
 TEST(VexaPlay, StopSignalsEndItWhileTheServerIsSilent) {
@@ -302,7 +347,7 @@ TEST(VexaPlay, AMissingPlaylistFailsClearly) {
     const ProcessResult result =
         Play({"--headless", "--no-network", "--cache", dir.path(), dir.path() + "/none.m3u8"});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_NE(result.err.find("not a playlist"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("No such file"), std::string::npos) << result.err;
 }
 
 // An HLS folder as ffmpeg writes it (segments beside the playlist) plays as it stands: the
