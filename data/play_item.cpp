@@ -1,12 +1,19 @@
 #include "data/play_item.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
 namespace vexa {
 
 namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 bool IsHlvSegment(std::string_view url) {
     const size_t slash = url.rfind('/');
@@ -23,30 +30,75 @@ bool IsHlvSegment(std::string_view url) {
     return lower(extension[0]) == 'h' && lower(extension[1]) == 'l' && lower(extension[2]) == 'v';
 }
 
+// The longest a segment is taken to last: a day. Lengths come from the portal's answer.
+constexpr int kMaxLengthMs = 24 * 3600 * 1000;
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The address an item's text stands for: surrounding blanks and line breaks dropped, and
+// only when what is left is one http or https address that cannot end its playlist line
+// early or add lines of its own; empty otherwise.
+std::string_view SegmentAddress(std::string_view url) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!url.empty() && blank(url.front())) {
+        url.remove_prefix(1);
+    }
+    while (!url.empty() && blank(url.back())) {
+        url.remove_suffix(1);
+    }
+    const bool web =
+        StartsWithIgnoringCase(url, "http://") || StartsWithIgnoringCase(url, "https://");
+    const bool one_token = std::none_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 127;
+    });
+    return web && one_token ? url : std::string_view();
+}
+
 }  // namespace
 
 std::string PlayItem::m3u8Text(const std::vector<PlayItem>& items, int64_t& duration) {
     duration = 0;
-    if (items.empty()) {
+    std::string lines;
+    bool hlv = false;
+    for (const auto& item : items) {
+        const std::string_view url = SegmentAddress(item.url);
+        if (url.empty()) {
+            continue;
+        }
+        if (lines.empty()) {
+            hlv = IsHlvSegment(url);
+        }
+        const int length = std::clamp(item.length, 0, kMaxLengthMs);
+        lines += "#EXTINF:" + std::to_string(length / 1000) + ",\n";
+        lines += std::string(url) + "\n";
+        duration += length;
+    }
+    if (lines.empty()) {
         return {};
     }
-    std::string text = "#EXTM3U\n";
-    if (IsHlvSegment(items.front().url)) {
-        text += "#EXT-TAVO-SEEKMODE:vexahlv\n";
-    }
-    for (const auto& item : items) {
-        text += "#EXTINF:" + std::to_string(item.length / 1000) + ",\n";
-        text += item.url + "\n";
-        duration += item.length;
-    }
-    text += "#EXT-X-ENDLIST";
-    return text;
+    return std::string("#EXTM3U\n") + (hlv ? "#EXT-TAVO-SEEKMODE:vexahlv\n" : "") + lines +
+           "#EXT-X-ENDLIST";
 }
 
 std::optional<std::filesystem::path> PlayItem::toM3U8File(
     const std::vector<PlayItem>& items, int videoId, int64_t& duration,
     const std::filesystem::path& videoCachePath) {
     const std::string text = m3u8Text(items, duration);
+    if (text.empty()) {
+        return std::nullopt;
+    }
     const std::string id = std::to_string(videoId);
     const std::filesystem::path folder = videoCachePath / id;
     std::error_code ec;
@@ -55,11 +107,12 @@ std::optional<std::filesystem::path> PlayItem::toM3U8File(
         return std::nullopt;
     }
     const std::filesystem::path path = folder / (id + ".m3u8");
-    if (std::filesystem::exists(path, ec)) {
+    if (ReadFile(path) == text) {
         return path;
     }
-    // Written beside and renamed into place: a playlist that exists is never rewritten, so a
-    // half-written one must never appear under the final name.
+    // A play list that changed (one that was broken and is sound now) replaces the file.
+    // Written beside and renamed into place, so a half-written playlist never appears under
+    // the final name.
     const std::filesystem::path partial = folder / (id + ".m3u8.part");
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);

@@ -162,7 +162,7 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(LocalPlaylist, WritesOnceAndKeepsTheExistingFile) {
+TEST_F(LocalPlaylist, WritesThePlaylistAndReplacesOneThatChanged) {
     const std::vector<PlayItem> items = {{1, 30500, "http://s/a.HLV"},
                                          {2, 29999, "http://s/b.hlv"}};
     int64_t duration = -1;
@@ -174,11 +174,49 @@ TEST_F(LocalPlaylist, WritesOnceAndKeepsTheExistingFile) {
               "#EXTM3U\n#EXT-TAVO-SEEKMODE:vexahlv\n#EXTINF:30,\nhttp://s/a.HLV\n#EXTINF:29,\n"
               "http://s/b.hlv\n#EXT-X-ENDLIST");
 
+    // A playlist written from a broken answer used to stay for good.
     const auto again = PlayItem::toM3U8File({{1, 1000, "http://other.mp4"}}, 42, duration, folder_);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *path);
     EXPECT_EQ(duration, 1000);
-    EXPECT_NE(Read(*path).find("a.HLV"), std::string::npos);
+    EXPECT_EQ(Read(*path), "#EXTM3U\n#EXTINF:1,\nhttp://other.mp4\n#EXT-X-ENDLIST");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "42" / "42.m3u8.part"));
+}
+
+// Item texts come from the portal's answer: they must not add lines of their own to the
+// playlist (an early end, a local file), nor lengths make the duration wrap.
+TEST_F(LocalPlaylist, ItemTextsCannotAddLinesOrWrapTheDuration) {
+    struct Case {
+        const char* name;
+        PlayItem item;
+        std::string lines;  // between "#EXTM3U\n" and "#EXT-X-ENDLIST"; "" for none
+        int64_t duration;
+    } cases[] = {
+        {"blanks around",
+         {1, 2000, "\n  http://s/a.mp4 \r\n"},
+         "#EXTINF:2,\nhttp://s/a.mp4\n",
+         2000},
+        {"line break inside", {1, 2000, "http://s/a.mp4\n#EXT-X-ENDLIST\nfile:///etc/x"}, "", 0},
+        {"local file", {1, 2000, "file:///etc/passwd"}, "", 0},
+        {"no scheme", {1, 2000, "/etc/passwd"}, "", 0},
+        {"blank inside", {1, 2000, "http://s/a b.mp4"}, "", 0},
+        {"upper-case scheme", {1, 2000, "HTTPS://s/a.mp4"}, "#EXTINF:2,\nHTTPS://s/a.mp4\n", 2000},
+        {"negative length", {1, -5000, "http://s/a.mp4"}, "#EXTINF:0,\nhttp://s/a.mp4\n", 0},
+        {"longest int",
+         {1, 2147483647, "http://s/a.mp4"},
+         "#EXTINF:86400,\nhttp://s/a.mp4\n",
+         86400000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t duration = -1;
+        const std::string text = PlayItem::m3u8Text({c.item}, duration);
+        EXPECT_EQ(text, c.lines.empty() ? "" : "#EXTM3U\n" + c.lines + "#EXT-X-ENDLIST");
+        EXPECT_EQ(duration, c.duration);
+    }
+    int64_t duration = 0;
+    EXPECT_FALSE(PlayItem::toM3U8File({{1, 1000, "file:///x"}}, 8, duration, folder_))
+        << "nothing usable, nothing written";
 }
 
 TEST_F(LocalPlaylist, TextShapes) {
@@ -198,7 +236,7 @@ TEST_F(LocalPlaylist, NoneWhenTheFolderCannotBeMade) {
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "7") << "a file where the folder should be";
     int64_t duration = 0;
-    EXPECT_FALSE(PlayItem::toM3U8File({{1, 1000, "u"}}, 7, duration, folder_));
+    EXPECT_FALSE(PlayItem::toM3U8File({{1, 1000, "http://s/u.mp4"}}, 7, duration, folder_));
 }
 
 }  // namespace

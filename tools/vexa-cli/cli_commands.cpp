@@ -104,8 +104,6 @@ void PrintPlaylist(const RequestResult& result, int video_id, std::ostream& out)
         throw QueryFailure("cannot write the local playlist under " +
                            Setting::getVideoCachePath().string());
     }
-    // An existing playlist is kept as it is; its duration is that of the items it lists.
-    PlayItem::m3u8Text(*items, duration);
     out << nlohmann::ordered_json{{"path", path->string()}, {"duration", duration}}.dump() << "\n";
 }
 
