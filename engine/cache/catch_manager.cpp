@@ -59,6 +59,12 @@ std::string VariantFileName(std::string_view uri) {
     return name;
 }
 
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           strcasecmp(std::string(text.substr(text.size() - suffix.size())).c_str(),
+                      std::string(suffix).c_str()) == 0;
+}
+
 struct Download {
     bool done_now = false;
     bool reached_end = true;
@@ -255,7 +261,10 @@ int VPlaylistCatchManager::AcquireAtDepth(const char* url, const char* cache_dir
             std::string nested;
             const char* redirect = parser->GetRedirectUrl();
             ResolveUrl(nested, redirect != nullptr ? redirect : url, variant.url);
-            return AcquireAtDepth(nested.c_str(), cache_dir, name.c_str(), depth + 1);
+            // Stored beside the cache's own files ("desc", "0.mav", ...): a name of the
+            // server's must not take the place of one of them.
+            const std::string stored = EndsWithIgnoringCase(name, ".m3u8") ? name : name + ".m3u8";
+            return AcquireAtDepth(nested.c_str(), cache_dir, stored.c_str(), depth + 1);
         }
         catcher = new CM3U8Catch(parser.get(), id, url, cache_dir);
     } else {

@@ -141,7 +141,7 @@ TEST_F(CatchManager, ADamagedCachedPlaylistIsFetchedAgain) {
         return vexa::test::ScriptedReply::Ok(list, "application/vnd.apple.mpegurl");
     });
     for (const std::string& damaged : {std::string("#EXTM"), std::string(4000, '\0'),
-                                      std::string("garbage\n#EXTINF:2,\na.ts\n")}) {
+                                       std::string("garbage\n#EXTINF:2,\na.ts\n")}) {
         TempDir cache;
         cache.WriteFile("1.m3u8", damaged);
         catch_manager_t manager = catch_manager_new();
@@ -151,6 +151,44 @@ TEST_F(CatchManager, ADamagedCachedPlaylistIsFetchedAgain) {
         EXPECT_EQ(manager->FindCatch(id)->GetParser()->GetSegmentCount(), 2);
         EXPECT_TRUE(ReadWholeFile(cache.path() + "/1.m3u8").starts_with("#EXTM3U"));
         catch_manager_close(manager);
+    }
+}
+
+// A variant playlist is stored in the cache folder under its own name, beside the folder's
+// description and segment files; a variant named like one of them took its place.
+TEST_F(CatchManager, AVariantNamedLikeACacheFileKeepsApart) {
+    for (const std::string& name : {std::string("desc"), std::string("0.mav")}) {
+        SCOPED_TRACE(name);
+        vexa::test::ScriptedHttpServer server;
+        server.SetHandler([&name](const vexa::test::ReceivedRequest& request) {
+            if (request.target == "/master.m3u8") {
+                return vexa::test::ScriptedReply::Ok(
+                    "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n" + name + "\n");
+            }
+            if (request.target == "/" + name) {
+                return vexa::test::ScriptedReply::Ok(
+                    "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\na.ts\n#EXTINF:2,\nb.ts\n"
+                    "#EXT-X-ENDLIST\n");
+            }
+            return vexa::test::ScriptedReply::Ok(
+                cache_test::MakeBody(5000 + request.target.size()));
+        });
+        TempDir cache;
+        const int id =
+            catch_manager_add(manager_, server.Url("/master.m3u8").c_str(), cache.path().c_str());
+        ASSERT_GE(id, 0);
+        catch_manager_start(manager_, id);
+        ASSERT_EQ(WaitDone(id), CATCH_DONE);
+        catch_manager_stop(manager_, id);
+
+        catch_manager_t offline = catch_manager_new();
+        offline->SetNoNetwork(true);
+        const int again =
+            catch_manager_add(offline, server.Url("/master.m3u8").c_str(), cache.path().c_str());
+        ASSERT_GE(again, 0) << "the stored variant playlist must still read";
+        EXPECT_EQ(offline->FindCatch(again)->GetParser()->GetSegmentCount(), 2);
+        catch_manager_close(offline);
+        catch_manager_remove(manager_, id);
     }
 }
 
