@@ -9,6 +9,17 @@ namespace {
 constexpr const char* kUserShowPath = "users/show.json";
 constexpr const char* kStatusUpdatePath = "statuses/update.json";
 
+// The service answers a status update with the status it created, which has an id; any
+// other answer (an empty object, a page of something else) does not say the share was made.
+bool namesCreatedStatus(const nlohmann::json& result) {
+    const auto id = result.find("id");
+    if (id == result.end()) {
+        return false;
+    }
+    return id->is_number_integer() || id->is_number_unsigned() ||
+           (id->is_string() && !id->get_ref<const std::string&>().empty());
+}
+
 NotificationPayload uploadListTag() {
     return NotificationPayload{{"tag", 3}};
 }
@@ -71,7 +82,8 @@ void PlumoAccountEvents::didFinishLoadingWithResult(VexaPlumoRequest& request,
         store_.storeUserName(name->get<std::string>());
         center_.postNotificationName("notify_plumiSlowLogin", this);
     } else if (request.url().ends_with(kStatusUpdatePath)) {
-        prompts_.show(refused ? PlumoPrompt::kShareFailed : PlumoPrompt::kShared);
+        prompts_.show(!refused && namesCreatedStatus(result) ? PlumoPrompt::kShared
+                                                             : PlumoPrompt::kShareFailed);
     }
 }
 

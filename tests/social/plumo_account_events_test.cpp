@@ -119,6 +119,40 @@ TEST_F(PlumoAccountEventsTest, RefusedAndFailedCallsAreReportedAsFailures) {
     EXPECT_TRUE(notifications_.empty());
 }
 
+// Only an answer that names the status it created is a share; nonsense used to print
+// "分享成功！" as long as it was a JSON object without an error code.
+TEST_F(PlumoAccountEventsTest, AShareIsMadeOnlyWhenTheAnswerNamesTheNewStatus) {
+    const struct {
+        const char* answer;
+        const char* prompt;
+    } cases[] = {
+        {"{\"id\": 3852, \"text\": \"hi\"}", "分享成功！"},
+        {"{\"id\": \"3852\"}", "分享成功！"},
+        {"{}", "分享失败！"},
+        {"{\"text\": \"hi\"}", "分享失败！"},
+        {"{\"id\": null}", "分享失败！"},
+        {"{\"id\": \"\"}", "分享失败！"},
+        {"[1, 2]", "分享失败！"},
+        {"{\"id\": 1, \"error_code\": 20019}", "分享失败！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        test::ScriptedHttpServer server;
+        server.Enqueue(test::ScriptedReply::Ok(c.answer, "application/json"));
+        std::string base = server.Url("");
+        base.pop_back();
+        VexaPlumo plumo(ConfigFor(base, ""), &events_, queue_);
+        plumo.setUserID("1");
+        plumo.setAccessToken("t");
+        plumo.setExpirationDate(Clock::now() + std::chrono::hours(1));
+        prompts_.prompts.clear();
+        plumo.requestWithURL("statuses/update.json", PlumoParams{{"status", std::string("hi")}},
+                             "POST", &events_);
+        RunLoop(queue_);
+        EXPECT_EQ(prompts_.prompts, std::vector<std::string>{c.prompt});
+    }
+}
+
 TEST_F(PlumoAccountEventsTest, AnExpiredTokenRemovesTheStoredLogIn) {
     VexaPlumo plumo(ConfigFor("https://127.0.0.1:1", ""), &events_, queue_);
     plumo.setUserID("1");
