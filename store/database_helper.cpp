@@ -1,6 +1,7 @@
 #include "store/database_helper.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -183,6 +184,11 @@ bool DatabaseHelper::createIfMissingLocked() {
     }
     std::string message = database != nullptr ? sqlite3_errmsg(database) : sqlite3_errstr(rc);
     sqlite3_close(database);
+    // Favourites, history and the account's settings are the user's alone.
+    if (rc == SQLITE_OK && ::chmod(building.c_str(), 0600) != 0) {
+        rc = SQLITE_CANTOPEN;
+        message = std::strerror(errno);
+    }
     if (rc != SQLITE_OK) {
         std::filesystem::remove(building, ec);
         return fail("cannot create the database: " + message);

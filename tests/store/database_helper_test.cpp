@@ -1,6 +1,7 @@
 #include "store/database_helper.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -59,6 +60,13 @@ protected:
     void SetUp() override { Setting::checkDatabaseVersion(); }
     StoreTestFolder folder_;
 };
+
+TEST_F(DatabaseTest, TheDatabaseFileIsTheOwnersAlone) {
+    DatabaseHelper database;
+    struct stat info {};
+    ASSERT_EQ(::stat(Setting::getDatabasePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
 
 TEST_F(DatabaseTest, VideoRoundTripKeepsQuotesAndStoresAbsentTextsAsNullMark) {
     DatabaseHelper db;
