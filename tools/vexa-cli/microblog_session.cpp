@@ -1,5 +1,8 @@
 #include "tools/vexa-cli/microblog_session.h"
 
+#include <filesystem>
+#include <iostream>
+
 #include "data/answer_parsing.h"
 #include "data/web_api.h"
 #include "social/login_flow.h"
@@ -54,12 +57,30 @@ std::optional<std::string> checkStatusText(const std::string& text) {
     return std::nullopt;
 }
 
+namespace {
+
+// Without a keyring the log-in goes to a file; the user hears of it once, before that file
+// first holds anything.
+std::unique_ptr<SecretStore> OpenSecrets(const std::filesystem::path& file,
+                                         std::chrono::milliseconds keyringTimeout) {
+    std::string why;
+    std::unique_ptr<SecretStore> secrets = openSecretStore(file, keyringTimeout, &why);
+    std::error_code ec;
+    if (secrets->kind() == "file" && !std::filesystem::exists(file, ec)) {
+        std::cerr << "vexa-cli: no keyring" << (why.empty() ? "" : " (" + why + ")")
+                  << "; the log-in is kept in " << file.string() << ", readable by you alone\n";
+    }
+    return secrets;
+}
+
+}  // namespace
+
 MicroblogSession::MicroblogSession(MicroblogConfig config, Options options, std::ostream& out)
     : config_(std::move(config)),
       options_(std::move(options)),
       out_(out),
       defaults_(options_.dataFolder / FileUserDefaults::kFileName),
-      secrets_(openSecretStore(options_.dataFolder / kSecretFileName, options_.keyringTimeout)),
+      secrets_(OpenSecrets(options_.dataFolder / kSecretFileName, options_.keyringTimeout)),
       store_(defaults_, *secrets_),
       events_(store_, *this, center_),
       plumo_(makeClient(config_.redirectUri)) {

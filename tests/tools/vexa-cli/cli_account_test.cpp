@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/tools/vexa-cli/cli_portal_process.h"
 
 namespace vexa::cli::test {
@@ -95,8 +97,24 @@ TEST_F(CliAccountTest, LogsInSharesCommentsAndLogsOut) {
     ASSERT_EQ(login.exit_code(), 0) << vexa::test::ReadWholeFile(log);
     EXPECT_NE(vexa::test::ReadWholeFile(log).find("登录成功！"), std::string::npos);
 
+    // Without a keyring the user hears once where the log-in is kept, and that only they can
+    // read it.
+    const std::string login_log = vexa::test::ReadWholeFile(log);
+    const size_t note = login_log.find("no keyring");
+    EXPECT_NE(note, std::string::npos) << login_log;
+    EXPECT_EQ(login_log.find("no keyring", note + 1), std::string::npos) << login_log;
+    int credential_files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+        if (entry.path().filename() == "microblog-credentials.json") {
+            ++credential_files;
+            EXPECT_EQ(static_cast<unsigned>(entry.status().permissions()) & 0777, 0600u);
+        }
+    }
+    EXPECT_EQ(credential_files, 1);
+
     ProcessResult who = Cli({"whoami"});
     EXPECT_EQ(who.exit_code, 0) << who.out << who.err;
+    EXPECT_EQ(who.err.find("keyring"), std::string::npos) << who.err;
     EXPECT_NE(who.out.find("Vexa测试用户 (1904178193)"), std::string::npos) << who.out;
 
     ProcessResult too_long = Cli({"share", std::string(141, 'x')});
