@@ -198,6 +198,11 @@ int CCatchItem::WaitStopped() {
 bool CCatchItem::OpenFileLocked() {
     if (fd_ < 0) {
         fd_ = os_open(path_.c_str(), O_RDWR | O_CREAT, 0666);
+        // A cache that is not ours to write (another user's, a read-only medium) still serves
+        // what it holds; only a download into it fails.
+        if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            fd_ = os_open(path_.c_str(), O_RDONLY);
+        }
     }
     return fd_ >= 0;
 }

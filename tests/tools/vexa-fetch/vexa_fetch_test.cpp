@@ -81,6 +81,31 @@ TEST(VexaFetch, DownloadsAnHlsPlaylistAndASecondRunFetchesNothing) {
         << report.out;
 }
 
+// A complete cache the user may read but not write (another user's, a read-only medium) is
+// still complete; it used to report "0 of N cached". The test runs the report as another user.
+TEST(VexaFetch, AReadOnlyCacheReportsWhatItHolds) {
+    const std::string setpriv = vexa::test::FindExecutable("setpriv");
+    if (geteuid() != 0 || setpriv.empty()) {
+        GTEST_SKIP() << "needs root and setpriv to read the cache as another user";
+    }
+    WebServerFixture server;
+    const std::string served = server.document_root() + "/hls";
+    std::filesystem::create_directories(served);
+    cache_test::MakeHls(served, 3);
+    TempDir cache;
+    const std::string url = server.Url("/hls/index.m3u8");
+    ASSERT_EQ(Fetch({"--quiet", url, cache.path()}).exit_code, 0);
+    ASSERT_EQ(chmod(cache.path().c_str(), 0755), 0);  // readable, not writable, by others
+
+    const ProcessResult report =
+        RunProcess({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", VEXA_FETCH_PATH,
+                    "--no-network", url, cache.path()});
+    EXPECT_EQ(report.exit_code, 0) << report.err;
+    const std::string count = std::to_string(ServedSegments(served).size());
+    EXPECT_NE(report.out.find(count + " of " + count + " segments cached"), std::string::npos)
+        << report.out;
+}
+
 TEST(VexaFetch, ClearErrors) {
     WebServerFixture server;
     server.WriteFile("broken.m3u8",
