@@ -21,6 +21,8 @@ namespace {
 constexpr int64_t kPaceStepUs = 200000;
 constexpr double kSkipThreshold = 0.15;
 constexpr int64_t kMaxAudioWaitUs = 1000000;
+// The largest picture played: 8K (8192 x 4352 pixels, any shape).
+constexpr int64_t kMaxVideoPixels = int64_t{8192} * 4352;
 
 int64_t NowUs() {
     return static_cast<int64_t>(os_clock_us());
@@ -31,7 +33,8 @@ int64_t NowUs() {
 bool PlayerCore::OpenVideo() {
     AVStream* stream = format_->streams[video_stream_];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr) {
+    const int64_t pixels = int64_t{stream->codecpar->width} * stream->codecpar->height;
+    if (codec == nullptr || pixels > kMaxVideoPixels) {
         return false;
     }
     video_decoder_ = avcodec_alloc_context3(codec);
@@ -40,6 +43,9 @@ bool PlayerCore::OpenVideo() {
         return false;
     }
     video_decoder_->pkt_timebase = stream->time_base;
+    // The size the file announces can change mid-stream; the decoder holds every picture to
+    // the same bound, so a hostile file cannot make it allocate gigabytes per frame.
+    video_decoder_->max_pixels = kMaxVideoPixels;
     video_decoder_->thread_count = settings_.video_threads;
     if (avcodec_open2(video_decoder_, codec, nullptr) < 0) {
         return false;
@@ -207,6 +213,12 @@ void PlayerCore::DecodeVideo() {
                 break;
             }
             if (received < 0) {
+                // Draining after the last packet: an error (a picture cut short at the end of
+                // a damaged file) ends the frames just as the end does.
+                if (take == PacketQueue::Take::kEndOfInput) {
+                    video_drained_.store(true);
+                    wake_->Ring();
+                }
                 break;
             }
             pictured = true;

@@ -146,7 +146,14 @@ TEST(VexaPlay, FailuresExitWithAClearMessage) {
                                        "-c:v", "ffv1", "-pix_fmt", "gray"});
     ASSERT_FALSE(gray.empty());
     const std::string text = dir.WriteFile("notes.mp4", std::string(5000, 'z'));
+    // 81 million pixels a picture: refused instead of decoded into gigabytes.
+    const std::string huge =
+        MakeClip(dir.path(), "huge.mkv",
+                 {"-f", "lavfi", "-i", "color=c=gray:size=9000x9000:rate=1:duration=1", "-c:v",
+                  "ffv1", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(huge.empty());
     const ExitCase cases[] = {
+        {"picture too large", {"--headless", "--fast", huge}, 2, "cannot open"},
         {"missing file", {"--headless", dir.path() + "/none.mp4"}, 2, "cannot open"},
         {"not media", {"--headless", text}, 2, "cannot open"},
         {"unsupported pixels", {"--headless", "--fast", gray}, 3, "not supported"},
@@ -158,6 +165,23 @@ TEST(VexaPlay, FailuresExitWithAClearMessage) {
         EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     }
+}
+
+// An MP4 with its index at the front, cut short: the index promises samples past the end.
+// The player used to freeze at the cut; it plays what is there and ends.
+TEST(VexaPlay, AFileCutShortPlaysToTheCutAndEnds) {
+    TempDir dir("vexa-play-cut");
+    const std::string whole = MakeClip(
+        dir.path(), "whole.mp4",
+        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i",
+         "sine=duration=4", "-c:v", "libx264", "-c:a", "aac", "-movflags", "+faststart"});
+    ASSERT_FALSE(whole.empty());
+    const std::string bytes = ReadWholeFile(whole);
+    const std::string cut = dir.WriteFile("cut.mp4", bytes.substr(0, bytes.size() * 6 / 10));
+    const ProcessResult run = Play({"--headless", "--fast", "--frame-md5", cut});
+    ASSERT_FALSE(run.timed_out) << "the player froze at the cut";
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_GT(Lines(run.out).size(), 10u);
 }
 
 // One message used to stand for every way an open fails; each now names its cause. With
