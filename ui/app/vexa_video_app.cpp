@@ -11,6 +11,7 @@
 #include "app/strings.h"
 #include "data/web_api.h"
 #include "platform/qt/toast.h"
+#include "platform/services/app_data_folder.h"
 #include "platform/services/fake_reachability.h"
 #include "platform/services/linux_reachability.h"
 #include "ui/browse/top_list_page.h"
@@ -41,7 +42,10 @@ std::int64_t nowSeconds() {
 
 }  // namespace
 
-VexaVideoApp::VexaVideoApp(AppOptions options) : options_(options), requests_(mainQueue_, *this) {
+VexaVideoApp::VexaVideoApp(AppOptions options)
+    : options_(options),
+      pageViews_(appDataFolder() / "pageviews.log"),
+      requests_(mainQueue_, *this) {
     NotificationCenter& center = notificationCenter();
     if (options_.reachability) {
         internetReach_ = std::make_unique<FakeReachability>(center, *options_.reachability);
@@ -58,6 +62,13 @@ VexaVideoApp::VexaVideoApp(AppOptions options) : options_(options), requests_(ma
         {makePlaceholderScreen("我的空间"), kMySpaceTag, "我的", "icon_mine",
          "icon_mine_highlight"},
     };
+    // The screens' names in the page-view log.
+    const char* const names[] = {"TopListViewController", "ChannelViewController",
+                                 "LiveListViewController", "VideoListViewController",
+                                 "MySpaceViewController"};
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        tabs[i].screen->setObjectName(names[i]);
+    }
     window_ = new PhoneWindow(std::move(tabs));
     window_->shouldSelect = [this](int position) { cleanTopViewController(position); };
     window_->didSelect = [this](int position) { tabSelected(position); };
@@ -136,6 +147,11 @@ void VexaVideoApp::cleanTopViewController(int position) {
 
 void VexaVideoApp::tabSelected(int position) {
     QWidget* screen = window_->tabScreen(position);
+    if (!shownScreen_.isEmpty()) {
+        pageViews_.endLogPageView(shownScreen_.toStdString());
+    }
+    shownScreen_ = screen->objectName();
+    pageViews_.beginLogPageView(shownScreen_.toStdString());
     window_->setupTopbar(position == kMySpacePosition);
     window_->setNavigationTitle(screen->windowTitle());
     if (window_->tabTag(position) == kTopTag && screen == topList_) {

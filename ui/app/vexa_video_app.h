@@ -11,6 +11,7 @@
 
 #include "app/current_play_list.h"
 #include "app/network_alert.h"
+#include "app/page_view_log.h"
 #include "app/upgrade_policy.h"
 #include "data/async_request_delegate.h"
 #include "data/request_owner.h"
@@ -69,6 +70,8 @@ private:
     PhoneWindow* window_ = nullptr;   // owned here; deleted in the destructor
     TopListPage* topList_ = nullptr;  // owned by the window
     CurrentPlayList playList_;
+    PageViewLog pageViews_;
+    QString shownScreen_;  // the screen whose page view is open
     NetworkAlertState networkAlertState_;
     Alert networkAlertView_;
     Alert upgradeAlert_;

@@ -140,10 +140,11 @@ TEST_F(CliPlaybackTest, KilledAndCutRunsAreFinishedByTheNextRun) {
     }
     const std::string kept = cache_test::ReadCacheFile(first_segment).body;
 
-    // Every answer of the media is cut short: the download fails and stays failed, and the
-    // next run says so, until it is resumed.
+    // Every answer of the media is refused: the download fails and stays failed, and the
+    // next run says so, until it is resumed. (Answers cut short no longer do it: each retry
+    // asks for the bytes still missing, so the segment completes piece by piece.)
     SetKnobs("", "");
-    SetKnobs("/media", "cut=40000");
+    SetKnobs("/media", "status=503");
     const ProcessResult cut = Cli({"download", "run"});
     EXPECT_EQ(cut.exit_code, 3) << cut.out;
     EXPECT_NE(cut.out.find("0 done, 1 failed, 0 paused"), std::string::npos) << cut.out;
