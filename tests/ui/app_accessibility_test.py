@@ -30,16 +30,13 @@ def main():
     os.makedirs(args.screenshots, exist_ok=True)
     work = tempfile.mkdtemp(prefix="vexa-ui-e2e-")
     config = os.path.join(work, "config.json")
-    session = DesktopSession()
+    session = DesktopSession(log_folder=work)
     failures = []
     try:
         session.start([args.portal, "--media-dir", args.media, "--write-config", config],
                       os.path.join(work, "portal.log"))
         wait_for("the portal's configuration", lambda: _json(config), timeout=120)
-        session.start([args.app, "--config", config, "--data-dir", os.path.join(work, "data"),
-                       "--reachability", "wifi"], os.path.join(work, "app.log"),
-                      {"ASAN_OPTIONS": "detect_leaks=0"})
-        app = AccessibleApp("vexavideo")
+        app = _start_app(session, args.app, config, work)
 
         # The upgrade prompt comes about a second after launch; "返回" declines it.
         prompt = app.wait_find("alert", "升级提示")
@@ -66,10 +63,46 @@ def main():
         session.close()
     if failures:
         print("\n".join(failures))
+        for log in ("app.log", "xvfb.log"):
+            path = os.path.join(work, log)
+            if os.path.exists(path):
+                with open(path, encoding="utf-8", errors="replace") as file:
+                    print(f"--- {log}\n" + file.read()[-2000:])
         print(f"(logs in {work})")
         return 1
     print("every tab answered by its name")
     return 0
+
+
+def _start_app(session, binary, config, work):
+    # Under load the app's first connection to a fresh Xvfb was refused in about one run of
+    # five (Xvfb already took other connections); a second start has always connected.
+    log = os.path.join(work, "app.log")
+    for attempt in (1, 2):
+        process = session.start([binary, "--config", config, "--data-dir",
+                                 os.path.join(work, "data"), "--reachability", "wifi"], log,
+                                {"ASAN_OPTIONS": "detect_leaks=0"})
+        try:
+            wait_for("the app's window or its exit",
+                     lambda: process.poll() is not None or _on_bus(), timeout=30)
+        except SessionError:
+            pass
+        if process.poll() is None:
+            return AccessibleApp("vexavideo")
+        with open(log, encoding="utf-8", errors="replace") as file:
+            refused = "could not connect to display" in file.read()
+        if not refused or attempt == 2:
+            break
+        print("the app could not connect to the display; starting it again")
+    raise SessionError(f"vexavideo ended with status {process.poll()}")
+
+
+def _on_bus():
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    return any(desktop.getChildAtIndex(i) is not None and
+               desktop.getChildAtIndex(i).name == "vexavideo"
+               for i in range(desktop.childCount))
 
 
 def _json(path):

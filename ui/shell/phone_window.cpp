@@ -397,7 +397,8 @@ void PhoneWindow::placeBadge() {
     const QRect tab = tabBar_->tabRect(badgePosition_);
     badge_->adjustSize();
     const int width = std::max(badge_->width(), 18);
-    badge_->setGeometry(tab.right() - width - 6, 3, width, 18);
+    // At the icon's top right corner, clear of the title below it.
+    badge_->setGeometry(tab.center().x() + 6, 2, width, 18);
     badge_->raise();
 }
 

@@ -8,6 +8,7 @@ Use the system Python (/usr/bin/python3), which has the `gi` and `pyatspi` modul
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -20,17 +21,18 @@ class SessionError(RuntimeError):
 class DesktopSession:
     """Xvfb, a session bus and the accessibility bus, private to this session."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, log_folder=None):
         self.runtime = tempfile.mkdtemp(prefix="vexa-a11y-")
         os.chmod(self.runtime, 0o700)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         read_end, write_end = os.pipe()
+        xvfb_log = open(os.path.join(log_folder or self.runtime, "xvfb.log"), "ab")
         # -displayfd: Xvfb picks a free display and names it once it is ready.
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
              f"{width}x{height}x24"],
-            pass_fds=(write_end,), env=self.env, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), env=self.env, stdout=xvfb_log, stderr=xvfb_log)
         os.close(write_end)
         display = b""
         deadline = time.monotonic() + 20
@@ -42,7 +44,13 @@ class DesktopSession:
                 raise SessionError("Xvfb ended before naming its display")
             display += chunk
         os.close(read_end)
-        self.env["DISPLAY"] = ":" + display.decode().strip()
+        number = display.decode().strip()
+        self.env["DISPLAY"] = ":" + number
+        # Seen once under load: the app could not connect right after Xvfb named its display.
+        # Make sure the server takes a connection before anything is started on it.
+        wait_for(f"Xvfb to accept connections on :{number}",
+                 lambda: self.xvfb.poll() is None and _accepts(f"/tmp/.X11-unix/X{number}"),
+                 timeout=20)
         bus = subprocess.run(
             ["dbus-daemon", "--session", "--fork", f"--address=unix:path={self.runtime}/bus",
              "--print-address=1", "--print-pid=1"],
@@ -87,6 +95,17 @@ class DesktopSession:
         self.xvfb.terminate()
         self.xvfb.wait()
         shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def _accepts(path):
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.connect(path)
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
 
 
 def wait_for(what, predicate, timeout=20.0, step=0.1):
