@@ -36,11 +36,12 @@ QApplication& application() {
     static int argc = 1;
     static char name[] = "ui_shell_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    // One application object for the whole test program, whichever test comes first.
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return *existing;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return *new QApplication(argc, argv);
 }
 
 void screenshot(QWidget& widget, const std::string& name) {
