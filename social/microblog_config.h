@@ -3,6 +3,8 @@
 // the client shipped with.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vexa {
@@ -23,5 +25,11 @@ struct MicroblogConfig {
     // deployments). Empty: the system's store.
     std::string caFile;
 };
+
+// The microblog keys of the client configuration file ("microblogServiceBase",
+// "microblogAppKey", "microblogAppSecret", "microblogRedirectUri", "microblogCaFile"); absent
+// keys keep the shipped values. `path` as the portal's settings find theirs: the --config file,
+// else the default file when it exists. Throws ConfigError for a file it cannot read.
+MicroblogConfig loadMicroblogConfig(const std::optional<std::filesystem::path>& path);
 
 }  // namespace vexa

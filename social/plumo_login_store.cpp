@@ -25,41 +25,54 @@ bool PlumoLogInStore::store(const VexaPlumo& plumo) {
            defaults_.setObject(record, kPlumoAuthDataKey);
 }
 
+void SavedLogIn::applyTo(VexaPlumo& plumo) const {
+    plumo.setAccessToken(accessToken);
+    plumo.setUserID(userID);
+    plumo.setExpirationDate(expirationDate);
+}
+
 bool PlumoLogInStore::restore(VexaPlumo& plumo) {
+    const std::optional<SavedLogIn> saved = savedLogIn();
+    if (!saved) {
+        return false;
+    }
+    saved->applyTo(plumo);
+    return true;
+}
+
+std::optional<SavedLogIn> PlumoLogInStore::savedLogIn() const {
     auto record = defaults_.objectForKey(kPlumoAuthDataKey);
     if (!record || !record->is_object()) {
-        return false;
+        return std::nullopt;
     }
     auto uid = record->find("UserIDKey");
     auto expiration = record->find("ExpirationDateKey");
     if (uid == record->end() || !uid->is_string() || uid->get<std::string>().empty() ||
         expiration == record->end() || !expiration->is_number()) {
-        return false;
+        return std::nullopt;
     }
     double seconds = expiration->get<double>();
     if (!std::isfinite(seconds) || seconds < 0 ||
         seconds > std::chrono::duration_cast<std::chrono::seconds>(
                       VexaPlumo::kDistantFuture.time_since_epoch())
                       .count()) {
-        return false;
+        return std::nullopt;
     }
     auto secretText = secrets_.load(kSecretName);
     if (!secretText) {
-        return false;
+        return std::nullopt;
     }
     nlohmann::json secret = nlohmann::json::parse(*secretText, nullptr, false);
     if (!secret.is_object() || secret.value("UserIDKey", nlohmann::json()) != *uid) {
-        return false;
+        return std::nullopt;
     }
     auto token = secret.find("AccessTokenKey");
     if (token == secret.end() || !token->is_string() || token->get<std::string>().empty()) {
-        return false;
+        return std::nullopt;
     }
-    plumo.setAccessToken(token->get<std::string>());
-    plumo.setUserID(uid->get<std::string>());
-    plumo.setExpirationDate(
-        VexaPlumo::Clock::time_point(std::chrono::seconds(static_cast<long long>(seconds))));
-    return true;
+    return SavedLogIn{
+        uid->get<std::string>(), token->get<std::string>(),
+        VexaPlumo::Clock::time_point(std::chrono::seconds(static_cast<long long>(seconds)))};
 }
 
 bool PlumoLogInStore::remove() {

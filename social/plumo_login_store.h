@@ -16,6 +16,15 @@ namespace vexa {
 inline constexpr const char* kPlumoAuthDataKey = "VexaPlumoAuthData";
 inline constexpr const char* kPlumoUserDataKey = "VexaPlumoUserData";
 
+// What restoring gives the client.
+struct SavedLogIn {
+    std::string userID;
+    std::string accessToken;
+    VexaPlumo::Clock::time_point expirationDate;
+
+    void applyTo(VexaPlumo& plumo) const;
+};
+
 class PlumoLogInStore {
 public:
     // Neither is owned.
@@ -27,6 +36,9 @@ public:
     // Gives the client its token, user ID and expiration date only when all three are
     // stored and belong together; the refresh token is not restored. True when restored.
     bool restore(VexaPlumo& plumo);
+    // The same, read without a client, so it may run off the main thread (the keyring may
+    // take a while to answer).
+    std::optional<SavedLogIn> savedLogIn() const;
     bool remove();
 
     bool storeUserName(const std::string& userName);

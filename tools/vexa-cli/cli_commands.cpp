@@ -186,7 +186,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
         return PersonalListCommand(args, at, out);
     } else if (command == "login" || command == "logout" || command == "whoami" ||
                command == "share" || command == "comment" || command == "reply") {
-        return AccountCommand(args, at, LoadMicroblogConfig(config_path), out);
+        return AccountCommand(args, at, loadMicroblogConfig(config_path), out);
     } else {
         throw UsageError("unknown command '" + command + "'");
     }
