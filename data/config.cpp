@@ -33,6 +33,7 @@ const TextKey kTextKeys[] = {
     {"searchService", &DataConfig::searchService},
     {"upgradeService", &DataConfig::upgradeService},
     {"uploadPartnerService", &DataConfig::uploadPartnerService},
+    {"uploadAppStorePage", &DataConfig::uploadAppStorePage},
     {"playListAppKey", &DataConfig::playListAppKey},
     {"liveListAppKey", &DataConfig::liveListAppKey},
     {"liveSportsAppKey", &DataConfig::liveSportsAppKey},

@@ -35,6 +35,9 @@ struct DataConfig {
     // host's default port.
     std::string uploadPartnerService = "http://127.0.0.1";
     int uploadListPort = 8000;
+    // The store page of the maker's upload app, offered when it is not installed; empty
+    // offers nothing to open.
+    std::string uploadAppStorePage;
 
     // Application keys the open platform and the comment service expect in their queries.
     std::string playListAppKey = "9052716483";

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "downloads/download_network_rule.h"
 #include "downloads/download_notifications.h"
@@ -72,6 +73,15 @@ DownloadHelper& DownloadHelper::getInstance(const DownloadEnvironment& environme
         sharedInstance = new DownloadHelper(environment);
     }
     return *sharedInstance;
+}
+
+void DownloadHelper::destroyInstance() {
+    DownloadHelper* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(instanceLock());
+        instance = std::exchange(sharedInstance, nullptr);
+    }
+    delete instance;
 }
 
 DownloadHelper& DownloadHelper::getInstance() {

@@ -46,6 +46,9 @@ public:
     static DownloadHelper& getInstance(const DownloadEnvironment& environment);
     // The instance made before; throws std::logic_error when there is none yet.
     static DownloadHelper& getInstance();
+    // Ends the instance before what its environment refers to goes (the app's main queue);
+    // on the main thread, with nobody holding a reference to it.
+    static void destroyInstance();
 
     // False without a path or a title, when that path is queued already, or when the row
     // cannot be stored.

@@ -15,7 +15,13 @@
 #include "app/upgrade_policy.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
+#include "downloads/downloading.h"
+#include "downloads/free_space_check.h"
 #include "platform/services/app_data_folder.h"
+#include "platform/services/file_user_defaults.h"
+#include "platform/services/loop_main_queue.h"
+#include "social/plumo_login_store.h"
+#include "social/secret_store.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
 #include "tests/support/temp_dir.h"
@@ -87,8 +93,13 @@ protected:
     }
     VexaVideoApp& Launch(std::optional<NetworkStatus> network = NetworkStatus::ReachableViaWiFi) {
         quitStatus_.reset();
-        app_ = std::make_unique<VexaVideoApp>(
-            AppOptions{network, false, [this](int status) { quitStatus_ = status; }});
+        AppOptions options;
+        options.reachability = network;
+        options.quit = [this](int status) { quitStatus_ = status; };
+        // No keyring is asked: the saved log-in lives in the data folder's file.
+        options.keyringTimeout = std::chrono::milliseconds(0);
+        options.freeSpaceQuery = [this](const std::filesystem::path&) { return freeBytes_; };
+        app_ = std::make_unique<VexaVideoApp>(std::move(options));
         app_->launch();
         return *app_;
     }
@@ -97,8 +108,19 @@ protected:
     test::TempDir folder_{"vexa-ui"};
     portal::PortalServer portal_{portal::PortalSettings{}};
     std::unique_ptr<VexaVideoApp> app_;
-    std::optional<int> quitStatus_;  // what the app asked to end with, if it did
+    std::optional<int> quitStatus_;           // what the app asked to end with, if it did
+    std::optional<std::uint64_t> freeBytes_;  // what the disk reports as free
 };
+
+QMessageBox* alertWithText(PhoneWindow& window, const QString& text) {
+    QMessageBox* found = nullptr;
+    for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+        if (box->isVisible() && (box->text() == text || box->informativeText() == text)) {
+            found = box;
+        }
+    }
+    return found;
+}
 
 TEST_F(Shell, LaunchShowsTheFiveTabsTheTitleAndTheDailyTopList) {
     PhoneWindow& window = Launch().window();
@@ -208,6 +230,125 @@ TEST_F(Shell, NetworkAlertsShowAndOnlyTheirQuitButtonEndsTheApp) {
         EXPECT_EQ(quitStatus_, c.quit);
         EXPECT_EQ(alertTitled(window, title), nullptr) << "the alert went away";
     }
+}
+
+// The guard before each download, as the download manager calls it: below 1 GiB free with
+// a download running the user is told and the download refused; without one, refused
+// silently; at 1 GiB, allowed.
+TEST_F(Shell, TheFreeSpaceGuardWarnsOnlyWhileADownloadRuns) {
+    struct Case {
+        std::optional<std::uint64_t> freeBytes;
+        bool running;
+        bool allowed;
+        bool alert;
+    };
+    const Case cases[] = {
+        {1000000000, true, false, true},
+        {1000000000, false, false, false},
+        {kLowSpaceLimitBytes, true, true, false},
+        {std::nullopt, true, true, false},  // the figure cannot be read
+    };
+    const QString message = "剩余空间小于1G，建议您删除看过的视频，避免下载的视频被系统清空。";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.freeBytes.value_or(0) << (c.running ? " running" : ""));
+        PhoneWindow& window = Launch().window();
+        const std::string url = folder_.path() + "/running.m3u8";
+        if (c.running) {
+            Downloading record;
+            record.name = "下载中";
+            record.url = url;
+            record.status = kDownloadRunning;
+            ASSERT_TRUE(Downloading::insert(record));
+        }
+        freeBytes_ = c.freeBytes;
+        int changed = 0;
+        auto observation = NotificationCenter::defaultCenter().addObserver(
+            "notify_downloading_changed", [&](const Notification&) { ++changed; });
+        EXPECT_EQ(app_->checkFreeSpace(), c.allowed);
+        QTest::qWait(200);
+        QMessageBox* alert = alertWithText(window, message);
+        EXPECT_EQ(alert != nullptr, c.alert);
+        EXPECT_EQ(changed, c.alert ? 1 : 0) << "the download lists refresh after the warning";
+        if (alert) {
+            EXPECT_EQ(alert->buttons().size(), 1);
+            screenshot(*alert, "low_space_alert.png");
+            press(alert, "知道了");
+        }
+        if (c.running) {
+            ASSERT_TRUE(Downloading::deleteById(Downloading::getDownloadingByUrl(url)->id));
+        }
+    }
+}
+
+// A saved log-in is given back to the client only whole; a failed log-in offers to try again.
+TEST_F(Shell, TheSavedLogInComesBackWholeOrNotAtAll) {
+    const std::filesystem::path data = appDataFolder();
+    {
+        LoopMainQueue queue;
+        VexaPlumo saved(MicroblogConfig{}, nullptr, queue);
+        saved.setUserID("2110357");
+        saved.setAccessToken("token-of-2110357");
+        saved.setExpirationDate(VexaPlumo::Clock::now() + std::chrono::hours(24));
+        FileUserDefaults defaults(data / FileUserDefaults::kFileName);
+        std::unique_ptr<SecretStore> secrets =
+            openSecretStore(data / "microblog-credentials.json", std::chrono::milliseconds(0));
+        ASSERT_TRUE(PlumoLogInStore(defaults, *secrets).store(saved));
+    }
+    Launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->microblogAccount().savedLogInRead(); }, 5000));
+    EXPECT_TRUE(app_->vexaplumo().isLoggedIn());
+    EXPECT_EQ(app_->vexaplumo().userID(), "2110357");
+    EXPECT_EQ(app_->vexaplumo().accessToken(), "token-of-2110357");
+    app_.reset();
+
+    // Without "UserIDKey" the client stays logged out.
+    {
+        FileUserDefaults defaults(data / FileUserDefaults::kFileName);
+        nlohmann::json record = *defaults.objectForKey(kPlumoAuthDataKey);
+        record.erase("UserIDKey");
+        ASSERT_TRUE(defaults.setObject(record, kPlumoAuthDataKey));
+    }
+    PhoneWindow& window = Launch().window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->microblogAccount().savedLogInRead(); }, 5000));
+    EXPECT_FALSE(app_->vexaplumo().isLoggedIn());
+
+    // This window has no authorize page to show, so every log-in fails at once: the failure
+    // is told, and "重新登录" tries again.
+    app_->microblogAccount().logIn();
+    QMessageBox* failure = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (failure = alertWithText(window, "登录失败！")); }, 5000));
+    EXPECT_EQ(failure->accessibleDescription(), "alert 105");
+    screenshot(*failure, "log_in_failed.png");
+    press(failure, "重新登录");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QMessageBox* again = alertWithText(window, "登录失败！");
+            return again != nullptr && again != failure;
+        },
+        5000))
+        << "the log-in was started again";
+}
+
+// Minimising the window is the desktop's background: progress notifications stop, and on
+// coming back my space hears that its uploaded videos may have changed.
+TEST_F(Shell, BackgroundAndForeground) {
+    PhoneWindow& window = Launch().window();
+    window.selectTab(VexaVideoApp::kMySpacePosition);
+    std::vector<int> tags;
+    auto observation = NotificationCenter::defaultCenter().addObserver(
+        "refresh_uploadVideo", [&](const Notification& note) {
+            tags.push_back(std::any_cast<int>(note.userInfo.value().at("tag")));
+        });
+    window.showMinimized();
+    QTest::qWait(50);
+    EXPECT_TRUE(app_->backgroundMode());
+    EXPECT_TRUE(tags.empty());
+    window.showNormal();
+    QTest::qWait(50);
+    EXPECT_FALSE(app_->backgroundMode());
+    EXPECT_EQ(tags, (std::vector<int>{3}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data/portal_configuration.h"
 #include "engine/base/crash_guard.h"
 #include "platform/services/app_data_folder.h"
+#include "social/microblog_config.h"
 #include "ui/app/vexa_video_app.h"
 
 namespace {
@@ -73,7 +74,10 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        vexa::configurePortal(vexa::DataConfig::loadFrom(configPath));
+        const vexa::DataConfig config = vexa::DataConfig::loadFrom(configPath);
+        vexa::configurePortal(config);
+        options.uploadAppStorePage = config.uploadAppStorePage;
+        options.microblog = vexa::loadMicroblogConfig(configPath);
     } catch (const vexa::ConfigError& error) {
         std::cerr << "vexavideo: " << error.what() << "\n";
         return 1;

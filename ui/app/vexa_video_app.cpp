@@ -10,9 +10,11 @@
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
 #include "data/web_api.h"
+#include "downloads/download_helper.h"
 #include "platform/qt/toast.h"
 #include "platform/services/app_data_folder.h"
 #include "platform/services/fake_reachability.h"
+#include "platform/services/free_space.h"
 #include "platform/services/linux_reachability.h"
 #include "ui/browse/top_list_page.h"
 #include "ui/shell/phone_window.h"
@@ -43,8 +45,18 @@ std::int64_t nowSeconds() {
 }  // namespace
 
 VexaVideoApp::VexaVideoApp(AppOptions options)
-    : options_(options),
+    : options_(std::move(options)),
+      idleTimerCount_([this](bool awake) {
+          // Downloads change the count on threads of their own; the bus is the GUI thread's.
+          mainQueue_.post([this, awake] { screenAwake_.keepAwake(awake); });
+      }),
       pageViews_(appDataFolder() / "pageviews.log"),
+      freeSpace_(
+          mainQueue_, notificationCenter(), this,
+          [this](const std::string& title, const std::string& message, const std::string& button) {
+              Alert::show(window_, 0, text(title), text(message), {text(button)});
+          },
+          options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
       requests_(mainQueue_, *this) {
     NotificationCenter& center = notificationCenter();
     if (options_.reachability) {
@@ -77,12 +89,29 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     window_->settingsClicked = [this] {
         window_->pushScreen(makePlaceholderScreen("设置"), "设置");
     };
+    window_->minimizedChanged = [this](bool minimized) {
+        minimized ? didEnterBackground() : willEnterForeground();
+    };
+    // Platforms that hide or suspend whole applications say so here.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window_,
+                     [this](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
+                             didEnterBackground();
+                         } else if (state == Qt::ApplicationActive && !window_->isMinimized()) {
+                             willEnterForeground();
+                         }
+                     });
+    accountAlerts_ = std::make_unique<AccountAlerts>(
+        window_, AccountAlerts::Hooks{[this] { account_->logIn(); }, {}, {}});
 }
 
 VexaVideoApp::~VexaVideoApp() {
     mainQueue_.cancelTimer(checkUpgradeTimer_);
     requests_.detach();
     observations_.clear();
+    // Both post to the main queue and show alerts on the window: they go before either.
+    DownloadHelper::destroyInstance();
+    account_.reset();
     if (internetReach_) {
         internetReach_->stopNotifier();
     }
@@ -90,8 +119,16 @@ VexaVideoApp::~VexaVideoApp() {
 }
 
 void VexaVideoApp::launch() {
+    // The microblog client, given back its saved log-in once the keyring has answered.
+    account_ = std::make_unique<MicroblogAccount>(
+        options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},
+        mainQueue_, notificationCenter(), *accountAlerts_);
     // The core's part: schema, first-launch cleaning, downloads left running paused.
     const CoreLaunchResult core = runCoreLaunchSteps(std::cerr);
+    DownloadHelper::getInstance(
+        DownloadEnvironment{mainQueue_, notificationCenter(), *internetReach_,
+                            [this] { return freeSpace_.checkFreeSpace(); },
+                            [this](int delta) { idleTimerCount_.change(delta); }, nullptr});
     if (options_.quitWhenListed) {
         topList_->rowsShown = [](const std::vector<Video>& rows) {
             std::cout << "first " << rows.size() << " rows drawn" << std::endl;
@@ -185,7 +222,32 @@ void VexaVideoApp::updateInterfaceWithReachability() {
 void VexaVideoApp::uploadButtonClicked() {
     // The upload app is never installed on this platform: offer its store page.
     Alert::show(window_, kUploadAlertTag, "上传视频", "上传视频需要安装“Vexa拍客”,确定下载吗?",
-                {"确定", "取消"});
+                {"确定", "取消"}, [page = options_.uploadAppStorePage](int index) {
+                    if (index == 0 && !page.empty()) {
+                        QDesktopServices::openUrl(QUrl(text(page)));
+                    }
+                });
+}
+
+void VexaVideoApp::didEnterBackground() {
+    if (backgroundMode_) {
+        return;
+    }
+    backgroundMode_ = true;
+    DownloadHelper::getInstance().setBackgroundMode(true);
+}
+
+void VexaVideoApp::willEnterForeground() {
+    if (!backgroundMode_) {
+        return;
+    }
+    backgroundMode_ = false;
+    DownloadHelper::getInstance().setBackgroundMode(false);
+    // Something may have been uploaded meanwhile.
+    if (window_->selectedTab() == kMySpacePosition) {
+        notificationCenter().postNotificationName("refresh_uploadVideo", this,
+                                                  NotificationPayload{{"tag", 3}});
+    }
 }
 
 void VexaVideoApp::startCheckVersion() {

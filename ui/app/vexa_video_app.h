@@ -10,15 +10,21 @@
 #include <optional>
 
 #include "app/current_play_list.h"
+#include "app/idle_timer_count.h"
+#include "app/microblog_account.h"
 #include "app/network_alert.h"
 #include "app/page_view_log.h"
 #include "app/upgrade_policy.h"
 #include "data/async_request_delegate.h"
 #include "data/request_owner.h"
+#include "downloads/free_space_check.h"
 #include "platform/qt/alert.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/qt/screen_awake.h"
 #include "platform/services/notification_center.h"
 #include "platform/services/reachability.h"
+#include "social/microblog_config.h"
+#include "ui/app/account_alerts.h"
 
 namespace vexa {
 
@@ -32,6 +38,12 @@ struct AppOptions {
     bool quitWhenListed = false;
     // Ends the process's event loop with the status; the network alert's quit button.
     std::function<void(int status)> quit;
+    MicroblogConfig microblog;
+    std::chrono::milliseconds keyringTimeout{2000};
+    // Where the upload prompt's first button leads; empty leads nowhere.
+    std::string uploadAppStorePage;
+    // The free bytes of a folder; the machine's own when empty (tests set a figure).
+    FreeSpaceCheck::FreeSpaceQuery freeSpaceQuery;
 };
 
 class VexaVideoApp final : private AsyncRequestDelegate {
@@ -56,6 +68,21 @@ public:
     void updateInterfaceWithReachability();
     void startCheckVersion();
 
+    // The download manager's guard: true when a download may start. Any thread.
+    bool checkFreeSpace() const { return freeSpace_.checkFreeSpace(); }
+    // Activities that need the screen awake add 1 while they run. Any thread.
+    void setIdleTimerCount(int count) { idleTimerCount_.setIdleTimerCount(count); }
+    int idleTimerCount() const { return idleTimerCount_.idleTimerCount(); }
+    bool screenKeptAwake() const { return screenAwake_.isHeld(); }
+    // The microblog account; made by launch().
+    MicroblogAccount& microblogAccount() { return *account_; }
+    VexaPlumo& vexaplumo() { return account_->vexaplumo(); }
+
+    // The window was minimised or the platform hid the application, and back.
+    void didEnterBackground();
+    void willEnterForeground();
+    bool backgroundMode() const { return backgroundMode_; }
+
 private:
     void cleanTopViewController(int position);
     void tabSelected(int position);
@@ -66,6 +93,8 @@ private:
 
     const AppOptions options_;
     QtMainQueue mainQueue_;
+    ScreenAwake screenAwake_;
+    IdleTimerCount idleTimerCount_;
     std::unique_ptr<Reachability> internetReach_;
     PhoneWindow* window_ = nullptr;   // owned here; deleted in the destructor
     TopListPage* topList_ = nullptr;  // owned by the window
@@ -78,6 +107,10 @@ private:
     std::optional<UpgradeOffer> upgradeDic_;
     MainQueue::TimerId checkUpgradeTimer_ = 0;
     std::vector<NotificationCenter::Observation> observations_;
+    FreeSpaceCheck freeSpace_;
+    std::unique_ptr<AccountAlerts> accountAlerts_;  // made with the window
+    std::unique_ptr<MicroblogAccount> account_;
+    bool backgroundMode_ = false;
     RequestOwner requests_;  // last: detached before the rest goes
 };
 

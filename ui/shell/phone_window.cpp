@@ -412,4 +412,15 @@ void PhoneWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void PhoneWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && minimizedChanged) {
+        const bool was =
+            (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) != 0;
+        if (was != isMinimized()) {
+            minimizedChanged(isMinimized());
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
 }  // namespace vexa

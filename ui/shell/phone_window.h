@@ -41,6 +41,8 @@ public:
     std::function<void()> uploadClicked;
     std::function<void()> searchClicked;
     std::function<void()> settingsClicked;
+    // The window was minimised (true) or brought back (false).
+    std::function<void(bool minimized)> minimizedChanged;
 
     void selectTab(int position);
     int selectedTab() const;
@@ -68,6 +70,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildNavigationBar();

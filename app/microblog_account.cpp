@@ -1,0 +1,111 @@
+#include "app/microblog_account.h"
+
+#include <iostream>
+
+namespace vexa {
+namespace {
+
+constexpr const char* kSecretFileName = "microblog-credentials.json";
+
+}  // namespace
+
+MicroblogAccount::MicroblogAccount(MicroblogConfig config, Options options, MainQueue& mainQueue,
+                                   NotificationCenter& center, PlumoAccountPrompts& prompts)
+    : mainQueue_(mainQueue),
+      center_(center),
+      prompts_(prompts),
+      defaults_(options.dataFolder / FileUserDefaults::kFileName),
+      plumo_(std::make_unique<VexaPlumo>(std::move(config), static_cast<VexaPlumoDelegate*>(this),
+                                         mainQueue)) {
+    reading_ = std::thread([this, options, alive = std::weak_ptr<bool>(alive_)] {
+        const std::filesystem::path file = options.dataFolder / kSecretFileName;
+        std::string why;
+        std::unique_ptr<SecretStore> secrets = openSecretStore(file, options.keyringTimeout, &why);
+        std::error_code ec;
+        if (secrets->kind() == "file" && !std::filesystem::exists(file, ec)) {
+            std::clog << "vexavideo: no keyring" << (why.empty() ? "" : " (" + why + ")")
+                      << "; a microblog log-in is kept in " << file.string()
+                      << ", readable by you alone\n";
+        }
+        std::optional<SavedLogIn> saved = PlumoLogInStore(defaults_, *secrets).savedLogIn();
+        // The account waits for this thread before it goes, so `this` is alive here; the
+        // posted work checks again, as it may run after the account has gone.
+        auto shared = std::make_shared<std::unique_ptr<SecretStore>>(std::move(secrets));
+        mainQueue_.post([this, alive, shared, saved] {
+            if (alive.lock()) {
+                savedLogInArrived(std::move(*shared), saved);
+            }
+        });
+    });
+}
+
+MicroblogAccount::~MicroblogAccount() {
+    reading_.join();
+    // The client goes first: nothing it has in flight may reach the events after them.
+    plumo_.reset();
+}
+
+void MicroblogAccount::savedLogInArrived(std::unique_ptr<SecretStore> secrets,
+                                         std::optional<SavedLogIn> saved) {
+    secrets_ = std::move(secrets);
+    store_ = std::make_unique<PlumoLogInStore>(defaults_, *secrets_);
+    events_ = std::make_unique<PlumoAccountEvents>(*store_, prompts_, center_);
+    // A log-in made while the keyring was being asked wins over the one it held.
+    if (saved && !plumo_->isLoggedIn()) {
+        saved->applyTo(*plumo_);
+    }
+    for (auto& then : std::exchange(whenRead_, {})) {
+        then();
+    }
+    if (std::exchange(logInWaiting_, false)) {
+        plumo_->logIn();
+    }
+}
+
+void MicroblogAccount::logIn() {
+    if (!events_) {
+        logInWaiting_ = true;
+        return;
+    }
+    plumo_->logIn();
+}
+
+void MicroblogAccount::whenSavedLogInRead(std::function<void()> then) {
+    if (events_) {
+        then();
+    } else {
+        whenRead_.push_back(std::move(then));
+    }
+}
+
+std::optional<std::string> MicroblogAccount::userName() const {
+    return store_ ? store_->userName() : std::nullopt;
+}
+
+// Until the saved log-in is read no log-in can have started, so the events exist whenever
+// the client has something to tell.
+void MicroblogAccount::vexaplumoDidLogIn(VexaPlumo& plumo) {
+    if (events_) {
+        events_->vexaplumoDidLogIn(plumo);
+    }
+}
+
+void MicroblogAccount::vexaplumoDidLogOut(VexaPlumo& plumo) {
+    if (events_) {
+        events_->vexaplumoDidLogOut(plumo);
+    }
+}
+
+void MicroblogAccount::logInDidFailWithError(VexaPlumo& plumo, const PlumoError& error) {
+    if (events_) {
+        events_->logInDidFailWithError(plumo, error);
+    }
+}
+
+void MicroblogAccount::accessTokenInvalidOrExpired(VexaPlumo& plumo, const PlumoError& error) {
+    if (events_) {
+        events_->accessTokenInvalidOrExpired(plumo, error);
+    }
+}
+
+}  // namespace vexa

@@ -1,0 +1,72 @@
+// The application's microblog account: the client made at launch, the saved log-in given
+// back to it, and the client's events turned into stored credentials, notifications and
+// prompts. The saved log-in is read on a thread of its own, since the keyring may take a
+// while to answer; until it has been read the client is logged out and a log-in waits.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "platform/services/file_user_defaults.h"
+#include "platform/services/main_queue.h"
+#include "platform/services/notification_center.h"
+#include "social/microblog_config.h"
+#include "social/plumo_account_events.h"
+#include "social/plumo_login_store.h"
+#include "social/secret_store.h"
+#include "social/vexa_plumo.h"
+
+namespace vexa {
+
+class MicroblogAccount final : private VexaPlumoDelegate {
+public:
+    struct Options {
+        std::filesystem::path dataFolder;
+        std::chrono::milliseconds keyringTimeout{2000};
+    };
+
+    // Main thread. Neither the queue, the centre nor the prompts are owned; all must outlive
+    // the account.
+    MicroblogAccount(MicroblogConfig config, Options options, MainQueue& mainQueue,
+                     NotificationCenter& center, PlumoAccountPrompts& prompts);
+    // Waits for the reading of the saved log-in, which the keyring's time-out bounds.
+    ~MicroblogAccount() override;
+    MicroblogAccount(const MicroblogAccount&) = delete;
+    MicroblogAccount& operator=(const MicroblogAccount&) = delete;
+
+    VexaPlumo& vexaplumo() { return *plumo_; }
+    // Starts the log-in now, or once the saved log-in has been read.
+    void logIn();
+    bool savedLogInRead() const { return events_ != nullptr; }
+    // Runs once the saved log-in has been read (at once when it has been).
+    void whenSavedLogInRead(std::function<void()> then);
+    // The user's name as the service gave it at the last log-in.
+    std::optional<std::string> userName() const;
+
+private:
+    void savedLogInArrived(std::unique_ptr<SecretStore> secrets, std::optional<SavedLogIn> saved);
+
+    void vexaplumoDidLogIn(VexaPlumo& plumo) override;
+    void vexaplumoDidLogOut(VexaPlumo& plumo) override;
+    void logInDidFailWithError(VexaPlumo& plumo, const PlumoError& error) override;
+    void accessTokenInvalidOrExpired(VexaPlumo& plumo, const PlumoError& error) override;
+
+    // Owned by the main thread, apart from what the reading thread is handed at its start.
+    MainQueue& mainQueue_;
+    NotificationCenter& center_;
+    PlumoAccountPrompts& prompts_;
+    FileUserDefaults defaults_;  // thread-safe; the reading thread reads it too
+    std::unique_ptr<VexaPlumo> plumo_;
+    std::unique_ptr<SecretStore> secrets_;        // set once the saved log-in is read
+    std::unique_ptr<PlumoLogInStore> store_;      // likewise
+    std::unique_ptr<PlumoAccountEvents> events_;  // likewise
+    bool logInWaiting_ = false;
+    std::vector<std::function<void()>> whenRead_;
+    std::thread reading_;
+    const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vexa
