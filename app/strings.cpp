@@ -7,7 +7,7 @@ namespace vexa {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kStrings{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kStrings{{
     {"nw_reach_title", "网络提示"},
     {"nw_reachwan_status", "您正在使用蜂窝移动网络，继续观看将产生流量费用"},
     {"nw_noreach_title", "无法连接网络"},
@@ -15,6 +15,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kStrings{
     {"nw_canel_title", "退出"},
     {"nw_continue_title", "继续"},
     {"nw_offline_title", "继续使用"},
+    {"playfailed_title", "播放失败"},
+    {"playfailed_message", "抱歉，这个视频现在无法播放。"},
+    // %1: the engine's code for the format it cannot play.
+    {"playunsupport_message", "抱歉，暂不支持这种视频格式（%1）。"},
+    {"ok", "确定"},
 }};
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "store/database_helper.h"
 #include "store/setting.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/app_against_portal.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/portal_server.h"
 #include "ui/app/vexa_video_app.h"
@@ -78,14 +79,7 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override {
         application();
-        std::string error;
-        ASSERT_TRUE(portal_.Start(&error)) << error;
-        ASSERT_TRUE(portal::WriteClientConfig(folder_.path() + "/config.json", portal_.BaseUrl(),
-                                              portal_.upload_list_port(), &error))
-            << error;
-        configurePortal(DataConfig::load(folder_.path() + "/config.json"));
-        setAppDataFolder(folder_.path() + "/data");
-        Setting::checkDatabaseVersion();
+        ASSERT_NO_FATAL_FAILURE(test::startAppAgainstPortal(portal_, folder_.path()));
     }
     void TearDown() override {
         app_.reset();

@@ -1,6 +1,7 @@
 // vexavideo: the phone client, in a phone-shaped window.
 #include <QApplication>
 #include <QStringList>
+#include <QSurfaceFormat>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vexavideo [--config FILE] [--data-dir DIR] [--reachability wifi|cellular|none]\n"
+    "                 [--play VIDEO]\n"
     "\n"
     "The video client in a phone-shaped window.\n"
     "  --config FILE        the portal's addresses and keys (default: "
@@ -24,6 +26,7 @@ constexpr const char* kUsage =
     "$XDG_DATA_HOME/vexavideo)\n"
     "  --reachability KIND  report the network as wifi, cellular or none instead of asking the "
     "machine (for testers)\n"
+    "  --play VIDEO         open a video once launched: its id, or its detail address\n"
     "  --quit-when-listed   quit once the top list's first rows are drawn (for benchmarks)\n";
 
 int usageError(const std::string& message) {
@@ -48,7 +51,8 @@ int main(int argc, char** argv) {
             options.quitWhenListed = true;
             continue;
         }
-        if (arg != "--config" && arg != "--data-dir" && arg != "--reachability") {
+        if (arg != "--config" && arg != "--data-dir" && arg != "--reachability" &&
+            arg != "--play") {
             // Qt's own options (-platform, -style, …) pass through to QApplication.
             if (arg.starts_with("-") && !arg.starts_with("--")) {
                 continue;
@@ -63,6 +67,11 @@ int main(int argc, char** argv) {
             configPath = value;
         } else if (arg == "--data-dir") {
             dataDir = value;
+        } else if (arg == "--play") {
+            if (value.empty()) {
+                return usageError("--play needs a video id or a detail address");
+            }
+            options.playOnLaunch = value;
         } else if (value == "wifi") {
             options.reachability = vexa::NetworkStatus::ReachableViaWiFi;
         } else if (value == "cellular") {
@@ -86,6 +95,11 @@ int main(int argc, char** argv) {
         vexa::setAppDataFolder(*dataDir);
     }
 
+    // The engine's surface draws with OpenGL ES 2.0.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGLES);
+    format.setVersion(2, 0);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication application(argc, argv);
     QApplication::setApplicationName("vexavideo");
     QApplication::setApplicationDisplayName("Vexa视频");

@@ -17,6 +17,8 @@
 #include "platform/services/free_space.h"
 #include "platform/services/linux_reachability.h"
 #include "ui/browse/top_list_page.h"
+#include "ui/player/engine_player_screen.h"
+#include "ui/player/player_presenter.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/waiting_indicator.h"
@@ -101,6 +103,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
                              willEnterForeground();
                          }
                      });
+    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center);
     accountAlerts_ = std::make_unique<AccountAlerts>(
         window_, AccountAlerts::Hooks{[this] { account_->logIn(); }, {}, {}});
 }
@@ -110,6 +113,7 @@ VexaVideoApp::~VexaVideoApp() {
     requests_.detach();
     observations_.clear();
     // Both post to the main queue and show alerts on the window: they go before either.
+    players_.reset();
     DownloadHelper::destroyInstance();
     account_.reset();
     if (internetReach_) {
@@ -162,13 +166,18 @@ void VexaVideoApp::launch() {
                                       std::pair{"notify_playPre", Neighbour::kPrevious}}) {
         observations_.push_back(
             center.addObserver(name, [this, which = which](const Notification&) {
-                mainQueue_.post([this, which] {
-                    const NeighbourChoice choice = playList_.neighbour(which);
-                    if (!choice.toast.empty()) {
-                        showToast(window_, text(choice.toast));
-                    }
-                });
+                mainQueue_.post([this, which] { players_->playNeighbour(which); });
             }));
+    }
+    if (!options_.playOnLaunch.empty()) {
+        Video record;
+        const std::string& wanted = options_.playOnLaunch;
+        if (wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 10) {
+            record.videoId = std::stoi(wanted);
+        } else {
+            record.videoInfoUrl = wanted;
+        }
+        players_->play(record);
     }
 }
 
@@ -235,6 +244,9 @@ void VexaVideoApp::didEnterBackground() {
     }
     backgroundMode_ = true;
     DownloadHelper::getInstance().setBackgroundMode(true);
+    if (EnginePlayerScreen* player = players_->presentedPlayer()) {
+        player->setPaused(true);
+    }
 }
 
 void VexaVideoApp::willEnterForeground() {

@@ -29,6 +29,7 @@
 namespace vexa {
 
 class PhoneWindow;
+class PlayerPresenter;
 class TopListPage;
 
 struct AppOptions {
@@ -44,6 +45,8 @@ struct AppOptions {
     std::string uploadAppStorePage;
     // The free bytes of a folder; the machine's own when empty (tests set a figure).
     FreeSpaceCheck::FreeSpaceQuery freeSpaceQuery;
+    // A video to open once launched: a portal video id, or a video's detail address.
+    std::string playOnLaunch;
 };
 
 class VexaVideoApp final : private AsyncRequestDelegate {
@@ -63,6 +66,8 @@ public:
     MainQueue& mainQueue() { return mainQueue_; }
     NotificationCenter& notificationCenter() { return NotificationCenter::defaultCenter(); }
     CurrentPlayList& playList() { return playList_; }
+    // Resolves and presents videos for every screen.
+    PlayerPresenter& players() { return *players_; }
 
     // Part of the launch; also the tests' way to re-evaluate.
     void updateInterfaceWithReachability();
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<Reachability> internetReach_;
     PhoneWindow* window_ = nullptr;   // owned here; deleted in the destructor
     TopListPage* topList_ = nullptr;  // owned by the window
+    std::unique_ptr<PlayerPresenter> players_;
     CurrentPlayList playList_;
     PageViewLog pageViews_;
     QString shownScreen_;  // the screen whose page view is open

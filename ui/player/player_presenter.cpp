@@ -1,0 +1,127 @@
+#include "ui/player/player_presenter.h"
+
+#include "app/play_list_notifications.h"
+#include "downloads/download_helper.h"
+#include "platform/qt/toast.h"
+#include "platform/sdl/sdl_audio_output.h"
+#include "ui/player/engine_player_screen.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/waiting_screen.h"
+
+namespace vexa {
+namespace {
+
+// Said when the video after the one that ended cannot be played, instead of leaving a black
+// screen without controls.
+constexpr const char* kNextUnplayableToast = "下一个视频无法播放";
+
+}  // namespace
+
+PlayerPresenter::PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue,
+                                 CurrentPlayList& playList, NotificationCenter& center)
+    : window_(window), mainQueue_(mainQueue), playList_(playList), center_(center) {}
+
+PlayerPresenter::~PlayerPresenter() {
+    if (resolver_) {
+        resolver_->cancel();
+    }
+}
+
+VideoResolver& PlayerPresenter::newResolver() {
+    if (resolver_) {
+        resolver_->cancel();
+    }
+    resolver_ = std::make_unique<VideoResolver>(*this, mainQueue_);
+    return *resolver_;
+}
+
+void PlayerPresenter::play(const Video& record) {
+    waitingForNext_.clear();
+    newResolver().initVideo(record);
+}
+
+void PlayerPresenter::play(const LiveVideo& record) {
+    waitingForNext_.clear();
+    newResolver().initVideo(record);
+}
+
+void PlayerPresenter::playNeighbour(Neighbour which) {
+    const NeighbourChoice choice = playList_.neighbour(which);
+    if (!choice.toast.empty()) {
+        showToast(choice.toast);
+    }
+    if (!choice.target) {
+        return;
+    }
+    // A player left up after its video ended waits for this one to replace it.
+    QPointer<EnginePlayerScreen> waiting = presentedPlayer();
+    VideoResolver& resolver = newResolver();
+    waitingForNext_ = waiting;
+    if (choice.liveTarget) {
+        resolver.initVideo(*choice.liveTarget);
+    } else {
+        resolver.initVideo(*choice.target);
+    }
+}
+
+EnginePlayerScreen* PlayerPresenter::presentedPlayer() const {
+    return dynamic_cast<EnginePlayerScreen*>(window_.presented());
+}
+
+void PlayerPresenter::waitView() {
+    auto* waiting = new WaitingScreen([this] {
+        // Leaving the waiting screen abandons the preparation: whatever the resolver would
+        // still have presented stays away.
+        if (resolver_) {
+            resolver_->cancel();
+        }
+        window_.dismissPresented();
+    });
+    waiting->setObjectName("WellcomViewController");
+    window_.present(waiting, true);
+}
+
+void PlayerPresenter::showToast(const std::string& text) {
+    vexa::showToast(&window_, QString::fromStdString(text));
+}
+
+void PlayerPresenter::playVideo(const Video& record) {
+    waitingForNext_.clear();
+    center_.postNotificationName("notify_playVideo", nullptr, playVideoPayload(record));
+    if (record.m3u8File.empty()) {
+        return;
+    }
+    PlayerSettings settings;
+    settings.audio_output = SdlAudioOutput::Factory();
+    auto* screen = new EnginePlayerScreen(record, std::move(settings),
+                                          DownloadHelper::getInstance().getCatcherPtr().get());
+    QPointer<EnginePlayerScreen> guard(screen);
+    screen->setHost(
+        EnginePlayerScreen::Host{[this] { return playList_.videoList().size(); },
+                                 [this] { center_.postNotificationName("notify_playNext"); },
+                                 [this, guard] {
+                                     if (guard && window_.presented() == guard) {
+                                         window_.dismissPresented();
+                                     }
+                                 }});
+    window_.present(screen, true);
+    screen->loadVideo(record.m3u8File, record.playPosition / 1000.0);
+    screen->setFrameType(EnginePlayerScreen::kFit);
+}
+
+void PlayerPresenter::dismissPresented() {
+    waitingForNext_.clear();
+    window_.dismissPresented();
+}
+
+void PlayerPresenter::nothingToPlay(const std::string& /*reason*/) {
+    // The waiting screen stays until the user leaves it; a player that ended and waits for
+    // the next video goes, with a word of why.
+    if (waitingForNext_ && window_.presented() == waitingForNext_) {
+        waitingForNext_.clear();
+        window_.dismissPresented();
+        showToast(kNextUnplayableToast);
+    }
+}
+
+}  // namespace vexa

@@ -1,0 +1,57 @@
+// The app's side of resolving and presenting a video: the waiting screen while a record is
+// resolved, toasts, the player presented over everything in landscape (replacing one already
+// up), and dismissing. One record is resolved at a time; starting another, or leaving the
+// waiting screen, cancels the one before, so nothing it would have shown appears later.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+
+#include "app/current_play_list.h"
+#include "data/live_video.h"
+#include "data/video.h"
+#include "platform/services/main_queue.h"
+#include "platform/services/notification_center.h"
+#include "resolve/resolver_host.h"
+#include "resolve/video_resolver.h"
+
+namespace vexa {
+
+class EnginePlayerScreen;
+class PhoneWindow;
+
+class PlayerPresenter final : public ResolverHost {
+public:
+    // None is owned; all outlive the presenter. GUI thread only.
+    PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue, CurrentPlayList& playList,
+                    NotificationCenter& center);
+    ~PlayerPresenter() override;
+
+    // Resolves and plays a record, as a tapped row does.
+    void play(const Video& record);
+    void play(const LiveVideo& record);
+    // The previous or next entry of the current play list.
+    void playNeighbour(Neighbour which);
+
+    // The player presented now, if any.
+    EnginePlayerScreen* presentedPlayer() const;
+
+    void waitView() override;
+    void showToast(const std::string& text) override;
+    void playVideo(const Video& record) override;
+    void dismissPresented() override;
+    void nothingToPlay(const std::string& reason) override;
+
+private:
+    VideoResolver& newResolver();
+
+    PhoneWindow& window_;
+    MainQueue& mainQueue_;
+    CurrentPlayList& playList_;
+    NotificationCenter& center_;
+    std::unique_ptr<VideoResolver> resolver_;
+    // A player left up by the end of its video while the next one is resolved.
+    QPointer<EnginePlayerScreen> waitingForNext_;
+};
+
+}  // namespace vexa
