@@ -205,7 +205,7 @@ TEST_F(Player, SegmentsThatVanishEndInOneAlertNotAFrozenPicture) {
     QMessageBox* alert = nullptr;
     // The engine passes over failed segments for up to a minute before it gives up.
     ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = failureAlert()) != nullptr; }, 150000));
-    screenshot(window(), "player_failed.png");
+    screenshot(*alert, "player_failed.png");
     QTest::qWait(2000);
     int alerts = 0;
     for (QMessageBox* box : window().findChildren<QMessageBox*>()) {

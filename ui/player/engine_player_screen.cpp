@@ -107,9 +107,13 @@ void EnginePlayerScreen::opened(const EnginePicture::MediaFacts& facts) {
         return;
     }
     facts_ = facts;
-    if (facts_.opened) {
-        progressTimer_.start();
+    if (!facts_.opened) {
+        // Nothing could be opened (a playlist whose segments cannot be had): the engine has
+        // nothing more to say, so this is the failure it would otherwise report.
+        engineEvent(EVENT_PLAYBACK_FAILED, 0);
+        return;
     }
+    progressTimer_.start();
     setFrameType(frameType_);
 }
 
