@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "  --reachability KIND  report the network as wifi, cellular or none instead of asking the "
     "machine (for testers)\n"
     "  --play VIDEO         open a video once launched: its id, or its detail address\n"
-    "  --quit-when-listed   quit once the top list's first rows are drawn (for benchmarks)\n";
+    "  --quit-when-listed   quit once the top list's first rows are drawn (for benchmarks)\n"
+    "  --quit-when-playing  quit once a video's first picture is drawn (for benchmarks)\n";
 
 int usageError(const std::string& message) {
     std::cerr << "vexavideo: " << message << "\n" << kUsage;
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--quit-when-listed") {
             options.quitWhenListed = true;
+            continue;
+        }
+        if (arg == "--quit-when-playing") {
+            options.quitWhenPlaying = true;
             continue;
         }
         if (arg != "--config" && arg != "--data-dir" && arg != "--reachability" &&

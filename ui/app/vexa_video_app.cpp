@@ -133,6 +133,12 @@ void VexaVideoApp::launch() {
         DownloadEnvironment{mainQueue_, notificationCenter(), *internetReach_,
                             [this] { return freeSpace_.checkFreeSpace(); },
                             [this](int delta) { idleTimerCount_.change(delta); }, nullptr});
+    if (options_.quitWhenPlaying) {
+        players_->firstFrameShown = [] {
+            std::cout << "first frame drawn" << std::endl;
+            QApplication::quit();
+        };
+    }
     if (options_.quitWhenListed) {
         topList_->rowsShown = [](const std::vector<Video>& rows) {
             std::cout << "first " << rows.size() << " rows drawn" << std::endl;

@@ -37,6 +37,8 @@ struct AppOptions {
     // Quits once the first rows of the top list are drawn, printing how long that took
     // (for the start-up benchmark).
     bool quitWhenListed = false;
+    // Quits once the first picture of a video is on screen (for the first-frame benchmark).
+    bool quitWhenPlaying = false;
     // Ends the process's event loop with the status; the network alert's quit button.
     std::function<void(int status)> quit;
     MicroblogConfig microblog;

@@ -54,7 +54,12 @@ EnginePlayerScreen::EnginePlayerScreen(Video video, PlayerSettings settings,
 
     picture_ = new EnginePicture(std::move(settings), manager, this);
     picture_->engineEvent = [this](int code, std::int64_t arg) { engineEvent(code, arg); };
-    picture_->firstFrameDrawn = [this] { layoutPicture(); };
+    picture_->firstFrameDrawn = [this] {
+        layoutPicture();
+        if (firstFrameShown) {
+            firstFrameShown();
+        }
+    };
 
     music_ = new QLabel(this);
     music_->setPixmap(QIcon(":/images/music_bg").pixmap(160, 160));

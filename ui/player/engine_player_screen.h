@@ -62,6 +62,8 @@ public:
     // The picture's place inside the screen.
     QRect pictureRect() const;
     EnginePicture& picture() { return *picture_; }
+    // Runs when the first picture is on screen.
+    std::function<void()> firstFrameShown;
     // A failure alert shown by this screen (at most one ever is).
     bool failureShown() const { return failureShown_; }
 

@@ -104,6 +104,7 @@ void PlayerPresenter::playVideo(const Video& record) {
                                          window_.dismissPresented();
                                      }
                                  }});
+    screen->firstFrameShown = firstFrameShown;
     window_.present(screen, true);
     screen->loadVideo(record.m3u8File, record.playPosition / 1000.0);
     screen->setFrameType(EnginePlayerScreen::kFit);

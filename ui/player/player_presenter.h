@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "app/current_play_list.h"
@@ -32,6 +33,9 @@ public:
     void play(const LiveVideo& record);
     // The previous or next entry of the current play list.
     void playNeighbour(Neighbour which);
+
+    // Runs when a presented player draws its first picture.
+    std::function<void()> firstFrameShown;
 
     // The player presented now, if any.
     EnginePlayerScreen* presentedPlayer() const;
