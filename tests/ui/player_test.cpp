@@ -26,14 +26,18 @@
 #include "ui/app/vexa_video_app.h"
 #include "ui/player/engine_player_screen.h"
 #include "ui/player/player_presenter.h"
+#include "ui/player/system_player_screen.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/waiting_screen.h"
 
 // Fontconfig, the GL drivers, SDL's audio devices and D-Bus keep what they made until exit;
-// it is not ours to free.
+// it is not ours to free. Qt 6.4's FFmpeg media backend leaves an option dictionary behind
+// per opened stream; its frames carry no frame pointers, so only libavutil shows in the stack;
+// the engine's FFmpeg use is leak-checked by the engine's tests.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libGLX_mesa\nleak:swrast_dri\nleak:libxcb\nleak:libX11\n"
-           "leak:libSDL2\nleak:libdbus-1\n";
+           "leak:libSDL2\nleak:libdbus-1\nleak:libavutil\n"
+           "leak:libffmpegmediaplugin\n";
 }
 
 namespace vexa {
@@ -46,6 +50,7 @@ QApplication& application() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return *existing;
     }
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGLES);
     format.setVersion(2, 0);
@@ -82,7 +87,9 @@ protected:
     }
 
     PhoneWindow& window() { return app_->window(); }
-    EnginePlayerScreen* player() { return app_->players().presentedPlayer(); }
+    EnginePlayerScreen* player() {
+        return dynamic_cast<EnginePlayerScreen*>(app_->players().presentedPlayer());
+    }
     bool waiting() { return dynamic_cast<WaitingScreen*>(window().presented()) != nullptr; }
     // The first video of the home channel, as its row gives it.
     Video homeVideo(int which = 0) {
@@ -214,6 +221,36 @@ TEST_F(Player, SegmentsThatVanishEndInOneAlertNotAFrozenPicture) {
     EXPECT_EQ(alerts, 1);
     alert->buttons().front()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window().presented() == nullptr; }, 5000));
+}
+
+// A programme on air: its stream address goes to the platform player; when that player fails
+// on it, the engine's screen takes the same video over.
+TEST_F(Player, ALiveProgrammePlaysOnThePlatformPlayerAndTheEngineTakesOverItsFailure) {
+    Video programme;
+    programme.title = "新闻直播间";
+    programme.rid = 1;
+    programme.endTime = Date(std::chrono::seconds(1));  // ended before its stream ends
+    app_->players().play(programme);
+    SystemPlayerScreen* platform = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (platform = dynamic_cast<SystemPlayerScreen*>(window().presented())); },
+        20000));
+    EXPECT_TRUE(platform->video().m3u8File.starts_with("http://"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform->framesShown() >= 10; }, 30000))
+        << "the stream plays";
+    const QImage frame = platform->lastFrame();
+    EXPECT_GT(frame.width(), 0);
+    frame.save(VEXA_SCREENSHOTS "/live_platform_frame.png");
+    screenshot(window(), "live_platform.png");
+    QTest::keyClick(platform, Qt::Key_Escape);
+    EXPECT_EQ(window().presented(), nullptr);
+
+    portal::Knob failing;
+    failing.status = 503;
+    portal_.knobs().Set(portal::KnobSetting{"/hls/", failing});
+    app_->players().play(programme);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player() != nullptr; }, 30000))
+        << "the engine's screen replaced the platform player";
 }
 
 }  // namespace

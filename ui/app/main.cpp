@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
         vexa::setAppDataFolder(*dataDir);
     }
 
+    // Streams go to Qt Multimedia's FFmpeg backend, unless the user chose another.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    }
     // The engine's surface draws with OpenGL ES 2.0.
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGLES);

@@ -17,8 +17,8 @@
 #include "platform/services/free_space.h"
 #include "platform/services/linux_reachability.h"
 #include "ui/browse/top_list_page.h"
-#include "ui/player/engine_player_screen.h"
 #include "ui/player/player_presenter.h"
+#include "ui/player/player_screen.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/waiting_indicator.h"
@@ -250,7 +250,7 @@ void VexaVideoApp::didEnterBackground() {
     }
     backgroundMode_ = true;
     DownloadHelper::getInstance().setBackgroundMode(true);
-    if (EnginePlayerScreen* player = players_->presentedPlayer()) {
+    if (PlayerScreen* player = players_->presentedPlayer()) {
         player->setPaused(true);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/qt/toast.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "ui/player/engine_player_screen.h"
+#include "ui/player/system_player_screen.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/waiting_screen.h"
 
@@ -54,7 +55,7 @@ void PlayerPresenter::playNeighbour(Neighbour which) {
         return;
     }
     // A player left up after its video ended waits for this one to replace it.
-    QPointer<EnginePlayerScreen> waiting = presentedPlayer();
+    QPointer<PlayerScreen> waiting = presentedPlayer();
     VideoResolver& resolver = newResolver();
     waitingForNext_ = waiting;
     if (choice.liveTarget) {
@@ -64,8 +65,8 @@ void PlayerPresenter::playNeighbour(Neighbour which) {
     }
 }
 
-EnginePlayerScreen* PlayerPresenter::presentedPlayer() const {
-    return dynamic_cast<EnginePlayerScreen*>(window_.presented());
+PlayerScreen* PlayerPresenter::presentedPlayer() const {
+    return dynamic_cast<PlayerScreen*>(window_.presented());
 }
 
 void PlayerPresenter::waitView() {
@@ -86,24 +87,33 @@ void PlayerPresenter::showToast(const std::string& text) {
 }
 
 void PlayerPresenter::playVideo(const Video& record) {
+    present(record, record.m3u8File.starts_with("http"));
+}
+
+void PlayerPresenter::present(const Video& record, bool platformPlayer) {
     waitingForNext_.clear();
     center_.postNotificationName("notify_playVideo", nullptr, playVideoPayload(record));
     if (record.m3u8File.empty()) {
         return;
     }
-    PlayerSettings settings;
-    settings.audio_output = SdlAudioOutput::Factory();
-    auto* screen = new EnginePlayerScreen(record, std::move(settings),
-                                          DownloadHelper::getInstance().getCatcherPtr().get());
-    QPointer<EnginePlayerScreen> guard(screen);
-    screen->setHost(
-        EnginePlayerScreen::Host{[this] { return playList_.videoList().size(); },
-                                 [this] { center_.postNotificationName("notify_playNext"); },
-                                 [this, guard] {
-                                     if (guard && window_.presented() == guard) {
-                                         window_.dismissPresented();
-                                     }
-                                 }});
+    PlayerScreen* screen = nullptr;
+    if (platformPlayer) {
+        screen = new SystemPlayerScreen(record);
+    } else {
+        PlayerSettings settings;
+        settings.audio_output = SdlAudioOutput::Factory();
+        screen = new EnginePlayerScreen(record, std::move(settings),
+                                        DownloadHelper::getInstance().getCatcherPtr().get());
+    }
+    QPointer<PlayerScreen> guard(screen);
+    screen->setHost(PlayerScreen::Host{[this] { return playList_.videoList().size(); },
+                                       [this] { center_.postNotificationName("notify_playNext"); },
+                                       [this, guard] {
+                                           if (guard && window_.presented() == guard) {
+                                               window_.dismissPresented();
+                                           }
+                                       },
+                                       [this](const Video& again) { present(again, false); }});
     screen->firstFrameShown = firstFrameShown;
     window_.present(screen, true);
     screen->loadVideo(record.m3u8File, record.playPosition / 1000.0);

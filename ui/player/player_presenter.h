@@ -18,7 +18,7 @@
 
 namespace vexa {
 
-class EnginePlayerScreen;
+class PlayerScreen;
 class PhoneWindow;
 
 class PlayerPresenter final : public ResolverHost {
@@ -38,7 +38,7 @@ public:
     std::function<void()> firstFrameShown;
 
     // The player presented now, if any.
-    EnginePlayerScreen* presentedPlayer() const;
+    PlayerScreen* presentedPlayer() const;
 
     void waitView() override;
     void showToast(const std::string& text) override;
@@ -48,6 +48,8 @@ public:
 
 private:
     VideoResolver& newResolver();
+    // The engine's screen for local paths, the platform's for stream addresses.
+    void present(const Video& record, bool platformPlayer);
 
     PhoneWindow& window_;
     MainQueue& mainQueue_;
@@ -55,7 +57,7 @@ private:
     NotificationCenter& center_;
     std::unique_ptr<VideoResolver> resolver_;
     // A player left up by the end of its video while the next one is resolved.
-    QPointer<EnginePlayerScreen> waitingForNext_;
+    QPointer<PlayerScreen> waitingForNext_;
 };
 
 }  // namespace vexa

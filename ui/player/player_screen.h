@@ -1,0 +1,102 @@
+// What both player screens share: the record being played, the minimal overlay (back, title,
+// position, buffering), the 0.2 s progress timer, the keys, closing with the position kept,
+// and what follows the end (the next entry of the play list, or the screen goes). The engine
+// and the platform player fill in the media.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "data/video.h"
+
+class QLabel;
+class QToolButton;
+
+namespace vexa {
+
+class PlayerScreen : public QWidget {
+public:
+    static constexpr int kFailureAlertTag = 201;
+
+    // What the screen asks of the application around it.
+    struct Host {
+        // Entries in the current play list.
+        std::function<size_t()> playListSize;
+        // The next entry of the play list, once this screen has closed its media.
+        std::function<void()> playNext;
+        // Takes the screen away (it is deleted later).
+        std::function<void()> dismiss;
+        // Plays the record again with the engine (after the platform player failed).
+        std::function<void(const Video&)> playVideoNative;
+    };
+
+    void setHost(Host host) { host_ = std::move(host); }
+
+    // Opens `path` at `startSeconds`; the overlay goes on top.
+    virtual void loadVideo(const std::string& path, double startSeconds) = 0;
+    virtual void setFrameType(int frameType) { frameType_ = frameType; }
+    int frameType() const { return frameType_; }
+    virtual void setPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
+    virtual void seekTo(double seconds) = 0;
+    // Ends the playback: with `continueWithNext` and a play list of more than one entry the
+    // screen stays up for the next video, else it goes. Runs once.
+    void finish(bool continueWithNext = false);
+
+    const Video& video() const { return video_; }
+    virtual double duration() const = 0;
+    // Seconds, as of the last progress tick; -2.0 while not known.
+    virtual double mediaPosition() const = 0;
+    bool mediaClosed() const { return closing_; }
+    // A failure alert shown by this screen (at most one ever is).
+    bool failureShown() const { return failureShown_; }
+    // Runs when the first picture is on screen.
+    std::function<void()> firstFrameShown;
+
+protected:
+    PlayerScreen(Video video, QWidget* parent);
+
+    // The progress timer's tick, unless paused or closing.
+    virtual void updateProgress() = 0;
+    // Closes the media and keeps the position of `video()`; called once.
+    virtual void closeMedia() = 0;
+    // Lays the picture out in the screen's current size.
+    virtual void layoutMedia() {}
+
+    void startProgressTimer() { progressTimer_.start(); }
+    void showPosition(double position, double duration);
+    // 100 hides it.
+    void showBufferProgress(int percent);
+    void movieClose();
+    void showFailure(const QString& message);
+    void placeOverlay();
+    const Host& host() const { return host_; }
+
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    bool closing_ = false;
+    bool failureShown_ = false;
+
+private:
+    const Video video_;
+    Host host_;
+    QWidget* topBar_;
+    QToolButton* back_;
+    QLabel* title_;
+    QLabel* positionLabel_;
+    QLabel* buffering_;
+    QTimer progressTimer_;
+    double lastPosition_ = 0;
+    int frameType_ = 0;
+    bool paused_ = false;
+    bool finished_ = false;
+};
+
+// The playlist a portal video was given for this playback: not a download (kept under
+// "__ignore"), not a ".mp4" file of the user's, not a stream address.
+bool isTemporaryPlaylist(const std::string& path);
+
+}  // namespace vexa
