@@ -96,6 +96,9 @@ private:
     bool PlayedOut() const;
     void SeekTo(int64_t target_us);
     bool SeekStream(int64_t target_us);
+    // From here on, pictures and sound before target_us (stream time) are decoded but not
+    // played: a seek lands on the keyframe before its target and shows from the target.
+    void SkipUntil(int64_t target_us);
     void FlushQueues();
     void SetOpened(int value);
     void CloseComponents();
@@ -124,6 +127,8 @@ private:
     bool SetUpDrawing(int pixel_format);
     void PresentFrame(AVFrame* frame);
     double FrameTime(AVFrame* frame);
+    // A picture before the target of the latest start or seek, not to be shown.
+    bool SkipsFrame(const AVFrame* frame);
     void PaceFrame(double frame_time);
     void ServeCapture(const AVFrame* frame);
 
@@ -207,6 +212,12 @@ private:
     std::atomic<double> first_video_time_{kNoTime};
     std::atomic<double> first_audio_time_{kNoTime};
     std::atomic<int> pictureless_count_{0};
+    // Stream times (seconds) before which decoded pictures and audio packets are dropped
+    // after a start position or seek; NaN when nothing is skipped. Set by the reader before
+    // the flush markers go out; cleared by the video thread and the audio callback when
+    // they reach the target.
+    std::atomic<double> video_skip_until_{kNoTime};
+    std::atomic<double> audio_skip_until_{kNoTime};
     std::atomic<int64_t> reference_us_{0};  // wall clock at which media time 0 is due
     std::atomic<double> audio_clock_{0};
     std::atomic<double> position_clock_{0};

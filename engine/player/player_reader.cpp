@@ -138,8 +138,12 @@ void PlayerCore::Read() {
     }
     if (final_result > 0) {
         if (start_us_ != AV_NOPTS_VALUE) {
-            SeekStream(start_us_ +
-                       (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0));
+            const int64_t target =
+                start_us_ + (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0);
+            SkipUntil(target);
+            if (!settings_.decode_to_start) {
+                SeekStream(target);
+            }
         }
         SetOpened(1);
         Event(EVENT_PLAYING, 0);
@@ -250,6 +254,7 @@ void PlayerCore::ReadLoop() {
             const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
             // The count only goes up when flush markers follow, or it would never settle.
             if (SeekStream(seek_target_us_.load() + start)) {
+                SkipUntil(seek_target_us_.load() + start);
                 settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
                 audio_drained_.store(false);
                 video_drained_.store(false);
@@ -319,6 +324,12 @@ void PlayerCore::ReadLoop() {
         }
     }
     av_packet_free(&packet);
+}
+
+void PlayerCore::SkipUntil(int64_t target_us) {
+    const double target = static_cast<double>(target_us) / AV_TIME_BASE;
+    video_skip_until_.store(HasVideo() ? target : kNoTime);
+    audio_skip_until_.store(HasAudio() ? target : kNoTime);
 }
 
 bool PlayerCore::SeekStream(int64_t target_us) {

@@ -189,11 +189,14 @@ void SourceClose(void* user, const char* url) {
     static_cast<PlaylistHandle*>(user)->player->SourceClose(url);
 }
 
+// Opens a core on a segment's URL; start_seconds above 0 is a place inside the segment.
 PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_seconds) {
     const char* subtitle =
         handle->options.subtitle_path.empty() ? nullptr : handle->options.subtitle_path.c_str();
+    PlayerSettings settings = handle->options.settings;
+    settings.decode_to_start = start_seconds > 0 && handle->player->SegmentsStartOnKeyframes();
     return player_open(url, start_seconds, subtitle, handle->target, &handle->sink, &handle->source,
-                       handle->options.settings);
+                       settings);
 }
 
 // Takes the core out of the handle and closes it; its events may still reach the handle

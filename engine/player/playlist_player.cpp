@@ -337,8 +337,14 @@ bool CPlaylistPlayer::PositionToSegment(int64_t t, int* index, int64_t* offset) 
     return last != from;
 }
 
+bool CPlaylistPlayer::SegmentsStartOnKeyframes() const {
+    return parser_ && parser_->GetKind() == PLAYLIST_KIND_M3U8 && !seek_by_url_;
+}
+
 bool CPlaylistPlayer::NeedsReopen(int64_t, int index, int64_t) {
-    return seek_by_url_ || (catcher_ && catcher_->FindItem(index));
+    // Every segment can be played from anywhere: one the download has not reached yet
+    // gets its item when it is prepared, and the catcher fetches it first.
+    return catcher_ && index >= 0 && index < segment_count_;
 }
 
 void CPlaylistPlayer::DropPendingStartStream(int index) {

@@ -117,6 +117,9 @@ public:
     // The segment the core reads.
     int CurrentIndex();
     bool IsStopped() const { return stopped_.load(); }
+    // Whether every segment is a short stream that begins on a keyframe (an M3U8 playlist's
+    // transport streams): a place inside one is reached by decoding from its start.
+    bool SegmentsStartOnKeyframes() const;
 
     // Prepares the following segment when the current one has less than
     // kPrepareNextBeforeEndMs left, so its download starts early. The control thread calls

@@ -88,7 +88,12 @@ int PlayThenSeek(PlaylistSessionOptions options, double seconds,
     }
     playlist_seek(session->handle(), seconds);
     if (!log->WaitFor(EVENT_SEEK_DONE, 20s, 0) || !log->WaitFor(EVENT_END_OF_MEDIA, 30s)) {
-        ADD_FAILURE() << "the seek or the end did not come";
+        std::string dump;
+        for (const EngineEvent& e : log->Events()) {
+            dump += std::to_string(e.code) + "/" + std::to_string(e.value) + " ";
+        }
+        ADD_FAILURE() << "the seek or the end did not come: " << dump << " frames "
+                      << target.Md5s().size();
         return -1;
     }
     return TailStart(expected, target.Md5s());
@@ -207,12 +212,37 @@ TEST_F(PlaylistPlayerTest, SeekAcrossSegmentsPlaysOnFromTheTarget) {
     EXPECT_LE(landed, 10.0);
 
     ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
-    // The new core played from the keyframe at or before 7 s (frames 150 to 175 at 25 fps)
-    // to the end, exactly as ffmpeg decodes the same frames.
-    const int start = TailStart(expected, target_.Md5s());
-    EXPECT_GE(start, 150);
-    EXPECT_LE(start, 175);
+    // The new core decoded from the keyframe before 7 s and showed from frame 175 (7.0 s at
+    // 25 fps) to the end, exactly as ffmpeg decodes the same frames.
+    EXPECT_EQ(TailStart(expected, target_.Md5s()), 175);
     EXPECT_LE(playlist_position(session->handle()), 10.0);
+}
+
+// A seek to a segment the download has not reached is carried out: the catcher jumps its
+// download there, the seek reports its start and end, and playback goes on from the target.
+TEST_F(PlaylistPlayerTest, SeekToASegmentNotDownloadedYetJumpsTheDownloadThere) {
+    WebServerOptions options;
+    options.document_root = root_;
+    options.kbytes_per_second = 100;  // about two seconds per segment
+    server_ = std::make_unique<WebServerFixture>(options);
+    const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+
+    EventLog log;
+    const int start = PlayThenSeek(UnpacedSession(Url("/hls/vod/index.m3u8"), cache_.path()), 8.5,
+                                   expected, &log);
+    EXPECT_EQ(CountEvents(log, EVENT_SEEK_DONE, 1), 1u);
+    EXPECT_EQ(CountEvents(log, EVENT_SEEK_DONE, 0), 1u);
+    EXPECT_EQ(CountEvents(log, EVENT_OPEN_FAILED), 0u);
+    // The first frame shown is the first at or after 8.5 s: frame 213 (8.52 s).
+    EXPECT_EQ(start, 213);
+    // The last segment was fetched before the ones the seek jumped over.
+    const std::vector<std::string> requests = server_->AccessLog();
+    const auto first = [&](const std::string& name) {
+        return std::find_if(requests.begin(), requests.end(), [&](const std::string& line) {
+            return line.find(name) != std::string::npos;
+        });
+    };
+    EXPECT_LT(first("seg004.ts"), first("seg003.ts"));
 }
 
 TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistStartsInTheRightSegment) {
@@ -221,9 +251,9 @@ TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistStartsInTheRightSegment) {
     ASSERT_NE(session, nullptr);
     playlist_play(session->handle());
     ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    // The first frame at or after 4.5 s (frame 113, 4.52 s), and every one after it.
     const int start = TailStart(expected, target_.Md5s());
-    EXPECT_GE(start, 100);  // segment 2 begins at 4 s
-    EXPECT_LE(start, 113);
+    EXPECT_EQ(start, 113);
     EXPECT_EQ(target_.Md5s().size(), expected.size() - static_cast<size_t>(start));
 }
 
@@ -363,8 +393,7 @@ TEST_F(PlaylistPlayerTest, CachedPlaylistSeeksWithTheNetworkOff) {
     EventLog offline_log;
     const int start =
         PlayThenSeek(UnpacedSession(url, cache_.path(), true), 7.0, expected, &offline_log);
-    EXPECT_GE(start, 150);
-    EXPECT_LE(start, 175);
+    EXPECT_EQ(start, 175);
     EXPECT_EQ(CountEvents(offline_log, EVENT_OPEN_FAILED), 0u);
 }
 
@@ -601,10 +630,9 @@ TEST(PlaylistSeekByUrlTest, FlvSegmentsPlayInTurnAndASeekLandsInALaterOne) {
     EventLog log;
     const int start =
         PlayThenSeek(UnpacedSession(playlist_path, served.path()), 9.0, expected, &log);
-    // Segment 2 begins at 8 s and has a keyframe every second: the new core starts at the
-    // one at 9 s (frame 25 of that segment) at the latest.
-    EXPECT_GE(start, 200);
-    EXPECT_LE(start, 225);
+    // Segment 2 begins at 8 s and has a keyframe every second: the new core seeks to the
+    // one at 9 s and shows from there (frame 25 of that segment).
+    EXPECT_EQ(start, 225);
 }
 
 }  // namespace
