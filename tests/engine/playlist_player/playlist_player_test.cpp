@@ -245,6 +245,32 @@ TEST_F(PlaylistPlayerTest, SeekToASegmentNotDownloadedYetJumpsTheDownloadThere) 
     EXPECT_LT(first("seg004.ts"), first("seg003.ts"));
 }
 
+// Playing a playlist from start to end asks for each of its files once: the probe's look
+// at the first bytes, preparing the next segment early and switching to it cost no
+// request of their own.
+TEST_F(PlaylistPlayerTest, EachSegmentIsRequestedOnceWhilePlaying) {
+    WebServerOptions options;
+    options.document_root = root_;
+    options.kbytes_per_second = 400;  // the download stays close ahead of playback
+    server_ = std::make_unique<WebServerFixture>(options);
+    auto session = Open("hls/vod/index.m3u8", false);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 60s));
+    EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
+    const std::vector<std::string> requests = server_->AccessLog(6);
+    for (const std::string name :
+         {"index.m3u8", "seg000.ts", "seg001.ts", "seg002.ts", "seg003.ts", "seg004.ts"}) {
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [&](const std::string& line) {
+                                    return line.find("/" + name) != std::string::npos;
+                                }),
+                  1)
+            << name << "\n"
+            << ::testing::PrintToString(requests);
+    }
+}
+
 TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistStartsInTheRightSegment) {
     const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
     auto session = Open("hls/vod/index.m3u8", true, 4.5);
