@@ -249,7 +249,10 @@ void FailSwitch(PlaylistHandle* handle) {
 void NextSegment(PlaylistHandle* handle) {
     SegmentInfo next;
     if (handle->player->NextSegmentUrl(&next) != 1) {
-        if (!handle->player->IsStopped()) {
+        if (handle->player->RestFailed()) {
+            // What could be played has been: the playlist ends as it does after its last.
+            Notify(handle, EVENT_END_OF_MEDIA, 0);
+        } else if (!handle->player->IsStopped()) {
             FailSwitch(handle);
         }
         return;

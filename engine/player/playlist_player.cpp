@@ -201,6 +201,7 @@ int CPlaylistPlayer::NextSegmentUrl(SegmentInfo* out) {
         if (!AddFailureLocked(index, out->duration)) {
             return -2;
         }
+        rest_failed_ = index == segment_count_ - 1;
     }
     return 0;
 }
@@ -335,6 +336,11 @@ bool CPlaylistPlayer::PositionToSegment(int64_t t, int* index, int64_t* offset) 
     *index = last;
     *offset = std::max<int64_t>(0, t - segment.start);
     return last != from;
+}
+
+bool CPlaylistPlayer::RestFailed() {
+    OsMutexLock hold(&lock_);
+    return rest_failed_;
 }
 
 bool CPlaylistPlayer::SegmentsStartOnKeyframes() const {
@@ -502,6 +508,7 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
             pending_ = PlaylistSegment{};
             switching_ = false;
             played_out_ = false;
+            rest_failed_ = false;
         }
         item = current_item_;
         splitter = current_splitter_;
@@ -808,7 +815,7 @@ bool CPlaylistPlayer::MarkSegmentEnded() {
     OsMutexLock hold(&lock_);
     played_out_ = true;
     current_.local_position = current_.start + current_.duration - base_.start - base_.start_offset;
-    return current_.index >= segment_count_ - 1;
+    return current_.index >= segment_count_ - 1 || rest_failed_;
 }
 
 int64_t CPlaylistPlayer::UpdateDuration(int64_t duration_ms) {

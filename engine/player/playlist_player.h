@@ -117,6 +117,8 @@ public:
     // The segment the core reads.
     int CurrentIndex();
     bool IsStopped() const { return stopped_.load(); }
+    // No segment follows the current one because all that do failed (and were passed over).
+    bool RestFailed();
     // Whether every segment is a short stream that begins on a keyframe (an M3U8 playlist's
     // transport streams): a place inside one is reached by decoding from its start.
     bool SegmentsStartOnKeyframes() const;
@@ -180,13 +182,16 @@ private:
     bool seek_by_url_ = false;
 
     mutable pthread_mutex_t lock_;
-    int64_t total_duration_ = 0;       // guarded by lock_
-    bool switching_ = false;           // guarded by lock_
-    bool running_on_ = false;          // guarded by lock_
-    pthread_cond_t run_on_ended_;      // with lock_: signalled when running_on_ clears
-    bool played_out_ = false;          // guarded by lock_: the core's stream ended (304)
-    int state_ = EVENT_OPENING;        // guarded by lock_
-    RefPtr<CCatchItem> current_item_;  // guarded by lock_
+    int64_t total_duration_ = 0;   // guarded by lock_
+    bool switching_ = false;       // guarded by lock_
+    bool running_on_ = false;      // guarded by lock_
+    pthread_cond_t run_on_ended_;  // with lock_: signalled when running_on_ clears
+    bool played_out_ = false;      // guarded by lock_: the core's stream ended (304)
+    // Guarded by lock_: every segment after the current one failed, within the run that is
+    // passed over, so the current stream's end is the playlist's.
+    bool rest_failed_ = false;
+    int state_ = EVENT_OPENING;                          // guarded by lock_
+    RefPtr<CCatchItem> current_item_;                    // guarded by lock_
     std::shared_ptr<SegmentSplitter> current_splitter_;  // guarded by lock_
     RefPtr<CCatchItem> pending_item_;                    // guarded by lock_
     std::shared_ptr<SegmentSplitter> pending_splitter_;  // guarded by lock_
