@@ -92,6 +92,8 @@ private:
     void ReadLoop();
     bool QueuesFull() const;
     bool QueuesStarved() const;
+    // The media time every played stream has queued (the least of them), in seconds.
+    double BufferedSeconds() const;
     void UpdateBuffering(bool ended);
     bool PlayedOut() const;
     void SeekTo(int64_t target_us);
@@ -202,7 +204,9 @@ private:
     bool last_paused_ = true;
     bool end_of_input_ = false;
     int last_buffer_level_ = -1;
-    bool sent_final_event_ = false;  // 304 or 305 went out
+    double buffer_seconds_ = 0;          // media time that ends buffering
+    bool buffered_since_start_ = false;  // buffering after this is a stall
+    bool sent_final_event_ = false;      // 304 or 305 went out
 
     // Clocks and alignment, shared by the reader, the audio callback and the video
     // thread: atomics.

@@ -125,7 +125,9 @@ bool PlayerCore::VideoWaits() {
         wake_->WaitPast(seen, -1);
         return true;
     }
-    if (buffering_.load()) {
+    // The first picture after an open or a seek is shown as soon as it is decoded; the
+    // ones after it wait until enough is buffered to play on.
+    if (buffering_.load() && !std::isnan(first_video_time_.load())) {
         wake_->WaitPast(seen, -1);
         return true;
     }

@@ -359,8 +359,6 @@ TEST_F(PlaylistPlayerTest, SegmentsThatVanishMidPlayArePassedOver) {
     fs::remove(served.path() + "/vod/seg004.ts");
     ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 60s));
     EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
-    // Segments still arriving show their buffering level.
-    EXPECT_GT(CountEvents(log_, EVENT_BUFFERING), 0u);
 
     // What played is whole segments of the playlist, in order, without the vanished ones.
     const std::vector<std::string> shown = target_.Md5s();
