@@ -420,8 +420,8 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
     status_ = CATCH_DOWNLOADING;
     commands_.Acknowledge(start_ticket);
 
-    int current = 0;
-    RefPtr<CCatchItem> current_item = CreateItem(0);
+    int current = std::clamp(first_segment_.load(), 0, std::max(0, parser_->GetSegmentCount() - 1));
+    RefPtr<CCatchItem> current_item = CreateItem(current);
     float previous_progress = 0;
     if (current_item) {
         current_item->StartFetch();

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -462,6 +463,7 @@ PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, d
     handle->player->SetManager(manager);
     handle->player->SetCacheDir(options.cache_dir.c_str());
     handle->player->SetMode(mode);
+    handle->player->SetStartPosition(static_cast<int64_t>(std::max(0.0, start_seconds) * 1000));
     handle->sink = EventSink{&HandleEvent, handle};
     handle->source.user = handle;
     handle->source.open = &SourceOpen;

@@ -109,6 +109,12 @@ int CPlaylistPlayer::OpenPlaylist(const char* url) {
         catcher_->SetSeekByUrl(true);
     }
     catcher_->SetMode(mode_.load());
+    if (start_position_ms_ > 0) {
+        int index = 0;
+        int64_t offset = 0;
+        PositionToSegment(start_position_ms_, &index, &offset);
+        catcher_->SetFirstSegment(index);
+    }
     catcher_->Start();
     stopped_ = false;
     return 1;

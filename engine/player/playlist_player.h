@@ -70,6 +70,9 @@ public:
     void SetCacheDir(const char* dir);
     // 1, or 0 when the playlist cannot be acquired.
     virtual int OpenPlaylist(const char* url);
+    // Where playback will begin (ms), so that the download begins there; before
+    // OpenPlaylist.
+    void SetStartPosition(int64_t ms) { start_position_ms_ = ms; }
     virtual void ClosePlaylist();
     virtual void StopReading();
     virtual void SetMode(int mode);
@@ -178,6 +181,7 @@ private:
     int catch_id_ = -1;
     int segment_count_ = 0;
     std::string cache_dir_;
+    int64_t start_position_ms_ = 0;
     std::string seek_mode_;
     bool seek_by_url_ = false;
 

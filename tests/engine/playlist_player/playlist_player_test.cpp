@@ -283,6 +283,28 @@ TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistStartsInTheRightSegment) {
     EXPECT_EQ(target_.Md5s().size(), expected.size() - static_cast<size_t>(start));
 }
 
+// Resuming inside the playlist downloads from the segment it resumes in: the first segment
+// asked for is that one, not the playlist's first.
+TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistDownloadsFromThere) {
+    WebServerOptions options;
+    options.document_root = root_;
+    options.kbytes_per_second = 100;
+    server_ = std::make_unique<WebServerFixture>(options);
+    auto session = Open("hls/vod/index.m3u8", true, 7.0);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    std::vector<std::string> segments;
+    for (const std::string& line : server_->AccessLog(3)) {
+        if (line.find(".ts ") != std::string::npos) {
+            segments.push_back(line);
+        }
+    }
+    ASSERT_FALSE(segments.empty());
+    EXPECT_NE(segments.front().find("/seg003.ts "), std::string::npos)
+        << ::testing::PrintToString(segments);
+}
+
 TEST_F(PlaylistPlayerTest, AMissingMiddleSegmentIsPassedOver) {
     TempDir served("vexa-plplayer-root");
     fs::copy(MediaPath("hls/vod"), served.path() + "/vod");
