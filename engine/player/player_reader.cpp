@@ -364,6 +364,8 @@ void PlayerCore::SkipUntil(int64_t target_us) {
     const double target = static_cast<double>(target_us) / AV_TIME_BASE;
     video_skip_until_.store(HasVideo() ? target : kNoTime);
     audio_skip_until_.store(HasAudio() ? target : kNoTime);
+    // Until the first picture or sound at the target plays, the position is the target.
+    position_clock_.store(target);
 }
 
 bool PlayerCore::SeekStream(int64_t target_us) {

@@ -190,12 +190,16 @@ void SourceClose(void* user, const char* url) {
     static_cast<PlaylistHandle*>(user)->player->SourceClose(url);
 }
 
-// Opens a core on a segment's URL; start_seconds above 0 is a place inside the segment.
-PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_seconds) {
+// Opens a core on a segment's URL; start_seconds above 0 is a place inside the stream, which
+// is reached by decoding from the stream's start when it begins on a keyframe shortly
+// before (`from_keyframe`, or any segment of a playlist whose segments all do).
+PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_seconds,
+                     bool from_keyframe = false) {
     const char* subtitle =
         handle->options.subtitle_path.empty() ? nullptr : handle->options.subtitle_path.c_str();
     PlayerSettings settings = handle->options.settings;
-    settings.decode_to_start = start_seconds > 0 && handle->player->SegmentsStartOnKeyframes();
+    settings.decode_to_start =
+        start_seconds > 0 && (from_keyframe || handle->player->SegmentsStartOnKeyframes());
     return player_open(url, start_seconds, subtitle, handle->target, &handle->sink, &handle->source,
                        settings);
 }
@@ -321,11 +325,12 @@ void Seek(PlaylistHandle* handle, int64_t t) {
         handle->reopen_pending = true;
         handle->failed = false;
     }
-    // A segment's own URL opens at the offset; a start-parameter stream begins at its
-    // keyframe, which is the offset already.
+    // A segment's own URL opens at the offset; a start-parameter stream begins at the
+    // keyframe before it, and shows from the offset.
     const bool plain = url == segment.url;
+    const int64_t start_ms = plain ? offset : player->PendingSkipMs();
     PlayerCore* core =
-        OpenCore(handle, url.c_str(), plain ? static_cast<double>(offset) / 1000.0 : 0);
+        OpenCore(handle, url.c_str(), static_cast<double>(start_ms) / 1000.0, !plain);
     player->EndSwitch();
     if (core == nullptr) {
         FailSwitch(handle);

@@ -344,6 +344,11 @@ bool CPlaylistPlayer::PositionToSegment(int64_t t, int* index, int64_t* offset) 
     return last != from;
 }
 
+int64_t CPlaylistPlayer::PendingSkipMs() {
+    OsMutexLock hold(&lock_);
+    return pending_.skip;
+}
+
 bool CPlaylistPlayer::RestFailed() {
     OsMutexLock hold(&lock_);
     return rest_failed_;
@@ -418,6 +423,9 @@ int CPlaylistPlayer::PrepareSeek(int index, int64_t offset, std::string* url) {
         DropPendingStartStream(index);
         return 0;
     }
+    OsMutexLock hold(&lock_);
+    // Until the new core reports its own, the position is the place asked for.
+    pending_.local_position = std::max<int64_t>(0, offset - pending_.start_offset);
     return 1;
 }
 
@@ -457,7 +465,19 @@ int CPlaylistPlayer::PrepareStartUrl(int index, const SegmentInfo& info, std::st
     }
     if (PrepareSegment(index, nullptr, start_url.c_str(), byte_position, 0) == 1) {
         OsMutexLock hold(&lock_);
-        pending_.start_offset = offset;
+        // The stream begins on the keyframe at byte_position: its time is where the
+        // stream's positions count from, and the pictures up to the offset are skipped.
+        int64_t keyframe_ms = -1;
+        for (const SegmentSplitter* splitter : {pending_splitter_.get(), previous_splitter.get()}) {
+            for (const FlvKeyframe& keyframe : splitter != nullptr ? splitter->splitter->keyframes()
+                                                                   : std::vector<FlvKeyframe>{}) {
+                if (static_cast<int64_t>(keyframe.position) == byte_position && keyframe_ms < 0) {
+                    keyframe_ms = static_cast<int64_t>(keyframe.time * 1000);
+                }
+            }
+        }
+        pending_.start_offset = keyframe_ms >= 0 && keyframe_ms <= offset ? keyframe_ms : offset;
+        pending_.skip = offset - pending_.start_offset;
         *url = start_url;
         return 1;
     }

@@ -44,6 +44,9 @@ struct PlaylistSegment {
     int64_t duration = 0;        // ms
     int64_t local_position = 0;  // ms: the core's position inside its stream
     int64_t start_offset = 0;    // ms into the segment at which the stream begins
+    // ms from the stream's beginning (a keyframe) to the place asked for, which is where
+    // the core starts showing pictures.
+    int64_t skip = 0;
 };
 
 // An FLV splitter over a segment's cache item, with the source it reads.
@@ -95,6 +98,8 @@ public:
     virtual int64_t TimeToBytes(SegmentSplitter* splitter, int64_t t);
     virtual int PrepareStartUrl(int index, const SegmentInfo& info, std::string* url,
                                 int64_t byte_position, int64_t offset);
+    // The prepared stream's skip (see PlaylistSegment), in ms.
+    int64_t PendingSkipMs();
     virtual int64_t GetPositionMs();
     virtual int GetProgressPercent();
     virtual int SourceOpen(const char* url, SourceOpenResult* out);

@@ -570,6 +570,7 @@ TEST_F(PlaylistPlayerTest, PlaylistsThatCannotPlayGiveNoHandle) {
 struct Keyframe {
     int64_t position = -1;  // byte position of its tag
     int frame = -1;         // number of video frames before it
+    int target_frame = -1;  // the first video frame at or after the time asked for
 };
 
 // The last video keyframe at or before `seconds` of media time (the file's times begin at
@@ -589,7 +590,11 @@ Keyframe KeyframeAt(const std::string& path, double seconds, double start) {
         char flags[8] = {};
         if (std::sscanf(line.c_str(), "%lf,%lld,%7s", &time, &pos, flags) == 3) {
             if (flags[0] == 'K' && time - start <= seconds + 1e-3) {
-                found = {pos, frame};
+                found.position = pos;
+                found.frame = frame;
+            }
+            if (found.target_frame < 0 && time - start >= seconds - 1e-3) {
+                found.target_frame = frame;
             }
             ++frame;
         }
@@ -597,7 +602,8 @@ Keyframe KeyframeAt(const std::string& path, double seconds, double start) {
     return found;
 }
 
-TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAndPlaysFromThere) {
+TEST(PlaylistSeekByUrlTest,
+     SeekFarIntoAnUncachedFlvSegmentAsksForTheKeyframeBeforeAndShowsFromTheTarget) {
     TempDir served("vexa-plplayer-root");
     fs::copy(MediaPath("flv/long.flv"), served.path() + "/long.flv");
     served.WriteFile("long.m3u8",
@@ -611,7 +617,7 @@ TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAnd
     WebServerFixture server(server_options);
     const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("flv/long.flv"));
     // The keyframe index in the file's metadata counts from the first video time (0.023 s).
-    const Keyframe keyframe = KeyframeAt(MediaPath("flv/long.flv"), 30.0, 0.023);
+    const Keyframe keyframe = KeyframeAt(MediaPath("flv/long.flv"), 31.0, 0.023);
     ASSERT_GT(keyframe.position, 0);
 
     TempDir cache("vexa-plplayer");
@@ -623,9 +629,9 @@ TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAnd
     playlist_play(session->handle());
     ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s));
 
-    playlist_seek(session->handle(), 30.0);
+    playlist_seek(session->handle(), 31.0);
     ASSERT_TRUE(log.WaitFor(EVENT_SEEK_DONE, 20s, 0));
-    EXPECT_GE(playlist_position(session->handle()), 30.0);
+    EXPECT_GE(playlist_position(session->handle()), 31.0);
     EXPECT_LE(playlist_position(session->handle()), 40.0);
     const std::string request = "GET /long.flv?start=" + std::to_string(keyframe.position) + " ";
     bool asked = false;
@@ -635,8 +641,10 @@ TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAnd
     EXPECT_TRUE(asked) << request << "\n" << ::testing::PrintToString(server.AccessLog(3));
 
     ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 60s));
-    // From that keyframe on, ffmpeg's own frames.
-    EXPECT_EQ(TailStart(expected, target.Md5s()), keyframe.frame);
+    // Decoded from the keyframe at 30 s, shown from the first frame at 31 s on: ffmpeg's own
+    // frames.
+    EXPECT_GT(keyframe.target_frame, keyframe.frame);
+    EXPECT_EQ(TailStart(expected, target.Md5s()), keyframe.target_frame);
     EXPECT_LE(playlist_position(session->handle()), 40.0);
 }
 
