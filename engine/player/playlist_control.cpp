@@ -10,7 +10,7 @@
 
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
-#include "engine/base/os_time.h"
+#include "engine/base/wake_signal.h"
 #include "engine/cache/command_queue.h"
 #include "engine/player/playlist_player.h"
 #include "engine/subtitle/subtitle_player.h"
@@ -24,7 +24,11 @@ enum ControlCommand : int32_t {
     kCloseCore = 5,
 };
 
-constexpr int kIdleSleepUs = 50000;
+// While the playlist downloads (or side subtitles follow its clock) the control thread looks
+// at it this often; otherwise it wakes when the next segment is due to be prepared, and at
+// least this often (a reader running on into a segment tells it nothing).
+constexpr int kIdlePassMs = 50;
+constexpr int64_t kIdleLongestMs = 1000;
 
 }  // namespace
 
@@ -69,6 +73,7 @@ struct PlaylistHandle {
     int subtitles_state = 0;     // the status last applied to the subtitles (300 or 302)
 
     CommandQueue commands;  // its consumer running means the control thread runs
+    const RefPtr<WakeSignal> wake{new WakeSignal};  // rung by every command
     pthread_t control{};
     bool control_started = false;  // owned by the opening and closing thread
 };
@@ -385,16 +390,27 @@ void IdlePass(PlaylistHandle* handle) {
     }
 }
 
+int IdleWaitMs(PlaylistHandle* handle) {
+    if (handle->last_percent <= 99 || handle->subtitles != nullptr) {
+        return kIdlePassMs;
+    }
+    const int64_t until = handle->player->MsUntilPrepareNext();
+    return static_cast<int>(
+        std::clamp<int64_t>(until < 0 ? kIdleLongestMs : until, 1, kIdleLongestMs));
+}
+
 void* ControlThread(void* argument) {
     const ControlStart start = *static_cast<ControlStart*>(argument);
     delete static_cast<ControlStart*>(argument);
     PlaylistHandle* handle = start.handle;
     handle->commands.Acknowledge(start.ticket);
     for (;;) {
+        // Read before the queue is looked at: a command pushed after this ends the wait.
+        const uint64_t seen = handle->wake->Count();
         QueuedCommand command;
         if (!handle->commands.Pop(&command)) {
             IdlePass(handle);
-            os_sleep_us(kIdleSleepUs);
+            handle->wake->WaitPast(seen, IdleWaitMs(handle));
             continue;
         }
         if (command.command == kEndThread) {
@@ -413,6 +429,7 @@ void* ControlThread(void* argument) {
 }
 
 bool StartControlThread(PlaylistHandle* handle) {
+    handle->commands.SetWake(handle->wake.get());
     if (!handle->commands.StartConsumer()) {
         return false;
     }

@@ -791,6 +791,16 @@ void CPlaylistPlayer::PrepareNextIfEnding() {
     os_mutex_unlock(&prepare_lock_);
 }
 
+int64_t CPlaylistPlayer::MsUntilPrepareNext() {
+    OsMutexLock hold(&lock_);
+    if (current_.index < 0 || current_.index + 1 >= segment_count_ || pending_item_) {
+        return -1;
+    }
+    const int64_t position = base_.start + base_.start_offset + current_.local_position;
+    return std::max<int64_t>(
+        0, current_.start + current_.duration - kPrepareNextBeforeEndMs - position);
+}
+
 bool FFPlaylistPlayer::CanContinue() {
     if (!CPlaylistPlayer::CanContinue()) {
         return false;

@@ -135,6 +135,9 @@ public:
     // kPrepareNextBeforeEndMs left, so its download starts early. The control thread calls
     // it (not the audio callback that reports positions: preparing waits for the catcher).
     void PrepareNextIfEnding();
+    // Milliseconds of playback until PrepareNextIfEnding has work; -1 when it has none
+    // (nothing follows, or the next segment is prepared).
+    int64_t MsUntilPrepareNext();
 
 protected:
     int state();
