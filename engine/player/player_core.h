@@ -268,6 +268,7 @@ private:
 
     // Capture hand-over: guarded by capture_lock_.
     pthread_mutex_t capture_lock_;
+    pthread_cond_t capture_served_cond_;  // with capture_lock_: signalled when served
     bool capture_served_ = false;
     bool capture_ok_ = false;
     CapturedFrame565 capture_;

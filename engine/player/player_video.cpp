@@ -354,4 +354,5 @@ void PlayerCore::ServeCapture(const AVFrame* frame) {
     capture_ok_ = ok;
     capture_served_ = true;
     capture_requested_.store(false);
+    pthread_cond_broadcast(&capture_served_cond_);
 }
