@@ -77,6 +77,11 @@ public:
         }
         return n;
     }
+    size_t Connections() const { return server_.connections_accepted(); }
+    size_t AllRequests() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return all_requests_;
+    }
     size_t Files() const {
         std::lock_guard<std::mutex> hold(lock_);
         return requests_.size();
@@ -113,6 +118,7 @@ private:
         reply.close_after = false;
         std::lock_guard<std::mutex> hold(lock_);
         ++requests_[path];
+        ++all_requests_;
         if (throttled_) {
             reply.delay_before = kFirstByteDelay;
             reply.bytes_per_second = kBytesPerSecond;
@@ -123,7 +129,8 @@ private:
     const std::string root_;
     mutable std::mutex lock_;
     bool throttled_ = true;                   // guarded by lock_
-    std::map<std::string, size_t> requests_;  // guarded by lock_
+    std::map<std::string, size_t> requests_;  // guarded by lock_, since ResetCounts
+    size_t all_requests_ = 0;                 // guarded by lock_
     ScriptedHttpServer server_;
 };
 
@@ -403,6 +410,8 @@ int main(int argc, char** argv) {
     Row(cases[3].what, ours[3], ff15, "ffmpeg -ss 15 (opens)");
     Row(cases[4].what, ours[4], -1, "");
     Row(cases[5].what, ours[5], -1, "");
+    std::printf("server: %zu requests over %zu connections in the whole run (peers included)\n",
+                server.AllRequests(), server.Connections());
     if (has_mpv) {
         Row(cases[0].what, ours[0], mpv(0), "mpv --frames=1");
         Row(cases[1].what, ours[1], mpv(90), "mpv --start=90");
