@@ -476,7 +476,10 @@ bool CCatchItem::DownloadLoop(bool direct) {
                 const int64_t target = command.value;
                 const int64_t written = written_.load();
                 const int64_t speed = std::max<int64_t>(speed_.load(), 1024);
-                if (target >= 0 && (size <= 0 || target < size) &&
+                // A target inside the block being written arrives with the download as it
+                // goes: a reconnection would only fetch the same bytes again.
+                const bool arriving = target >= run_start_.load() && target <= written;
+                if (target >= 0 && (size <= 0 || target < size) && !arriving &&
                     (target < written || target - written > speed)) {
                     direct = SeekClient(target);
                     pending_skip = -1;
@@ -955,7 +958,8 @@ int CCatchItem::WriteNext(const void* data, int length) {
 }
 
 int CCatchItem::RequestPosition(int64_t offset) {
-    if (IsAvailable(offset, false)) {
+    // Bytes of the block the download is writing are there before the block is whole.
+    if (IsAvailable(offset, false) || PresentLength(offset, 1) > 0) {
         return 1;
     }
     if (seekable_.load() && !seek_by_url_.load() && commands_.IsConsumerRunning()) {
@@ -1006,6 +1010,11 @@ void CCatchItem::SetState(int state) {
 void CCatchItem::SetWake(WakeSignal* wake) {
     OsMutexLock lock(&state_mutex_);
     wake_ = wake;
+}
+
+bool CCatchItem::HasReaders() {
+    OsMutexLock lock(&item_mutex_);
+    return readers_ > 0;
 }
 
 bool CCatchItem::WaitSettled(int timeout_ms) {

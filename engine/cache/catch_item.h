@@ -111,6 +111,8 @@ public:
 
     // Waits until the state is complete, failed or stopped; false after timeout_ms.
     bool WaitSettled(int timeout_ms);
+    // Whether a reader (a player core) has the item open.
+    bool HasReaders();
     // Rung on every change of state (the catcher that chooses what downloads next).
     void SetWake(WakeSignal* wake);
     int GetErrorCode() const { return error_code_.load(); }

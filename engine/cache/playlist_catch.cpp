@@ -23,6 +23,10 @@ bool NeedsStart(int state) {
     return state == ITEM_IDLE || state == ITEM_FAILED || state == ITEM_STOPPED;
 }
 
+bool IsBusy(int state) {
+    return state == ITEM_CONNECTING || state == ITEM_DOWNLOADING;
+}
+
 bool IsBusyOrDone(int state) {
     return state == ITEM_CONNECTING || state == ITEM_DOWNLOADING || state == ITEM_COMPLETE;
 }
@@ -416,8 +420,8 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
     status_ = CATCH_DOWNLOADING;
     commands_.Acknowledge(start_ticket);
 
-    int current = 0;
-    RefPtr<CCatchItem> current_item = CreateItem(0);
+    int current = std::clamp(first_segment_.load(), 0, std::max(0, parser_->GetSegmentCount() - 1));
+    RefPtr<CCatchItem> current_item = CreateItem(current);
     float previous_progress = 0;
     if (current_item) {
         current_item->StartFetch();
@@ -464,15 +468,26 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 }
                 RefPtr<CCatchItem> item = CreateItem(index);
                 if (item) {
-                    if (NeedsStart(item->GetState())) {
+                    const bool starts = NeedsStart(item->GetState());
+                    if (starts) {
                         item->StartFetch();
                     }
-                    if (index != current && current_item && current_item.get() != item.get()) {
-                        current_item->WaitStopped();
+                    const bool other_busy = current_item && current_item.get() != item.get() &&
+                                            IsBusy(current_item->GetState());
+                    if (other_busy && !starts) {
+                        // The segment asked for is there or on its way: the download in
+                        // flight goes on, and stays the one the totals follow.
+                    } else {
+                        // A segment being played keeps its download; another one gives way
+                        // to the segment asked for, and resumes later from its block map.
+                        if (other_busy && !current_item->HasReaders()) {
+                            current_item->StopFetch();
+                            current_item->WaitStopped();
+                        }
+                        current = index;
+                        current_item = item;
+                        previous_progress = item->GetProgress();
                     }
-                    current = index;
-                    current_item = item;
-                    previous_progress = item->GetProgress();
                     idle = false;
                     status_ = CATCH_DOWNLOADING;
                 }

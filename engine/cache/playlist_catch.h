@@ -32,6 +32,9 @@ public:
     virtual void SetMode(int mode);
     virtual RefPtr<CCatchItem> GetItem(int index, const char* url, int64_t start_offset);
     virtual void Start();
+    // The segment a catch thread that starts from here on downloads first (0 by default):
+    // a player that opens inside the playlist has no use for its beginning yet.
+    void SetFirstSegment(int index) { first_segment_ = index; }
     virtual void Stop(bool wait);
     virtual int GetProgressPercent();
     virtual int64_t GetSpeed();
@@ -88,6 +91,7 @@ private:
 
     std::atomic<bool> seek_by_url_{false};
     std::atomic<int> mode_{ITEM_MODE_NORMAL};
+    std::atomic<int> first_segment_{0};
     std::atomic<int> status_{CATCH_DONE};
     std::atomic<int64_t> average_speed_{0};
     std::atomic<int64_t> total_bytes_{0};

@@ -30,6 +30,10 @@ public:
     bool WriteAll(std::string_view bytes) {
         return transport_->WriteAll(bytes.data(), bytes.size());
     }
+    // Bytes read ahead and not handed out: a connection with any cannot serve another
+    // request.
+    bool HasBuffered() const { return begin_ < end_; }
+    void SetInterrupter(Interrupter* interrupter) { transport_->SetInterrupter(interrupter); }
 
 private:
     std::unique_ptr<HttpTransport> transport_;

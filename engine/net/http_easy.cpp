@@ -12,11 +12,11 @@
 namespace {
 
 pthread_mutex_t g_connector_mutex = PTHREAD_MUTEX_INITIALIZER;
-HttpConnector g_connector;  // guarded by g_connector_mutex; empty: ConnectHttp
+HttpConnector g_connector;  // guarded by g_connector_mutex; empty: ConnectHttp, pooled
 
 HttpConnector CurrentConnector() {
     OsMutexLock lock(&g_connector_mutex);
-    return g_connector ? g_connector : HttpConnector(ConnectHttp);
+    return g_connector;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/base/os_time.h"
 #include "engine/base/status.h"
 #include "engine/net/ascii_text.h"
+#include "engine/net/http_connection_pool.h"
 #include "engine/net/socket_transport.h"
 #include "engine/net/tls_transport.h"
 
@@ -117,7 +118,21 @@ std::unique_ptr<HttpTransport> ConnectHttp(const UrlParts& url, bool https,
 }
 
 HttpStream::HttpStream(Interrupter* interrupter, HttpConnector connector)
-    : interrupter_(interrupter), connector_(std::move(connector)) {}
+    : interrupter_(interrupter),
+      poolable_(!connector),
+      connector_(connector ? std::move(connector) : HttpConnector(ConnectHttp)) {}
+
+std::string HttpStream::ServerKey() const {
+    return std::string(https_ ? "https://" : "http://") + url_.host.value_or("") + ":" +
+           std::to_string(url_.port);
+}
+
+void HttpStream::KeepConnection() {
+    if (poolable_ && keep_alive_ && connection_ && !connection_->HasBuffered()) {
+        HttpConnectionPool::Shared().Put(ServerKey(), std::move(connection_));
+    }
+    connection_.reset();
+}
 
 HttpStream::~HttpStream() {
     Release();
@@ -241,6 +256,7 @@ int HttpStream::Request(uint64_t offset) {
     has_length_ = false;
     has_size_ = false;
     persist_ = false;
+    keep_alive_ = false;
     remaining_ = 0;
     size_ = 0;
     position_ = offset;
@@ -259,21 +275,42 @@ int HttpStream::Request(uint64_t offset) {
 
     CloseConnection();
     error_kind_ = HttpError::kNone;
-    auto transport = connector_(url_, https_, interrupter_);
-    if (!transport) {
-        error_kind_ = interrupter_->IsInterrupted() ? HttpError::kInterrupted : HttpError::kConnect;
-        return -1;
+    bool reused = false;
+    if (poolable_) {
+        connection_ = HttpConnectionPool::Shared().Take(ServerKey());
+        reused = connection_ != nullptr;
     }
-    connection_ = std::make_unique<HttpConnection>(std::move(transport));
-    // The request and the whole response head together get one I/O time-out.
-    const int io_timeout_ms = interrupter_->io_timeout_ms();
-    interrupter_->set_deadline_us(
-        io_timeout_ms < 0 ? 0 : os_clock_us() + static_cast<uint64_t>(io_timeout_ms) * 1000);
-    errno = 0;  // a transport that gives up waiting says ETIMEDOUT
-    const int result =
-        connection_->WriteAll(RequestHead(offset)) ? ReadResponseHead(offset) : ENGINE_EPROTO;
-    const bool timed_out = errno == ETIMEDOUT;
-    interrupter_->set_deadline_us(0);
+    int result = 0;
+    bool timed_out = false;
+    for (;;) {
+        if (connection_) {
+            connection_->SetInterrupter(interrupter_);
+        } else {
+            auto transport = connector_(url_, https_, interrupter_);
+            if (!transport) {
+                error_kind_ =
+                    interrupter_->IsInterrupted() ? HttpError::kInterrupted : HttpError::kConnect;
+                return -1;
+            }
+            connection_ = std::make_unique<HttpConnection>(std::move(transport));
+        }
+        // The request and the whole response head together get one I/O time-out.
+        const int io_timeout_ms = interrupter_->io_timeout_ms();
+        interrupter_->set_deadline_us(
+            io_timeout_ms < 0 ? 0 : os_clock_us() + static_cast<uint64_t>(io_timeout_ms) * 1000);
+        errno = 0;  // a transport that gives up waiting says ETIMEDOUT
+        result =
+            connection_->WriteAll(RequestHead(offset)) ? ReadResponseHead(offset) : ENGINE_EPROTO;
+        timed_out = errno == ETIMEDOUT;
+        interrupter_->set_deadline_us(0);
+        if (result < 0 && reused && status_ == 0 && !interrupter_->IsInterrupted()) {
+            // A kept connection the server closed meanwhile: once more on a new one.
+            CloseConnection();
+            reused = false;
+            continue;
+        }
+        break;
+    }
     if (result < 0) {
         if (interrupter_->IsInterrupted()) {
             error_kind_ = HttpError::kInterrupted;
@@ -295,6 +332,7 @@ int HttpStream::ReadStatusLine() {
     if (line.starts_with("HTTP/1.")) {
         status_ = ParseStatus(line, 9);
         owner_status_ = std::max(status_, 0);
+        keep_alive_ = line.starts_with("HTTP/1.1");
     } else if (line.starts_with("ICY")) {
         status_ = ParseStatus(line, 4);
     } else {
@@ -360,6 +398,9 @@ bool HttpStream::HandleHeader(std::string_view name, std::string_view value, uin
     } else if (EqualsIgnoringCase(name, "Connection")) {
         if (StartsIgnoringCase(value, "close")) {
             persist_ = false;
+            keep_alive_ = false;
+        } else if (StartsIgnoringCase(value, "keep-alive")) {
+            keep_alive_ = true;
         }
     } else if (EqualsIgnoringCase(name, "Location")) {
         location_ = value.starts_with("/") ? AbsoluteLocation(value) : std::string(value);
@@ -530,6 +571,9 @@ int HttpStream::Read(void* buffer, size_t length) {
     position_ += static_cast<uint64_t>(got);
     if (has_length_) {
         remaining_ -= std::min(static_cast<uint64_t>(got), remaining_);
+        if (remaining_ == 0 && !chunked_) {
+            KeepConnection();
+        }
     }
     return static_cast<int>(got);
 }

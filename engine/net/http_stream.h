@@ -61,7 +61,9 @@ public:
     static constexpr size_t kMaxHeaderLines = 200;
     static constexpr size_t kInflateInputSize = 262144;
 
-    explicit HttpStream(Interrupter* interrupter, HttpConnector connector = ConnectHttp);
+    // Without a connector: ConnectHttp, and connections a response left open are kept for
+    // the next request to the same server (HttpConnectionPool).
+    explicit HttpStream(Interrupter* interrupter, HttpConnector connector = {});
     ~HttpStream();
     HttpStream(const HttpStream&) = delete;
     HttpStream& operator=(const HttpStream&) = delete;
@@ -104,10 +106,14 @@ private:
     int ReadChunkSize();
     int Fail();
     void CloseConnection() { connection_.reset(); }
+    // The body was read to its end: the connection goes to the pool when it may serve again.
+    void KeepConnection();
+    std::string ServerKey() const;
 
     // Everything below is owned by the thread that opens and reads; Interrupt touches only
     // the interrupter.
     Interrupter* interrupter_;
+    const bool poolable_;  // no connector was given
     HttpConnector connector_;
     HttpStreamOptions options_;
     std::unique_ptr<HttpConnection> connection_;
@@ -134,6 +140,7 @@ private:
     bool has_size_ = false;
     bool seekable_ = true;
     bool persist_ = false;
+    bool keep_alive_ = false;  // the server keeps the connection open after this response
 
     // The body reader.
     uint64_t size_ = 0;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+class Interrupter;
+
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
@@ -13,4 +15,7 @@ public:
     virtual ssize_t Read(void* buffer, size_t length) = 0;
     // Sends every byte; false when the connection failed or the wait was interrupted.
     virtual bool WriteAll(const void* data, size_t length) = 0;
+    // The stream that uses the connection now (a kept connection changes hands); its
+    // interrupter ends the waits from here on.
+    virtual void SetInterrupter(Interrupter*) {}
 };

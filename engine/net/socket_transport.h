@@ -16,6 +16,7 @@ public:
 
     ssize_t Read(void* buffer, size_t length) override;
     bool WriteAll(const void* data, size_t length) override;
+    void SetInterrupter(Interrupter* interrupter) override { interrupter_ = interrupter; }
 
 private:
     int fd_;

@@ -93,6 +93,8 @@ public:
     TlsTransport(const TlsTransport&) = delete;
     TlsTransport& operator=(const TlsTransport&) = delete;
 
+    void SetInterrupter(Interrupter* interrupter) override { interrupter_ = interrupter; }
+
     ssize_t Read(void* buffer, size_t length) override {
         for (;;) {
             if (interrupter_->IsInterrupted()) {

@@ -2,7 +2,10 @@
 
 extern "C" {
 #include <libavcodec/packet.h>
+#include <libavutil/avutil.h>
 }
+
+#include <algorithm>
 
 #include "engine/base/os_sync.h"
 
@@ -110,6 +113,32 @@ int64_t PacketQueue::bytes() const {
 int PacketQueue::count() const {
     OsMutexLock hold(&lock_);
     return static_cast<int>(nodes_.size());
+}
+
+namespace {
+
+int64_t PacketTime(const AVPacket* packet) {
+    return packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+}
+
+}  // namespace
+
+int64_t PacketQueue::span() const {
+    OsMutexLock hold(&lock_);
+    const AVPacket* first = nullptr;
+    for (const Node& node : nodes_) {
+        if (node.packet != nullptr && PacketTime(node.packet) != AV_NOPTS_VALUE) {
+            first = node.packet;
+            break;
+        }
+    }
+    for (auto it = nodes_.rbegin(); first != nullptr && it != nodes_.rend(); ++it) {
+        if (it->packet != nullptr && PacketTime(it->packet) != AV_NOPTS_VALUE) {
+            return std::max<int64_t>(
+                0, PacketTime(it->packet) + it->packet->duration - PacketTime(first));
+        }
+    }
+    return 0;
 }
 
 void PacketQueue::SetWake(WakeSignal* wake) {

@@ -42,6 +42,9 @@ public:
     bool aborted() const;
     int64_t bytes() const;
     int count() const;
+    // The media time the queued packets cover, in their stream's time base: from the first
+    // one's time stamp to the end of the last one; 0 when fewer than one is stamped.
+    int64_t span() const;
 
 private:
     enum class Kind { kPacket, kFlush, kEndOfInput };

@@ -111,8 +111,11 @@ size_t PlayerCore::FillAudio(void* self, uint8_t* buffer, size_t size) {
 }
 
 bool PlayerCore::AudioSilent() const {
+    // Waiting for the first picture after a seek ends when the pictures ended without one
+    // (a target past the last frame), or the sound would never play out.
     return paused_.load() || audio_queue_.aborted() || buffering_.load() ||
-           (aligning_.load() && HasVideo() && std::isnan(first_video_time_.load()));
+           (aligning_.load() && HasVideo() && std::isnan(first_video_time_.load()) &&
+            !video_drained_.load());
 }
 
 void PlayerCore::AudioDecoderEnded() {
@@ -189,6 +192,16 @@ bool PlayerCore::TakeAudioPacket(int* early_count, bool* silence_rest) {
             audio_packet_->pts != AV_NOPTS_VALUE ? audio_packet_->pts : audio_packet_->dts;
         if (pts != AV_NOPTS_VALUE) {
             const double time = static_cast<double>(pts) * audio_time_base_;
+            const double skip_until = audio_skip_until_.load();
+            if (!std::isnan(skip_until)) {
+                const double end =
+                    time + static_cast<double>(audio_packet_->duration) * audio_time_base_;
+                if (end <= skip_until) {
+                    av_packet_unref(audio_packet_);
+                    continue;
+                }
+                audio_skip_until_.store(kNoTime);
+            }
             if (std::isnan(first_audio_time_.load())) {
                 first_audio_time_.store(time);
                 wake_->Ring();

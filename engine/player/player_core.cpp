@@ -1,6 +1,7 @@
 // Opening, closing and controlling a core from the caller's thread, and event delivery.
 #include "engine/player/player_core.h"
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -11,6 +12,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "engine/base/monotonic_wait.h"
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
 #include "engine/base/os_time.h"
@@ -19,8 +21,8 @@ extern "C" {
 
 namespace {
 
-constexpr int kCaptureWaitSteps = 100;
-constexpr int64_t kCaptureWaitStepUs = 10000;
+// How long a capture waits for the video thread to serve it.
+constexpr int kCaptureWaitMs = 1000;
 
 }  // namespace
 
@@ -50,6 +52,7 @@ PlayerCore* PlayerCore::Open(const char* url, int64_t start_us, const char* subt
     os_mutex_init(&core->open_lock_);
     os_cond_init(&core->open_changed_);
     os_mutex_init(&core->capture_lock_);
+    InitMonotonicCond(&core->capture_served_cond_);
     core->audio_queue_.SetWake(core->wake_.get());
     core->video_queue_.SetWake(core->wake_.get());
     core->subtitle_queue_.SetWake(core->wake_.get());
@@ -100,6 +103,7 @@ PlayerCore::~PlayerCore() {
     if (source_ != nullptr && source_->close != nullptr && source_opened_) {
         source_->close(source_->user, url_.c_str());
     }
+    os_cond_destroy(&capture_served_cond_);
     os_mutex_destroy(&capture_lock_);
     os_cond_destroy(&open_changed_);
     os_mutex_destroy(&open_lock_);
@@ -189,20 +193,18 @@ bool PlayerCore::Capture(CapturedFrame565* out) {
     }
     capture_requested_.store(true);
     wake_->Ring();
-    for (int step = 0; step < kCaptureWaitSteps; ++step) {
-        {
-            OsMutexLock hold(&capture_lock_);
-            if (capture_served_) {
-                if (capture_ok_) {
-                    *out = std::move(capture_);
-                }
-                return capture_ok_;
-            }
+    const timespec deadline = MonotonicDeadline(kCaptureWaitMs);
+    OsMutexLock hold(&capture_lock_);
+    while (!capture_served_) {
+        if (pthread_cond_timedwait(&capture_served_cond_, &capture_lock_, &deadline) == ETIMEDOUT) {
+            capture_requested_.store(false);
+            return false;
         }
-        os_sleep_us(kCaptureWaitStepUs);
     }
-    capture_requested_.store(false);
-    return false;
+    if (capture_ok_) {
+        *out = std::move(capture_);
+    }
+    return capture_ok_;
 }
 
 void PlayerCore::DecreaseSettleCount() {

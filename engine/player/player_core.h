@@ -92,10 +92,15 @@ private:
     void ReadLoop();
     bool QueuesFull() const;
     bool QueuesStarved() const;
+    // The media time every played stream has queued (the least of them), in seconds.
+    double BufferedSeconds() const;
     void UpdateBuffering(bool ended);
     bool PlayedOut() const;
     void SeekTo(int64_t target_us);
     bool SeekStream(int64_t target_us);
+    // From here on, pictures and sound before target_us (stream time) are decoded but not
+    // played: a seek lands on the keyframe before its target and shows from the target.
+    void SkipUntil(int64_t target_us);
     void FlushQueues();
     void SetOpened(int value);
     void CloseComponents();
@@ -124,6 +129,8 @@ private:
     bool SetUpDrawing(int pixel_format);
     void PresentFrame(AVFrame* frame);
     double FrameTime(AVFrame* frame);
+    // A picture before the target of the latest start or seek, not to be shown.
+    bool SkipsFrame(const AVFrame* frame);
     void PaceFrame(double frame_time);
     void ServeCapture(const AVFrame* frame);
 
@@ -197,7 +204,9 @@ private:
     bool last_paused_ = true;
     bool end_of_input_ = false;
     int last_buffer_level_ = -1;
-    bool sent_final_event_ = false;  // 304 or 305 went out
+    double buffer_seconds_ = 0;          // media time that ends buffering
+    bool buffered_since_start_ = false;  // buffering after this is a stall
+    bool sent_final_event_ = false;      // 304 or 305 went out
 
     // Clocks and alignment, shared by the reader, the audio callback and the video
     // thread: atomics.
@@ -207,6 +216,12 @@ private:
     std::atomic<double> first_video_time_{kNoTime};
     std::atomic<double> first_audio_time_{kNoTime};
     std::atomic<int> pictureless_count_{0};
+    // Stream times (seconds) before which decoded pictures and audio packets are dropped
+    // after a start position or seek; NaN when nothing is skipped. Set by the reader before
+    // the flush markers go out; cleared by the video thread and the audio callback when
+    // they reach the target.
+    std::atomic<double> video_skip_until_{kNoTime};
+    std::atomic<double> audio_skip_until_{kNoTime};
     std::atomic<int64_t> reference_us_{0};  // wall clock at which media time 0 is due
     std::atomic<double> audio_clock_{0};
     std::atomic<double> position_clock_{0};
@@ -253,6 +268,7 @@ private:
 
     // Capture hand-over: guarded by capture_lock_.
     pthread_mutex_t capture_lock_;
+    pthread_cond_t capture_served_cond_;  // with capture_lock_: signalled when served
     bool capture_served_ = false;
     bool capture_ok_ = false;
     CapturedFrame565 capture_;

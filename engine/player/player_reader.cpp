@@ -23,6 +23,11 @@ constexpr int kPacketQueueLimit = 10;
 // Past the limits above, the reader keeps reading only while a decoder starves; this cap
 // stops a file whose streams are far apart from filling memory that way.
 constexpr int64_t kQueueHardLimitBytes = 32 * kQueueLimitBytes;
+// Playback starts, and goes on after a stall, once the queues cover this much media time
+// (or are full): about what Media3 waits for. Each stall after the first doubles it, up to
+// the most, since a link that stalled once is likely to stall again.
+constexpr double kStartBufferSeconds = 1.0;
+constexpr double kMaxBufferSeconds = 8.0;
 constexpr int64_t kStarvedBytes = 16385;
 constexpr int64_t kStarvedAudioBytes = 4096;
 constexpr int kStarvedPackets = 2;
@@ -138,9 +143,14 @@ void PlayerCore::Read() {
     }
     if (final_result > 0) {
         if (start_us_ != AV_NOPTS_VALUE) {
-            SeekStream(start_us_ +
-                       (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0));
+            const int64_t target =
+                start_us_ + (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0);
+            SkipUntil(target);
+            if (!settings_.decode_to_start) {
+                SeekStream(target);
+            }
         }
+        buffer_seconds_ = kStartBufferSeconds;
         SetOpened(1);
         Event(EVENT_PLAYING, 0);
         Event(EVENT_DURATION, format_->duration > 0 ? format_->duration / 1000 : 0);
@@ -176,19 +186,28 @@ bool PlayerCore::QueuesStarved() const {
            (!HasSubtitle() || subtitle_queue_.count() < kStarvedPackets);
 }
 
+double PlayerCore::BufferedSeconds() const {
+    double seconds = -1;
+    if (HasAudio()) {
+        seconds = static_cast<double>(audio_queue_.span()) * audio_time_base_;
+    }
+    if (HasVideo()) {
+        const double video = static_cast<double>(video_queue_.span()) * video_time_base_;
+        seconds = seconds < 0 ? video : std::min(seconds, video);
+    }
+    return std::max(0.0, seconds);
+}
+
 void PlayerCore::UpdateBuffering(bool ended) {
     if (!remote_) {
         return;
     }
-    if (ended) {
-        if (buffering_.exchange(false)) {
-            wake_->Ring();
-            Event(EVENT_BUFFERING, 100);
-        }
-        return;
-    }
-    if (!buffering_.load()) {
+    if (!ended && !buffering_.load()) {
         if (QueuesStarved()) {
+            if (buffered_since_start_) {
+                buffer_seconds_ = std::min(kMaxBufferSeconds, buffer_seconds_ * 2);
+            }
+            buffered_since_start_ = true;
             buffering_.store(true);
             wake_->Ring();
             last_buffer_level_ = 0;
@@ -196,11 +215,28 @@ void PlayerCore::UpdateBuffering(bool ended) {
         }
         return;
     }
-    const int64_t total = audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
-    const int level = static_cast<int>(total * 100 / kQueueLimitBytes);
-    if (level != last_buffer_level_) {
-        last_buffer_level_ = level;
-        Event(EVENT_BUFFERING, level);
+    if (!ended && buffering_.load()) {
+        const int64_t total = audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
+        const double seconds = BufferedSeconds();
+        ended = seconds >= buffer_seconds_;
+        // The nearer of the two ends: the media time wanted, or full queues. The first
+        // picture leaves its queue while the rest fills, so the level only ever climbs.
+        const int level = std::min<int>(99, static_cast<int>(std::max<double>(
+                                                static_cast<double>(total * 100 / kQueueLimitBytes),
+                                                seconds * 100 / buffer_seconds_)));
+        if (!ended && level > last_buffer_level_) {
+            last_buffer_level_ = level;
+            Event(EVENT_BUFFERING, level);
+        }
+    }
+    if (ended && buffering_.exchange(false)) {
+        if (!HasAudio()) {
+            // Pictures alone keep time from the first one after the wait, not from one
+            // shown before it.
+            reference_us_.store(0);
+        }
+        wake_->Ring();
+        Event(EVENT_BUFFERING, 100);
     }
 }
 
@@ -250,6 +286,9 @@ void PlayerCore::ReadLoop() {
             const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
             // The count only goes up when flush markers follow, or it would never settle.
             if (SeekStream(seek_target_us_.load() + start)) {
+                SkipUntil(seek_target_us_.load() + start);
+                // A seek starts afresh: waiting for its first data is no stall.
+                buffered_since_start_ = false;
                 settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
                 audio_drained_.store(false);
                 video_drained_.store(false);
@@ -319,6 +358,14 @@ void PlayerCore::ReadLoop() {
         }
     }
     av_packet_free(&packet);
+}
+
+void PlayerCore::SkipUntil(int64_t target_us) {
+    const double target = static_cast<double>(target_us) / AV_TIME_BASE;
+    video_skip_until_.store(HasVideo() ? target : kNoTime);
+    audio_skip_until_.store(HasAudio() ? target : kNoTime);
+    // Until the first picture or sound at the target plays, the position is the target.
+    position_clock_.store(target);
 }
 
 bool PlayerCore::SeekStream(int64_t target_us) {

@@ -16,4 +16,8 @@ struct PlayerSettings {
     // Receives subtitle texts (from the subtitle file, else from a text or SSA stream of the
     // media). Null: subtitles are not read.
     SubtitleTarget* subtitle_target = nullptr;
+    // With a start position: the source begins on a keyframe a few seconds before it at
+    // most (a playlist's transport-stream segment), so the core decodes from there instead
+    // of seeking in the container, whose search in such a stream lands on any packet.
+    bool decode_to_start = false;
 };

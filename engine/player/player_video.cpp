@@ -21,6 +21,9 @@ namespace {
 constexpr int64_t kPaceStepUs = 200000;
 constexpr double kSkipThreshold = 0.15;
 constexpr int64_t kMaxAudioWaitUs = 1000000;
+// A picture this close before a seek's target counts as at it (time stamps are rounded to
+// the stream's time base).
+constexpr double kSkipTolerance = 0.001;
 // The largest picture played: 8K (8192 x 4352 pixels, any shape).
 constexpr int64_t kMaxVideoPixels = int64_t{8192} * 4352;
 
@@ -122,7 +125,9 @@ bool PlayerCore::VideoWaits() {
         wake_->WaitPast(seen, -1);
         return true;
     }
-    if (buffering_.load()) {
+    // The first picture after an open or a seek is shown as soon as it is decoded; the
+    // ones after it wait until enough is buffered to play on.
+    if (buffering_.load() && !std::isnan(first_video_time_.load())) {
         wake_->WaitPast(seen, -1);
         return true;
     }
@@ -221,6 +226,10 @@ void PlayerCore::DecodeVideo() {
                 }
                 break;
             }
+            if (SkipsFrame(video_frame_)) {
+                av_frame_unref(video_frame_);
+                continue;
+            }
             pictured = true;
             if (!drawing_ready_ && !SetUpDrawing(video_frame_->format)) {
                 NotifyTarget(EVENT_UNSUPPORTED_FORMAT, video_frame_->format);
@@ -240,6 +249,21 @@ void PlayerCore::DecodeVideo() {
     if (drawing_ready_ && target_ != nullptr) {
         target_->ReleaseEGLOnThread(drawing_context_);
     }
+}
+
+bool PlayerCore::SkipsFrame(const AVFrame* frame) {
+    const double target = video_skip_until_.load();
+    if (std::isnan(target)) {
+        return false;
+    }
+    const int64_t stamp = frame->best_effort_timestamp;
+    // A picture whose time is not known cannot be placed: it is shown.
+    if (stamp != AV_NOPTS_VALUE &&
+        static_cast<double>(stamp) * video_time_base_ < target - kSkipTolerance) {
+        return true;
+    }
+    video_skip_until_.store(kNoTime);
+    return false;
 }
 
 double PlayerCore::FrameTime(AVFrame* frame) {
@@ -330,4 +354,5 @@ void PlayerCore::ServeCapture(const AVFrame* frame) {
     capture_ok_ = ok;
     capture_served_ = true;
     capture_requested_.store(false);
+    pthread_cond_broadcast(&capture_served_cond_);
 }

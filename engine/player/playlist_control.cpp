@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
-#include "engine/base/os_time.h"
+#include "engine/base/wake_signal.h"
 #include "engine/cache/command_queue.h"
 #include "engine/player/playlist_player.h"
 #include "engine/subtitle/subtitle_player.h"
@@ -23,7 +24,11 @@ enum ControlCommand : int32_t {
     kCloseCore = 5,
 };
 
-constexpr int kIdleSleepUs = 50000;
+// While the playlist downloads (or side subtitles follow its clock) the control thread looks
+// at it this often; otherwise it wakes when the next segment is due to be prepared, and at
+// least this often (a reader running on into a segment tells it nothing).
+constexpr int kIdlePassMs = 50;
+constexpr int64_t kIdleLongestMs = 1000;
 
 }  // namespace
 
@@ -68,6 +73,7 @@ struct PlaylistHandle {
     int subtitles_state = 0;     // the status last applied to the subtitles (300 or 302)
 
     CommandQueue commands;  // its consumer running means the control thread runs
+    const RefPtr<WakeSignal> wake{new WakeSignal};  // rung by every command
     pthread_t control{};
     bool control_started = false;  // owned by the opening and closing thread
 };
@@ -189,11 +195,18 @@ void SourceClose(void* user, const char* url) {
     static_cast<PlaylistHandle*>(user)->player->SourceClose(url);
 }
 
-PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_seconds) {
+// Opens a core on a segment's URL; start_seconds above 0 is a place inside the stream, which
+// is reached by decoding from the stream's start when it begins on a keyframe shortly
+// before (`from_keyframe`, or any segment of a playlist whose segments all do).
+PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_seconds,
+                     bool from_keyframe = false) {
     const char* subtitle =
         handle->options.subtitle_path.empty() ? nullptr : handle->options.subtitle_path.c_str();
+    PlayerSettings settings = handle->options.settings;
+    settings.decode_to_start =
+        start_seconds > 0 && (from_keyframe || handle->player->SegmentsStartOnKeyframes());
     return player_open(url, start_seconds, subtitle, handle->target, &handle->sink, &handle->source,
-                       handle->options.settings);
+                       settings);
 }
 
 // Takes the core out of the handle and closes it; its events may still reach the handle
@@ -246,7 +259,10 @@ void FailSwitch(PlaylistHandle* handle) {
 void NextSegment(PlaylistHandle* handle) {
     SegmentInfo next;
     if (handle->player->NextSegmentUrl(&next) != 1) {
-        if (!handle->player->IsStopped()) {
+        if (handle->player->RestFailed()) {
+            // What could be played has been: the playlist ends as it does after its last.
+            Notify(handle, EVENT_END_OF_MEDIA, 0);
+        } else if (!handle->player->IsStopped()) {
             FailSwitch(handle);
         }
         return;
@@ -314,11 +330,12 @@ void Seek(PlaylistHandle* handle, int64_t t) {
         handle->reopen_pending = true;
         handle->failed = false;
     }
-    // A segment's own URL opens at the offset; a start-parameter stream begins at its
-    // keyframe, which is the offset already.
+    // A segment's own URL opens at the offset; a start-parameter stream begins at the
+    // keyframe before it, and shows from the offset.
     const bool plain = url == segment.url;
+    const int64_t start_ms = plain ? offset : player->PendingSkipMs();
     PlayerCore* core =
-        OpenCore(handle, url.c_str(), plain ? static_cast<double>(offset) / 1000.0 : 0);
+        OpenCore(handle, url.c_str(), static_cast<double>(start_ms) / 1000.0, !plain);
     player->EndSwitch();
     if (core == nullptr) {
         FailSwitch(handle);
@@ -373,16 +390,27 @@ void IdlePass(PlaylistHandle* handle) {
     }
 }
 
+int IdleWaitMs(PlaylistHandle* handle) {
+    if (handle->last_percent <= 99 || handle->subtitles != nullptr) {
+        return kIdlePassMs;
+    }
+    const int64_t until = handle->player->MsUntilPrepareNext();
+    return static_cast<int>(
+        std::clamp<int64_t>(until < 0 ? kIdleLongestMs : until, 1, kIdleLongestMs));
+}
+
 void* ControlThread(void* argument) {
     const ControlStart start = *static_cast<ControlStart*>(argument);
     delete static_cast<ControlStart*>(argument);
     PlaylistHandle* handle = start.handle;
     handle->commands.Acknowledge(start.ticket);
     for (;;) {
+        // Read before the queue is looked at: a command pushed after this ends the wait.
+        const uint64_t seen = handle->wake->Count();
         QueuedCommand command;
         if (!handle->commands.Pop(&command)) {
             IdlePass(handle);
-            os_sleep_us(kIdleSleepUs);
+            handle->wake->WaitPast(seen, IdleWaitMs(handle));
             continue;
         }
         if (command.command == kEndThread) {
@@ -401,6 +429,7 @@ void* ControlThread(void* argument) {
 }
 
 bool StartControlThread(PlaylistHandle* handle) {
+    handle->commands.SetWake(handle->wake.get());
     if (!handle->commands.StartConsumer()) {
         return false;
     }
@@ -456,6 +485,7 @@ PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, d
     handle->player->SetManager(manager);
     handle->player->SetCacheDir(options.cache_dir.c_str());
     handle->player->SetMode(mode);
+    handle->player->SetStartPosition(static_cast<int64_t>(std::max(0.0, start_seconds) * 1000));
     handle->sink = EventSink{&HandleEvent, handle};
     handle->source.user = handle;
     handle->source.open = &SourceOpen;

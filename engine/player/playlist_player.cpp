@@ -109,6 +109,12 @@ int CPlaylistPlayer::OpenPlaylist(const char* url) {
         catcher_->SetSeekByUrl(true);
     }
     catcher_->SetMode(mode_.load());
+    if (start_position_ms_ > 0) {
+        int index = 0;
+        int64_t offset = 0;
+        PositionToSegment(start_position_ms_, &index, &offset);
+        catcher_->SetFirstSegment(index);
+    }
     catcher_->Start();
     stopped_ = false;
     return 1;
@@ -201,6 +207,7 @@ int CPlaylistPlayer::NextSegmentUrl(SegmentInfo* out) {
         if (!AddFailureLocked(index, out->duration)) {
             return -2;
         }
+        rest_failed_ = index == segment_count_ - 1;
     }
     return 0;
 }
@@ -337,8 +344,24 @@ bool CPlaylistPlayer::PositionToSegment(int64_t t, int* index, int64_t* offset) 
     return last != from;
 }
 
+int64_t CPlaylistPlayer::PendingSkipMs() {
+    OsMutexLock hold(&lock_);
+    return pending_.skip;
+}
+
+bool CPlaylistPlayer::RestFailed() {
+    OsMutexLock hold(&lock_);
+    return rest_failed_;
+}
+
+bool CPlaylistPlayer::SegmentsStartOnKeyframes() const {
+    return parser_ && parser_->GetKind() == PLAYLIST_KIND_M3U8 && !seek_by_url_;
+}
+
 bool CPlaylistPlayer::NeedsReopen(int64_t, int index, int64_t) {
-    return seek_by_url_ || (catcher_ && catcher_->FindItem(index));
+    // Every segment can be played from anywhere: one the download has not reached yet
+    // gets its item when it is prepared, and the catcher fetches it first.
+    return catcher_ && index >= 0 && index < segment_count_;
 }
 
 void CPlaylistPlayer::DropPendingStartStream(int index) {
@@ -400,6 +423,9 @@ int CPlaylistPlayer::PrepareSeek(int index, int64_t offset, std::string* url) {
         DropPendingStartStream(index);
         return 0;
     }
+    OsMutexLock hold(&lock_);
+    // Until the new core reports its own, the position is the place asked for.
+    pending_.local_position = std::max<int64_t>(0, offset - pending_.start_offset);
     return 1;
 }
 
@@ -439,7 +465,19 @@ int CPlaylistPlayer::PrepareStartUrl(int index, const SegmentInfo& info, std::st
     }
     if (PrepareSegment(index, nullptr, start_url.c_str(), byte_position, 0) == 1) {
         OsMutexLock hold(&lock_);
-        pending_.start_offset = offset;
+        // The stream begins on the keyframe at byte_position: its time is where the
+        // stream's positions count from, and the pictures up to the offset are skipped.
+        int64_t keyframe_ms = -1;
+        for (const SegmentSplitter* splitter : {pending_splitter_.get(), previous_splitter.get()}) {
+            for (const FlvKeyframe& keyframe : splitter != nullptr ? splitter->splitter->keyframes()
+                                                                   : std::vector<FlvKeyframe>{}) {
+                if (static_cast<int64_t>(keyframe.position) == byte_position && keyframe_ms < 0) {
+                    keyframe_ms = static_cast<int64_t>(keyframe.time * 1000);
+                }
+            }
+        }
+        pending_.start_offset = keyframe_ms >= 0 && keyframe_ms <= offset ? keyframe_ms : offset;
+        pending_.skip = offset - pending_.start_offset;
         *url = start_url;
         return 1;
     }
@@ -496,6 +534,7 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
             pending_ = PlaylistSegment{};
             switching_ = false;
             played_out_ = false;
+            rest_failed_ = false;
         }
         item = current_item_;
         splitter = current_splitter_;
@@ -752,6 +791,16 @@ void CPlaylistPlayer::PrepareNextIfEnding() {
     os_mutex_unlock(&prepare_lock_);
 }
 
+int64_t CPlaylistPlayer::MsUntilPrepareNext() {
+    OsMutexLock hold(&lock_);
+    if (current_.index < 0 || current_.index + 1 >= segment_count_ || pending_item_) {
+        return -1;
+    }
+    const int64_t position = base_.start + base_.start_offset + current_.local_position;
+    return std::max<int64_t>(
+        0, current_.start + current_.duration - kPrepareNextBeforeEndMs - position);
+}
+
 bool FFPlaylistPlayer::CanContinue() {
     if (!CPlaylistPlayer::CanContinue()) {
         return false;
@@ -802,7 +851,7 @@ bool CPlaylistPlayer::MarkSegmentEnded() {
     OsMutexLock hold(&lock_);
     played_out_ = true;
     current_.local_position = current_.start + current_.duration - base_.start - base_.start_offset;
-    return current_.index >= segment_count_ - 1;
+    return current_.index >= segment_count_ - 1 || rest_failed_;
 }
 
 int64_t CPlaylistPlayer::UpdateDuration(int64_t duration_ms) {

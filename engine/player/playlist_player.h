@@ -44,6 +44,9 @@ struct PlaylistSegment {
     int64_t duration = 0;        // ms
     int64_t local_position = 0;  // ms: the core's position inside its stream
     int64_t start_offset = 0;    // ms into the segment at which the stream begins
+    // ms from the stream's beginning (a keyframe) to the place asked for, which is where
+    // the core starts showing pictures.
+    int64_t skip = 0;
 };
 
 // An FLV splitter over a segment's cache item, with the source it reads.
@@ -70,6 +73,9 @@ public:
     void SetCacheDir(const char* dir);
     // 1, or 0 when the playlist cannot be acquired.
     virtual int OpenPlaylist(const char* url);
+    // Where playback will begin (ms), so that the download begins there; before
+    // OpenPlaylist.
+    void SetStartPosition(int64_t ms) { start_position_ms_ = ms; }
     virtual void ClosePlaylist();
     virtual void StopReading();
     virtual void SetMode(int mode);
@@ -92,6 +98,8 @@ public:
     virtual int64_t TimeToBytes(SegmentSplitter* splitter, int64_t t);
     virtual int PrepareStartUrl(int index, const SegmentInfo& info, std::string* url,
                                 int64_t byte_position, int64_t offset);
+    // The prepared stream's skip (see PlaylistSegment), in ms.
+    int64_t PendingSkipMs();
     virtual int64_t GetPositionMs();
     virtual int GetProgressPercent();
     virtual int SourceOpen(const char* url, SourceOpenResult* out);
@@ -117,11 +125,19 @@ public:
     // The segment the core reads.
     int CurrentIndex();
     bool IsStopped() const { return stopped_.load(); }
+    // No segment follows the current one because all that do failed (and were passed over).
+    bool RestFailed();
+    // Whether every segment is a short stream that begins on a keyframe (an M3U8 playlist's
+    // transport streams): a place inside one is reached by decoding from its start.
+    bool SegmentsStartOnKeyframes() const;
 
     // Prepares the following segment when the current one has less than
     // kPrepareNextBeforeEndMs left, so its download starts early. The control thread calls
     // it (not the audio callback that reports positions: preparing waits for the catcher).
     void PrepareNextIfEnding();
+    // Milliseconds of playback until PrepareNextIfEnding has work; -1 when it has none
+    // (nothing follows, or the next segment is prepared).
+    int64_t MsUntilPrepareNext();
 
 protected:
     int state();
@@ -173,17 +189,21 @@ private:
     int catch_id_ = -1;
     int segment_count_ = 0;
     std::string cache_dir_;
+    int64_t start_position_ms_ = 0;
     std::string seek_mode_;
     bool seek_by_url_ = false;
 
     mutable pthread_mutex_t lock_;
-    int64_t total_duration_ = 0;       // guarded by lock_
-    bool switching_ = false;           // guarded by lock_
-    bool running_on_ = false;          // guarded by lock_
-    pthread_cond_t run_on_ended_;      // with lock_: signalled when running_on_ clears
-    bool played_out_ = false;          // guarded by lock_: the core's stream ended (304)
-    int state_ = EVENT_OPENING;        // guarded by lock_
-    RefPtr<CCatchItem> current_item_;  // guarded by lock_
+    int64_t total_duration_ = 0;   // guarded by lock_
+    bool switching_ = false;       // guarded by lock_
+    bool running_on_ = false;      // guarded by lock_
+    pthread_cond_t run_on_ended_;  // with lock_: signalled when running_on_ clears
+    bool played_out_ = false;      // guarded by lock_: the core's stream ended (304)
+    // Guarded by lock_: every segment after the current one failed, within the run that is
+    // passed over, so the current stream's end is the playlist's.
+    bool rest_failed_ = false;
+    int state_ = EVENT_OPENING;                          // guarded by lock_
+    RefPtr<CCatchItem> current_item_;                    // guarded by lock_
     std::shared_ptr<SegmentSplitter> current_splitter_;  // guarded by lock_
     RefPtr<CCatchItem> pending_item_;                    // guarded by lock_
     std::shared_ptr<SegmentSplitter> pending_splitter_;  // guarded by lock_

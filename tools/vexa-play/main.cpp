@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     AudioOutputFactory silent = [pace]() -> std::unique_ptr<AudioOutput> {
         return std::make_unique<CaptureAudioOutput>(pace, false);
     };
+    if (options.no_draw) {
+        return session.Run(nullptr, nullptr, silent);
+    }
     if (options.headless) {
         auto provider = EglSurfacelessProvider::Create(kHeadlessWidth, kHeadlessHeight, &error);
         if (provider == nullptr) {

@@ -7,6 +7,9 @@
 struct PlayOptions {
     std::string url;
     bool headless = false;
+    // Headless, and pictures are decoded and paced but drawn nowhere: what the engine alone
+    // costs.
+    bool no_draw = false;
     bool events = false;
     bool frame_md5 = false;
     bool fast = false;

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -71,7 +72,7 @@ void PlaySession::Report(int32_t code, int64_t value) {
 
 void* PlaySession::initEGLOnThread(int pixel_format) {
     pixel_format_ = pixel_format;
-    return surface_->initEGLOnThread(pixel_format);
+    return surface_ != nullptr ? surface_->initEGLOnThread(pixel_format) : nullptr;
 }
 
 void PlaySession::drawVideoFrame(const uint8_t* const planes[3], int width, int height,
@@ -83,12 +84,17 @@ void PlaySession::drawVideoFrame(const uint8_t* const planes[3], int width, int 
         std::printf("%lld %s\n", std::llround(frame_time * 1000), md5.c_str());
         std::fflush(stdout);
     }
-    surface_->drawVideoFrame(planes, width, height, line_sizes, h_divisor, v_divisor, frame_time);
+    if (surface_ != nullptr) {
+        surface_->drawVideoFrame(planes, width, height, line_sizes, h_divisor, v_divisor,
+                                 frame_time);
+    }
     frames_shown_.fetch_add(1);
 }
 
 void PlaySession::ReleaseEGLOnThread(void* context) {
-    surface_->ReleaseEGLOnThread(context);
+    if (surface_ != nullptr) {
+        surface_->ReleaseEGLOnThread(context);
+    }
 }
 
 void PlaySession::showSubtitle(const std::string& text, int duration_ms) {
@@ -228,11 +234,14 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     settings.unpaced = options_.fast;
     settings.video_threads = options_.threads;
     settings.audio_output = std::move(audio);
-    GLViewController surface(provider, settings);
-    surface_ = &surface;
-    if (!surface.loadView()) {
-        std::fprintf(stderr, "vexa-play: the drawing context cannot be used\n");
-        return PLAY_EXIT_FAILED;
+    std::optional<GLViewController> surface;
+    if (provider != nullptr) {
+        surface.emplace(provider, settings);
+        surface_ = &*surface;
+        if (!surface->loadView()) {
+            std::fprintf(stderr, "vexa-play: the drawing context cannot be used\n");
+            return PLAY_EXIT_FAILED;
+        }
     }
     if (options_.events) {
         settings.subtitle_target = this;
@@ -281,7 +290,7 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
         if (window != nullptr && !HandleWindowEvents(*playback)) {
             break;
         }
-        const bool drew = surface.drawFrame();
+        const bool drew = surface && surface->drawFrame();
         const int32_t outcome = outcome_.load();
         if (outcome == EVENT_UNSUPPORTED_FORMAT) {
             std::fprintf(stderr, "vexa-play: the video's pixel format is not supported\n");
@@ -329,7 +338,9 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
         }
     }
     ShowProgress(*playback, true);
-    surface.CloseVideo();
+    if (surface) {
+        surface->CloseVideo();
+    }
     playback.reset();
     return result;
 }

@@ -32,7 +32,7 @@ public:
     explicit PlaySession(const PlayOptions& options) : options_(options) {}
 
     // Plays to the end (or the limit, or until the window asks to quit). `window` is null
-    // when headless.
+    // when headless; `provider` too when nothing is drawn.
     int Run(GpuContextProvider* provider, SDL_Window* window, AudioOutputFactory audio);
 
     void notify(int32_t code, int64_t value) override;
@@ -53,7 +53,7 @@ private:
 
     const PlayOptions options_;
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    GLViewController* surface_ = nullptr;  // set by Run before the core opens
+    GLViewController* surface_ = nullptr;  // set by Run before the core opens; null: no drawing
 
     std::mutex output_lock_;  // one line of output at a time
     int pixel_format_ = -1;   // owned by the video thread

@@ -254,7 +254,8 @@ TEST(CatchItem, ReaderOfANonSeekableDownloadWaitsThenReadsWhatIsThere) {
 }
 
 // At 100 KB/s a jump 10 MB ahead is worth a reconnection; one 50 KB ahead is not. A jump back
-// to a missing block is always taken.
+// to a missing block is always taken; one back into the block being written (a probe going
+// back to where it began) is not, since those bytes are there or arriving.
 TEST(CatchItem, ReaderJumpsRepositionTheDownloadOnlyWhenWorthIt) {
     WebServerOptions options;
     options.kbytes_per_second = 100;
@@ -269,6 +270,8 @@ TEST(CatchItem, ReaderJumpsRepositionTheDownloadOnlyWhenWorthIt) {
         usleep(10000);
     }
     ASSERT_GT(item->GetSpeed(), 0);
+    const int64_t writing = (item->GetWritten() / kCacheBlockSize) * kCacheBlockSize;
+    EXPECT_EQ(item->SeekReader(writing), 1);
     const int64_t near = ((item->GetWritten() + 50 * 1024) / kCacheBlockSize) * kCacheBlockSize;
     const int64_t far = 10 * 1024 * 1024;
     const int64_t back = far - 5 * kCacheBlockSize;

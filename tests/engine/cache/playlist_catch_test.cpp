@@ -41,7 +41,8 @@ protected:
             if (fails_(index, attempt)) {
                 return ScriptedReply::Status(404, "Not Found");
             }
-            return ScriptedReply::Ok(std::string(188 * 10, static_cast<char>('a' + index)));
+            const std::string body(188 * 10, static_cast<char>('a' + index));
+            return keep_alive_ ? ScriptedReply::KeepAliveOk(body) : ScriptedReply::Ok(body);
         });
         std::string text = "#EXTM3U\n";
         for (int i = 0; i < 10; ++i) {
@@ -65,6 +66,7 @@ protected:
     std::vector<int> attempts_ = std::vector<int>(10);  // guarded by mutex_
     std::vector<int> order_;                            // guarded by mutex_
     std::function<bool(int, int)> fails_;
+    bool keep_alive_ = false;  // the server keeps its connections open
 };
 
 TEST_F(Scheduling, AFailedSegmentIsRetriedAfterTheOthers) {
@@ -81,6 +83,17 @@ TEST_F(Scheduling, AFailedSegmentIsRetriedAfterTheOthers) {
         EXPECT_EQ(cache_test::ReadCacheFile(dir_.path() + "/" + std::to_string(i) + ".mav").body,
                   std::string(188 * 10, static_cast<char>('a' + i)));
     }
+}
+
+// Segments of one server that keeps its connections come one after another over one.
+TEST_F(Scheduling, SegmentsShareTheServersKeptConnection) {
+    keep_alive_ = true;
+    RefPtr<CPlaylistCatch> catcher = MakeCatcher([](int, int) { return false; });
+    catcher->Start();
+    ASSERT_EQ(WaitStatusNot(catcher.get(), CATCH_DOWNLOADING), CATCH_DONE);
+    catcher->Stop(true);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(server_.connections_accepted(), 1u);
 }
 
 TEST_F(Scheduling, SevenConsecutiveFailuresGiveUpAndStartTriesAgain) {

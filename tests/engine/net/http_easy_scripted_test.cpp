@@ -342,3 +342,57 @@ TEST(HttpEasyConnect, NoListenerFailsTheOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Downloads the body at `url` with a client of its own, as each segment of a playlist is.
+std::string Download(const std::string& url) {
+    CHttpEasy http(url.c_str());
+    if (http.Open(nullptr) != 1) {
+        return "<no open>";
+    }
+    std::string body = ReadAll(http);
+    http.Close();
+    return body;
+}
+
+}  // namespace
+
+// One download after another from one server share its connection when the server keeps it
+// open; one that closed it meanwhile (without saying so) costs a new connection, not a failure.
+TEST(HttpEasyConnect, ConsecutiveDownloadsReuseAKeptConnection) {
+    ScriptedHttpServer server;
+    server.Enqueue(ScriptedReply::KeepAliveOk("first"));
+    server.Enqueue(ScriptedReply::KeepAliveOk("second"));
+    ScriptedReply closing = ScriptedReply::KeepAliveOk("third");
+    closing.close_after = true;
+    server.Enqueue(closing);
+    server.Enqueue(ScriptedReply::KeepAliveOk("fourth"));
+
+    EXPECT_EQ(Download(server.Url("/seg0.ts")), "first");
+    EXPECT_EQ(Download(server.Url("/seg1.ts")), "second");
+    EXPECT_EQ(Download(server.Url("/seg2.ts")), "third");
+    EXPECT_EQ(server.connections_accepted(), 1u);
+    EXPECT_EQ(Download(server.Url("/seg3.ts")), "fourth");
+    EXPECT_EQ(server.connections_accepted(), 2u);
+    ASSERT_EQ(server.Requests().size(), 4u);
+    EXPECT_EQ(server.Requests()[3].target, "/seg3.ts");
+}
+
+// A body cut short, or one whose server says it closes, leaves nothing to reuse.
+TEST(HttpEasyConnect, OnlyACompleteKeptResponseLeavesItsConnection) {
+    ScriptedHttpServer server;
+    server.Enqueue(ScriptedReply::Ok("closes"));
+    server.Enqueue(ScriptedReply::KeepAliveOk("kept"));
+    server.Enqueue(ScriptedReply::KeepAliveOk("next"));
+    EXPECT_EQ(Download(server.Url("/a")), "closes");
+    {
+        CHttpEasy http(server.Url("/b").c_str());
+        ASSERT_EQ(http.Open(nullptr), 1);
+        char one = 0;
+        EXPECT_EQ(http.Read(&one, 1), 1);  // closed before its end
+        http.Close();
+    }
+    EXPECT_EQ(Download(server.Url("/c")), "next");
+    EXPECT_EQ(server.connections_accepted(), 3u);
+}

@@ -2,6 +2,7 @@
 // redirects, Digest authentication, cookies, HTTPS and large downloads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "engine/net/http_easy.h"
@@ -86,13 +87,19 @@ TEST_P(HttpEasyWebServer, WholeBodiesRangesAndSeeks) {
     EXPECT_FALSE(ranged.HasError());
     ranged.Close();
 
-    const auto log = server.AccessLog(4);
+    auto log = server.AccessLog(4);
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0], "\"GET /media/seg.ts HTTP/1.1\" 200 200000 \"-\"");
-    EXPECT_EQ(log[1].substr(0, 32), "\"GET /media/seg.ts HTTP/1.1\" 206");
-    EXPECT_TRUE(log[1].ends_with("\"bytes=0-\"")) << log[1];
-    EXPECT_EQ(log[2], "\"GET /media/seg.ts HTTP/1.1\" 206 49999 \"bytes=150001-\"");
-    EXPECT_EQ(log[3], "\"GET /media/seg.ts HTTP/1.1\" 206 1 \"bytes=199999-\"");
+    // The request left half-read is logged when the server notices, which may be after the
+    // next one (the connection it came over was kept from the first).
+    const auto cut = std::find_if(log.begin() + 1, log.end(), [](const std::string& line) {
+        return line.ends_with("\"bytes=0-\"");
+    });
+    ASSERT_NE(cut, log.end());
+    EXPECT_EQ(cut->substr(0, 32), "\"GET /media/seg.ts HTTP/1.1\" 206");
+    log.erase(cut);
+    EXPECT_EQ(log[1], "\"GET /media/seg.ts HTTP/1.1\" 206 49999 \"bytes=150001-\"");
+    EXPECT_EQ(log[2], "\"GET /media/seg.ts HTTP/1.1\" 206 1 \"bytes=199999-\"");
 }
 
 TEST_P(HttpEasyWebServer, GzipBodiesAreDecoded) {

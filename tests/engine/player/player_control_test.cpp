@@ -172,6 +172,50 @@ TEST(PlayerBuffering, StarvedRemoteSourceReportsRisingLevelsUpToFull) {
     }
 }
 
+// Playback waits for about a second of media, not for full queues: a source that stalls
+// after two seconds of a clip of 230 KB a second (far below the 1 MiB the queues hold)
+// plays them; one that stalls within the first second shows its first picture at once and
+// waits for more.
+TEST(PlayerBuffering, PlaysOnceASecondIsBufferedAndShowsTheFirstPictureAtOnce) {
+    TempDir dir("player-start");
+    const std::string path =
+        MakeClip(dir.path(), "start.mkv",
+                 {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-f", "lavfi",
+                  "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "mpeg2video",
+                  "-q:v", "2", "-g", "25", "-bf", "0", "-c:a", "aac"});
+    ASSERT_FALSE(path.empty());
+    const std::string body = ReadWholeFile(path);
+    const size_t per_second = body.size() / 4;
+    ASSERT_LT(per_second * 2, size_t{1} << 20);
+    struct Case {
+        size_t stall_after;  // body bytes
+        bool plays;
+    };
+    for (const Case c : {Case{per_second * 2, true}, Case{per_second / 3, false}}) {
+        SCOPED_TRACE(c.stall_after);
+        ScriptedHttpServer server;
+        ScriptedReply reply = ScriptedReply::Ok(body, "video/x-matroska");
+        reply.stall_after = reply.bytes.size() - body.size() + c.stall_after;
+        server.Enqueue(reply);
+        EventLog events;
+        EventSink sink = events.Sink();
+        RecordingTarget target(&events);
+        PlayerCore* core = player_open(server.Url("/start.mkv").c_str(), 0, nullptr, &target, &sink,
+                                       nullptr, RealTimeAudio());
+        ASSERT_NE(core, nullptr);
+        player_play(core);
+        ASSERT_TRUE(target.WaitForFrames(1, 10s));
+        if (c.plays) {
+            EXPECT_TRUE(events.WaitFor(EVENT_BUFFERING, 10s, 100));
+            EXPECT_TRUE(target.WaitForFrames(25, 10s));
+        } else {
+            EXPECT_FALSE(events.WaitFor(EVENT_BUFFERING, 1s, 100));
+            EXPECT_EQ(target.Md5s().size(), 1u);
+        }
+        player_close(core);
+    }
+}
+
 TEST(PlayerBuffering, StalledStreamBuffersAndCloseStillReturns) {
     TempDir dir("player-stall");
     const std::string path = MakeClip(dir.path(), "stall.mkv", AvClip(4, "pcm_s16le"));

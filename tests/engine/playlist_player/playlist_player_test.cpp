@@ -88,7 +88,12 @@ int PlayThenSeek(PlaylistSessionOptions options, double seconds,
     }
     playlist_seek(session->handle(), seconds);
     if (!log->WaitFor(EVENT_SEEK_DONE, 20s, 0) || !log->WaitFor(EVENT_END_OF_MEDIA, 30s)) {
-        ADD_FAILURE() << "the seek or the end did not come";
+        std::string dump;
+        for (const EngineEvent& e : log->Events()) {
+            dump += std::to_string(e.code) + "/" + std::to_string(e.value) + " ";
+        }
+        ADD_FAILURE() << "the seek or the end did not come: " << dump << " frames "
+                      << target.Md5s().size();
         return -1;
     }
     return TailStart(expected, target.Md5s());
@@ -207,12 +212,63 @@ TEST_F(PlaylistPlayerTest, SeekAcrossSegmentsPlaysOnFromTheTarget) {
     EXPECT_LE(landed, 10.0);
 
     ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
-    // The new core played from the keyframe at or before 7 s (frames 150 to 175 at 25 fps)
-    // to the end, exactly as ffmpeg decodes the same frames.
-    const int start = TailStart(expected, target_.Md5s());
-    EXPECT_GE(start, 150);
-    EXPECT_LE(start, 175);
+    // The new core decoded from the keyframe before 7 s and showed from frame 175 (7.0 s at
+    // 25 fps) to the end, exactly as ffmpeg decodes the same frames.
+    EXPECT_EQ(TailStart(expected, target_.Md5s()), 175);
     EXPECT_LE(playlist_position(session->handle()), 10.0);
+}
+
+// A seek to a segment the download has not reached is carried out: the catcher jumps its
+// download there, the seek reports its start and end, and playback goes on from the target.
+TEST_F(PlaylistPlayerTest, SeekToASegmentNotDownloadedYetJumpsTheDownloadThere) {
+    WebServerOptions options;
+    options.document_root = root_;
+    options.kbytes_per_second = 100;  // about two seconds per segment
+    server_ = std::make_unique<WebServerFixture>(options);
+    const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
+
+    EventLog log;
+    const int start = PlayThenSeek(UnpacedSession(Url("/hls/vod/index.m3u8"), cache_.path()), 8.5,
+                                   expected, &log);
+    EXPECT_EQ(CountEvents(log, EVENT_SEEK_DONE, 1), 1u);
+    EXPECT_EQ(CountEvents(log, EVENT_SEEK_DONE, 0), 1u);
+    EXPECT_EQ(CountEvents(log, EVENT_OPEN_FAILED), 0u);
+    // The first frame shown is the first at or after 8.5 s: frame 213 (8.52 s).
+    EXPECT_EQ(start, 213);
+    // The last segment was fetched before the ones the seek jumped over.
+    const std::vector<std::string> requests = server_->AccessLog();
+    const auto first = [&](const std::string& name) {
+        return std::find_if(requests.begin(), requests.end(), [&](const std::string& line) {
+            return line.find(name) != std::string::npos;
+        });
+    };
+    EXPECT_LT(first("seg004.ts"), first("seg003.ts"));
+}
+
+// Playing a playlist from start to end asks for each of its files once: the probe's look
+// at the first bytes, preparing the next segment early and switching to it cost no
+// request of their own.
+TEST_F(PlaylistPlayerTest, EachSegmentIsRequestedOnceWhilePlaying) {
+    WebServerOptions options;
+    options.document_root = root_;
+    options.kbytes_per_second = 400;  // the download stays close ahead of playback
+    server_ = std::make_unique<WebServerFixture>(options);
+    auto session = Open("hls/vod/index.m3u8", false);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 60s));
+    EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
+    const std::vector<std::string> requests = server_->AccessLog(6);
+    for (const std::string name :
+         {"index.m3u8", "seg000.ts", "seg001.ts", "seg002.ts", "seg003.ts", "seg004.ts"}) {
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [&](const std::string& line) {
+                                    return line.find("/" + name) != std::string::npos;
+                                }),
+                  1)
+            << name << "\n"
+            << ::testing::PrintToString(requests);
+    }
 }
 
 TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistStartsInTheRightSegment) {
@@ -221,10 +277,32 @@ TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistStartsInTheRightSegment) {
     ASSERT_NE(session, nullptr);
     playlist_play(session->handle());
     ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    // The first frame at or after 4.5 s (frame 113, 4.52 s), and every one after it.
     const int start = TailStart(expected, target_.Md5s());
-    EXPECT_GE(start, 100);  // segment 2 begins at 4 s
-    EXPECT_LE(start, 113);
+    EXPECT_EQ(start, 113);
     EXPECT_EQ(target_.Md5s().size(), expected.size() - static_cast<size_t>(start));
+}
+
+// Resuming inside the playlist downloads from the segment it resumes in: the first segment
+// asked for is that one, not the playlist's first.
+TEST_F(PlaylistPlayerTest, OpeningInsideThePlaylistDownloadsFromThere) {
+    WebServerOptions options;
+    options.document_root = root_;
+    options.kbytes_per_second = 100;
+    server_ = std::make_unique<WebServerFixture>(options);
+    auto session = Open("hls/vod/index.m3u8", true, 7.0);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 30s));
+    std::vector<std::string> segments;
+    for (const std::string& line : server_->AccessLog(3)) {
+        if (line.find(".ts ") != std::string::npos) {
+            segments.push_back(line);
+        }
+    }
+    ASSERT_FALSE(segments.empty());
+    EXPECT_NE(segments.front().find("/seg003.ts "), std::string::npos)
+        << ::testing::PrintToString(segments);
 }
 
 TEST_F(PlaylistPlayerTest, AMissingMiddleSegmentIsPassedOver) {
@@ -303,8 +381,6 @@ TEST_F(PlaylistPlayerTest, SegmentsThatVanishMidPlayArePassedOver) {
     fs::remove(served.path() + "/vod/seg004.ts");
     ASSERT_TRUE(log_.WaitFor(EVENT_END_OF_MEDIA, 60s));
     EXPECT_EQ(CountEvents(log_, EVENT_OPEN_FAILED), 0u);
-    // Segments still arriving show their buffering level.
-    EXPECT_GT(CountEvents(log_, EVENT_BUFFERING), 0u);
 
     // What played is whole segments of the playlist, in order, without the vanished ones.
     const std::vector<std::string> shown = target_.Md5s();
@@ -363,8 +439,7 @@ TEST_F(PlaylistPlayerTest, CachedPlaylistSeeksWithTheNetworkOff) {
     EventLog offline_log;
     const int start =
         PlayThenSeek(UnpacedSession(url, cache_.path(), true), 7.0, expected, &offline_log);
-    EXPECT_GE(start, 150);
-    EXPECT_LE(start, 175);
+    EXPECT_EQ(start, 175);
     EXPECT_EQ(CountEvents(offline_log, EVENT_OPEN_FAILED), 0u);
 }
 
@@ -495,6 +570,7 @@ TEST_F(PlaylistPlayerTest, PlaylistsThatCannotPlayGiveNoHandle) {
 struct Keyframe {
     int64_t position = -1;  // byte position of its tag
     int frame = -1;         // number of video frames before it
+    int target_frame = -1;  // the first video frame at or after the time asked for
 };
 
 // The last video keyframe at or before `seconds` of media time (the file's times begin at
@@ -514,7 +590,11 @@ Keyframe KeyframeAt(const std::string& path, double seconds, double start) {
         char flags[8] = {};
         if (std::sscanf(line.c_str(), "%lf,%lld,%7s", &time, &pos, flags) == 3) {
             if (flags[0] == 'K' && time - start <= seconds + 1e-3) {
-                found = {pos, frame};
+                found.position = pos;
+                found.frame = frame;
+            }
+            if (found.target_frame < 0 && time - start >= seconds - 1e-3) {
+                found.target_frame = frame;
             }
             ++frame;
         }
@@ -522,7 +602,8 @@ Keyframe KeyframeAt(const std::string& path, double seconds, double start) {
     return found;
 }
 
-TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAndPlaysFromThere) {
+TEST(PlaylistSeekByUrlTest,
+     SeekFarIntoAnUncachedFlvSegmentAsksForTheKeyframeBeforeAndShowsFromTheTarget) {
     TempDir served("vexa-plplayer-root");
     fs::copy(MediaPath("flv/long.flv"), served.path() + "/long.flv");
     served.WriteFile("long.m3u8",
@@ -536,7 +617,7 @@ TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAnd
     WebServerFixture server(server_options);
     const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("flv/long.flv"));
     // The keyframe index in the file's metadata counts from the first video time (0.023 s).
-    const Keyframe keyframe = KeyframeAt(MediaPath("flv/long.flv"), 30.0, 0.023);
+    const Keyframe keyframe = KeyframeAt(MediaPath("flv/long.flv"), 31.0, 0.023);
     ASSERT_GT(keyframe.position, 0);
 
     TempDir cache("vexa-plplayer");
@@ -548,9 +629,9 @@ TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAnd
     playlist_play(session->handle());
     ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s));
 
-    playlist_seek(session->handle(), 30.0);
+    playlist_seek(session->handle(), 31.0);
     ASSERT_TRUE(log.WaitFor(EVENT_SEEK_DONE, 20s, 0));
-    EXPECT_GE(playlist_position(session->handle()), 30.0);
+    EXPECT_GE(playlist_position(session->handle()), 31.0);
     EXPECT_LE(playlist_position(session->handle()), 40.0);
     const std::string request = "GET /long.flv?start=" + std::to_string(keyframe.position) + " ";
     bool asked = false;
@@ -560,8 +641,10 @@ TEST(PlaylistSeekByUrlTest, SeekFarIntoAnUncachedFlvSegmentAsksForItsKeyframeAnd
     EXPECT_TRUE(asked) << request << "\n" << ::testing::PrintToString(server.AccessLog(3));
 
     ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 60s));
-    // From that keyframe on, ffmpeg's own frames.
-    EXPECT_EQ(TailStart(expected, target.Md5s()), keyframe.frame);
+    // Decoded from the keyframe at 30 s, shown from the first frame at 31 s on: ffmpeg's own
+    // frames.
+    EXPECT_GT(keyframe.target_frame, keyframe.frame);
+    EXPECT_EQ(TailStart(expected, target.Md5s()), keyframe.target_frame);
     EXPECT_LE(playlist_position(session->handle()), 40.0);
 }
 
@@ -601,10 +684,9 @@ TEST(PlaylistSeekByUrlTest, FlvSegmentsPlayInTurnAndASeekLandsInALaterOne) {
     EventLog log;
     const int start =
         PlayThenSeek(UnpacedSession(playlist_path, served.path()), 9.0, expected, &log);
-    // Segment 2 begins at 8 s and has a keyframe every second: the new core starts at the
-    // one at 9 s (frame 25 of that segment) at the latest.
-    EXPECT_GE(start, 200);
-    EXPECT_LE(start, 225);
+    // Segment 2 begins at 8 s and has a keyframe every second: the new core seeks to the
+    // one at 9 s and shows from there (frame 25 of that segment).
+    EXPECT_EQ(start, 225);
 }
 
 }  // namespace

@@ -43,21 +43,25 @@ TEST(VexaPlay, FrameMd5sAreFfmpegsAndEventsEndWith304) {
     TempDir dir("vexa-play");
     const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
     ASSERT_FALSE(clip.empty());
-    const ProcessResult fast = Play({"--headless", "--fast", "--frame-md5", clip});
-    ASSERT_EQ(fast.exit_code, 0) << fast.err;
-    std::vector<std::string> md5s;
-    int64_t previous_ms = -1;
-    for (const std::string& line : Lines(fast.out)) {
-        std::istringstream fields(line);
-        int64_t ms = 0;
-        std::string md5;
-        ASSERT_TRUE(fields >> ms >> md5) << line;
-        EXPECT_GT(ms, previous_ms);
-        previous_ms = ms;
-        md5s.push_back(md5);
+    // Drawn off-screen, or not drawn at all: the same pictures.
+    for (const char* mode : {"--headless", "--no-draw"}) {
+        SCOPED_TRACE(mode);
+        const ProcessResult fast = Play({mode, "--fast", "--frame-md5", clip});
+        ASSERT_EQ(fast.exit_code, 0) << fast.err;
+        std::vector<std::string> md5s;
+        int64_t previous_ms = -1;
+        for (const std::string& line : Lines(fast.out)) {
+            std::istringstream fields(line);
+            int64_t ms = 0;
+            std::string md5;
+            ASSERT_TRUE(fields >> ms >> md5) << line;
+            EXPECT_GT(ms, previous_ms);
+            previous_ms = ms;
+            md5s.push_back(md5);
+        }
+        EXPECT_EQ(md5s, FfmpegFrameMd5s(clip));
+        EXPECT_EQ(previous_ms, 1960);
     }
-    EXPECT_EQ(md5s, FfmpegFrameMd5s(clip));
-    EXPECT_EQ(previous_ms, 1960);
 
     const ProcessResult events = Play({"--headless", "--events", clip});
     ASSERT_EQ(events.exit_code, 0) << events.err;
