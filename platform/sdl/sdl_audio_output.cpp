@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_audio_output.h"
 
+#include "platform/media/application_volume.h"
+
 namespace {
 
 bool SdlFormatFor(PcmSampleType type, SDL_AudioFormat* format) {
@@ -36,6 +38,7 @@ bool SdlAudioOutput::Open(const PcmFormat& format, size_t buffer_bytes, AudioFil
         return false;
     }
     subsystem_ = true;
+    format_ = format;
     ring_ = std::make_unique<AudioBufferRing>(buffer_bytes, fill, user);
     ring_->Prime();
     SDL_AudioSpec wanted{};
@@ -56,7 +59,9 @@ bool SdlAudioOutput::Open(const PcmFormat& format, size_t buffer_bytes, AudioFil
 }
 
 void SdlAudioOutput::Pull(void* self, Uint8* stream, int size) {
-    static_cast<SdlAudioOutput*>(self)->ring_->Pull(stream, static_cast<size_t>(size));
+    auto* output = static_cast<SdlAudioOutput*>(self);
+    output->ring_->Pull(stream, static_cast<size_t>(size));
+    applyGain(output->format_, stream, static_cast<size_t>(size), applicationVolume());
 }
 
 void SdlAudioOutput::Start() {

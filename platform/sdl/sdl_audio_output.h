@@ -30,6 +30,7 @@ private:
 
     // Written by Open before the device runs; the ring is then pulled by SDL's thread only.
     SDL_AudioDeviceID device_ = 0;
+    PcmFormat format_;
     std::unique_ptr<AudioBufferRing> ring_;
     bool subsystem_ = false;
 };
