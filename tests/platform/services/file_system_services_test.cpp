@@ -7,6 +7,7 @@
 
 #include "platform/services/app_data_folder.h"
 #include "platform/services/backup_exclusion.h"
+#include "platform/services/battery.h"
 #include "platform/services/free_space.h"
 #include "platform/services/hardware_address.h"
 #include "tests/platform/services/fake_network_tree.h"
@@ -153,6 +154,61 @@ TEST(AppDataFolderTest, OverrideThenXdgThenHome) {
 
     savedXdg ? ::setenv("XDG_DATA_HOME", xdg.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
     savedHome ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+TEST(BatteryTest, TheFirstBatteryOfThePowerSuppliesWithItsLevelAndCharging) {
+    struct Supply {
+        const char* name;
+        const char* type;
+        const char* capacity;
+        const char* status;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Supply> supplies;
+        std::optional<double> level;
+        bool charging;
+    } cases[] = {
+        {"mains only: no battery", {{"AC", "Mains", "", ""}}, std::nullopt, false},
+        {"a battery discharging",
+         {{"AC", "Mains", "", ""}, {"BAT0", "Battery", "57", "Discharging"}},
+         0.57,
+         false},
+        {"a battery charging", {{"BAT1", "Battery", "100", "Charging"}}, 1.0, true},
+        {"a capacity that is no number",
+         {{"BAT0", "Battery", "lots", "Full"}},
+         std::nullopt,
+         false},
+        {"nothing", {}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char pattern[] = "/tmp/vexa-power-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::filesystem::path root = pattern;
+        for (const Supply& supply : c.supplies) {
+            std::filesystem::create_directories(root / supply.name);
+            std::ofstream(root / supply.name / "type") << supply.type << "\n";
+            if (*supply.capacity != '\0') {
+                std::ofstream(root / supply.name / "capacity") << supply.capacity << "\n";
+                std::ofstream(root / supply.name / "status") << supply.status << "\n";
+            }
+        }
+        const std::optional<BatteryState> state = readBattery(root);
+        EXPECT_EQ(state.has_value(), c.level.has_value());
+        if (state && c.level) {
+            EXPECT_DOUBLE_EQ(state->level, *c.level);
+            EXPECT_EQ(state->charging, c.charging);
+        }
+        std::filesystem::remove_all(root);
+    }
+    EXPECT_FALSE(readBattery("/nonexistent/power_supply").has_value());
 }
 
 }  // namespace
