@@ -7,7 +7,7 @@ namespace vexa {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kStrings{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kStrings{{
     {"nw_reach_title", "网络提示"},
     {"nw_reachwan_status", "您正在使用蜂窝移动网络，继续观看将产生流量费用"},
     {"nw_noreach_title", "无法连接网络"},
@@ -20,6 +20,16 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kStrings
     // %1: the engine's code for the format it cannot play.
     {"playunsupport_message", "抱歉，暂不支持这种视频格式（%1）。"},
     {"ok", "确定"},
+    {"unlock", "解锁"},
+    {"decodertype_software", "软件解码"},
+    {"decodertype_hardware", "系统解码"},
+    {"helpcontent_playing_title", "播放帮助（点按任意处关闭）"},
+    {"helpcontent_playing_done", "完成：退出播放，下次从这里继续"},
+    {"helpcontent_playing_lock", "锁定：锁住控制，防止误触"},
+    {"helpcontent_playing_more", "更多：信息、帮助与下载；列表按钮打开播放列表"},
+    {"helpcontent_playing_progress", "进度条：点按或拖动跳到想看的位置；←/→ 键前后 10 秒"},
+    {"helpcontent_playing_resize", "画面：在适应、原始大小和铺满之间切换"},
+    {"helpcontent_playing_volume", "音量：在屏幕右侧上下滑动，或按 ↑/↓ 键"},
 }};
 
 }  // namespace

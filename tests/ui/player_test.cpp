@@ -7,14 +7,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSurfaceFormat>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 
 #include "app/play_list_notifications.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
 #include "data/web_api.h"
+#include "downloads/downloading.h"
 #include "platform/services/app_data_folder.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
@@ -25,6 +30,7 @@
 #include "tools/vexa-portal/portal_server.h"
 #include "ui/app/vexa_video_app.h"
 #include "ui/player/engine_player_screen.h"
+#include "ui/player/playback_overlay.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/system_player_screen.h"
 #include "ui/shell/phone_window.h"
@@ -51,6 +57,7 @@ QApplication& application() {
         return *existing;
     }
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGLES);
     format.setVersion(2, 0);
@@ -251,6 +258,98 @@ TEST_F(Player, ALiveProgrammePlaysOnThePlatformPlayerAndTheEngineTakesOverItsFai
     app_->players().play(programme);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player() != nullptr; }, 30000))
         << "the engine's screen replaced the platform player";
+}
+
+// The overlay as a user meets it: shown, locked, help, the play list with the current row
+// grey, the picture-size cycle, a drag of the bar, the neighbours' enable rules, download.
+TEST_F(Player, TheOverlayDrivesThePlayer) {
+    NotificationCenter::defaultCenter().postNotificationName(
+        "notify_playlist", nullptr,
+        playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
+    app_->players().play(homeVideo(0));
+    ASSERT_TRUE(waitForFrames(3));
+    EnginePlayerScreen* screen = player();
+    PlaybackOverlay* overlay = screen->overlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->barMaximum() == 12; }, 5000));
+    EXPECT_TRUE(overlay->button(112)->isEnabled());
+    EXPECT_TRUE(overlay->button(113)->isEnabled());
+    screenshot(window(), "overlay.png");
+
+    // Picture size: own size, fill, fit.
+    std::vector<QRect> rects{screen->pictureRect()};
+    QToolButton* size = overlay->button(103);
+    for (int press = 0; press < 3; ++press) {
+        size->click();
+        rects.push_back(screen->pictureRect());
+    }
+    EXPECT_EQ(rects[1].size(), QSize(320, 180)) << "the video's own size";
+    EXPECT_EQ(rects[2], screen->rect()) << "fill";
+    EXPECT_EQ(rects[3], rects[0]) << "back to fit";
+
+    // Play-list panel: open, the current row grey.
+    overlay->button(118)->click();
+    EXPECT_TRUE(overlay->playListOpen());
+    QToolButton* playing = nullptr;
+    for (QToolButton* row : overlay->findChildren<QToolButton*>()) {
+        if (row->accessibleDescription() == "playing") {
+            playing = row;
+        }
+    }
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->text(), "视频 1");
+    screenshot(window(), "overlay_play_list.png");
+    overlay->button(119)->click();
+
+    // A drag to the middle of the bar plays from about half the duration.
+    auto* bar = overlay->findChild<QSlider*>();
+    ASSERT_NE(bar, nullptr);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    const QPoint thumb =
+        bar->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar)
+            .center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+    QTest::mouseMove(bar, QPoint(bar->width() / 4, bar->height() / 2));
+    QTest::mouseMove(bar, QPoint(bar->width() / 2, bar->height() / 2));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    EXPECT_NEAR(overlay->barValue(), 6.0, 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mediaPosition() >= 5.0; }, 10000))
+        << "plays from there";
+
+    // Locked: only the unlock button answers.
+    overlay->button(101)->click();
+    EXPECT_TRUE(overlay->screenLocked());
+    screenshot(window(), "overlay_locked.png");
+    overlay->button(102)->click();
+    EXPECT_FALSE(overlay->screenLocked());
+
+    // Help pauses and shows the help page.
+    overlay->button(116)->click();
+    EXPECT_TRUE(screen->paused());
+    screenshot(window(), "overlay_help.png");
+
+    // Download queues the video once.
+    QToolButton* download = overlay->button(117);
+    ASSERT_TRUE(download->isEnabled());
+    download->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !download->isEnabled(); }, 5000));
+    EXPECT_TRUE(Downloading::getDownloadingByUrl(screen->video().m3u8File).has_value());
+}
+
+TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
+    NotificationCenter::defaultCenter().postNotificationName(
+        "notify_playlist", nullptr, playListPayload({PlayListEntry{homeVideo(0)}}, 0));
+    app_->players().play(homeVideo(0));
+    ASSERT_TRUE(waitForFrames(1));
+    EXPECT_FALSE(player()->overlay()->button(112)->isEnabled());
+    EXPECT_FALSE(player()->overlay()->button(113)->isEnabled());
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ EnginePlayerScreen::EnginePlayerScreen(Video video, PlayerSettings settings,
 }
 
 void EnginePlayerScreen::loadVideo(const std::string& path, double startSeconds) {
+    makeOverlay(true);
     picture_->load(path, path.ends_with(".m3u8") ? 1 : 0, startSeconds,
                    [this](const EnginePicture::MediaFacts& facts) { opened(facts); });
     placeOverlay();
@@ -111,7 +112,10 @@ void EnginePlayerScreen::updateProgress() {
         showPosition(position, facts_.duration);
         // The picture's size is known once the first frame is decoded, which may be after the
         // open answered.
-        if (facts.width != facts_.width || facts.height != facts_.height) {
+        // A core being replaced after a seek reports no picture for a moment; that is no
+        // sound-only medium.
+        if (facts.width > 0 && facts.height > 0 &&
+            (facts.width != facts_.width || facts.height != facts_.height)) {
             facts_.width = facts.width;
             facts_.height = facts.height;
             facts_.sampleAspect = facts.sampleAspect;
@@ -132,6 +136,11 @@ void EnginePlayerScreen::engineEvent(int code, std::int64_t arg) {
             break;
         case EVENT_BUFFERING:
             showBufferProgress(static_cast<int>(arg));
+            break;
+        case EVENT_SEEK_DONE:
+            if (arg == 0) {
+                seekEnded();
+            }
             break;
         case EVENT_END_OF_MEDIA:
             finish(true);

@@ -4,6 +4,7 @@
 #include "downloads/download_helper.h"
 #include "platform/qt/toast.h"
 #include "platform/sdl/sdl_audio_output.h"
+#include "resolve/play_position.h"
 #include "ui/player/engine_player_screen.h"
 #include "ui/player/system_player_screen.h"
 #include "ui/shell/phone_window.h"
@@ -65,6 +66,22 @@ void PlayerPresenter::playNeighbour(Neighbour which) {
     }
 }
 
+void PlayerPresenter::playEntry(size_t index) {
+    std::vector<PlayListEntry> list = playList_.videoList();
+    if (index >= list.size()) {
+        return;
+    }
+    const PlayListEntry entry = list[index];
+    playList_.setVideoList(std::move(list), static_cast<int>(index));
+    if (const auto* download = std::get_if<Downloading>(&entry)) {
+        play(videoFromDownload(*download));
+    } else if (const auto* live = std::get_if<LiveVideo>(&entry)) {
+        play(*live);
+    } else {
+        play(std::get<Video>(entry));
+    }
+}
+
 PlayerScreen* PlayerPresenter::presentedPlayer() const {
     return dynamic_cast<PlayerScreen*>(window_.presented());
 }
@@ -113,7 +130,11 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
                                                window_.dismissPresented();
                                            }
                                        },
-                                       [this](const Video& again) { present(again, false); }});
+                                       [this](const Video& again) { present(again, false); },
+                                       [this] { return playList_.videoList(); },
+                                       [this] { return playList_.startedIndex(); },
+                                       [this](Neighbour which) { playNeighbour(which); },
+                                       [this](size_t index) { playEntry(index); }});
     screen->firstFrameShown = firstFrameShown;
     window_.present(screen, true);
     screen->loadVideo(record.m3u8File, record.playPosition / 1000.0);

@@ -33,6 +33,8 @@ public:
     void play(const LiveVideo& record);
     // The previous or next entry of the current play list.
     void playNeighbour(Neighbour which);
+    // An entry of the current play list, chosen in the player's list panel.
+    void playEntry(size_t index);
 
     // Runs when a presented player draws its first picture.
     std::function<void()> firstFrameShown;

@@ -1,27 +1,42 @@
 #include "ui/player/player_screen.h"
 
-#include <QHBoxLayout>
+#include <QAudioDevice>
+#include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QMediaDevices>
+#include <QThreadPool>
 #include <QToolButton>
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 
+#include "app/overlay_rules.h"
 #include "app/strings.h"
+#include "downloads/download_helper.h"
+#include "downloads/downloading.h"
 #include "platform/qt/alert.h"
 
 namespace vexa {
 namespace {
 
 constexpr int kProgressMs = 200;
-constexpr double kKeySeekSeconds = 10;
+constexpr int kKeyVolumeStep = 10;
 
-QString clock(double seconds) {
-    const int whole = seconds > 0 && std::isfinite(seconds) ? static_cast<int>(seconds) : 0;
-    return QStringLiteral("%1:%2")
-        .arg(whole / 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+// Runs `work` off the GUI thread, then `then` with its result on it while `context` exists.
+template <typename Result>
+void offGuiThread(QObject* context, std::function<Result()> work,
+                  std::function<void(Result)> then) {
+    QThreadPool::globalInstance()->start(
+        [guard = QPointer<QObject>(context), work = std::move(work), then = std::move(then)] {
+            Result result = work();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, then, result] {
+                    if (guard) {
+                        then(result);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace
@@ -40,61 +55,122 @@ PlayerScreen::PlayerScreen(Video video, QWidget* parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
 
-    topBar_ = new QWidget(this);
-    topBar_->setAutoFillBackground(true);
-    QPalette bar = topBar_->palette();
-    bar.setColor(QPalette::Window, QColor(0, 0, 0, 160));
-    bar.setColor(QPalette::WindowText, Qt::white);
-    topBar_->setPalette(bar);
-    auto* row = new QHBoxLayout(topBar_);
-    row->setContentsMargins(6, 4, 10, 4);
-    back_ = new QToolButton(topBar_);
-    back_->setText("返回");
-    back_->setAccessibleName("返回");
-    back_->setIcon(QIcon(":/images/back_button"));
-    back_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(back_, &QToolButton::clicked, this, [this] { finish(false); });
-    title_ = new QLabel(QString::fromStdString(video_.title), topBar_);
-    title_->setPalette(bar);
-    positionLabel_ = new QLabel(clock(0) + " / " + clock(0), topBar_);
-    positionLabel_->setAccessibleDescription("position");
-    positionLabel_->setPalette(bar);
-    row->addWidget(back_);
-    row->addWidget(title_, 1);
-    row->addWidget(positionLabel_);
-
-    buffering_ = new QLabel(this);
-    buffering_->setAccessibleDescription("buffering");
-    QPalette white = buffering_->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    buffering_->setPalette(white);
-    buffering_->setAlignment(Qt::AlignCenter);
-    buffering_->hide();
-
     progressTimer_.setInterval(kProgressMs);
     connect(&progressTimer_, &QTimer::timeout, this, [this] {
-        if (!paused_ && !closing_) {
+        if (!paused() && !closing_) {
             updateProgress();
         }
     });
+
+    // Headphones pulled out: the sound would go to the room, so playback pauses.
+    auto* devices = new QMediaDevices(this);
+    const QByteArray playingOn = QMediaDevices::defaultAudioOutput().id();
+    connect(devices, &QMediaDevices::audioOutputsChanged, this, [this, playingOn] {
+        if (playingOn.isEmpty()) {
+            return;
+        }
+        for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
+            if (device.id() == playingOn) {
+                return;
+            }
+        }
+        setPaused(true);
+    });
+}
+
+void PlayerScreen::makeOverlay(bool engineDecoder) {
+    PlaybackOverlay::Setup setup;
+    setup.video = video_;
+    if (host_.playList) {
+        setup.playList = host_.playList();
+        setup.hasPlayList = !setup.playList.empty();
+    }
+    if (host_.currentIndex) {
+        setup.currentIndex = host_.currentIndex();
+    }
+    setup.engineDecoder = engineDecoder;
+    PlaybackOverlay::Player player;
+    player.seekTo = [this](double seconds) { seekTo(seconds); };
+    player.setPaused = [this](bool paused) { setPaused(paused); };
+    player.setFrameType = [this](int frameType) { setFrameType(frameType); };
+    player.finish = [this](bool next) { finish(next); };
+    player.closeForNeighbour = [this] { closeForNeighbour(); };
+    player.playNeighbour = host_.playNeighbour;
+    player.playEntry = [this](size_t index) {
+        finish(false);
+        if (host_.playEntry) {
+            host_.playEntry(index);
+        }
+    };
+    player.queueDownload = [this](const Video& video, std::function<void(bool)> done) {
+        queueDownload(video, std::move(done));
+    };
+    overlay_ = new PlaybackOverlay(std::move(setup), std::move(player), this);
+    overlay_->setGeometry(rect());
+    overlay_->setPaused(paused_);
+    overlay_->show();
+    overlay_->raise();
+    // Whether the video is in the download list already is the database's to say.
+    offGuiThread<bool>(
+        overlay_,
+        [url = video_.m3u8File] { return Downloading::getDownloadingByUrl(url).has_value(); },
+        [overlay = QPointer<PlaybackOverlay>(overlay_)](bool queued) {
+            if (overlay && queued) {
+                overlay->button(117)->setEnabled(false);
+            }
+        });
+}
+
+void PlayerScreen::queueDownload(const Video& video, std::function<void(bool queued)> done) {
+    offGuiThread<bool>(
+        this,
+        [video] {
+            return DownloadHelper::getInstance().queue(
+                video.m3u8File, video.title, video.thumbnailUrl, video.videoId, video.videoInfoUrl);
+        },
+        std::move(done));
 }
 
 void PlayerScreen::showPosition(double position, double duration) {
     lastPosition_ = position;
-    positionLabel_->setText(clock(position) + " / " + clock(duration));
+    if (!overlay_) {
+        return;
+    }
+    if (duration != lastDuration_) {
+        lastDuration_ = duration;
+        overlay_->setMaxProgress(duration);
+    }
+    overlay_->setProgress(position);
 }
 
 void PlayerScreen::showBufferProgress(int percent) {
-    buffering_->setText(QStringLiteral("%1%").arg(percent));
-    buffering_->setVisible(percent < 100 && !closing_);
-    buffering_->raise();
+    if (overlay_ && !closing_) {
+        overlay_->showBufferProgress(percent);
+    }
+}
+
+void PlayerScreen::seekEnded() {
+    if (overlay_) {
+        overlay_->seekEnded();
+    }
+}
+
+void PlayerScreen::setPaused(bool paused) {
+    paused_ = paused;
+    if (overlay_) {
+        overlay_->setPaused(paused);
+    }
+}
+
+bool PlayerScreen::paused() const {
+    return overlay_ ? overlay_->paused() : paused_;
 }
 
 void PlayerScreen::placeOverlay() {
-    topBar_->setGeometry(0, 0, width(), topBar_->sizeHint().height());
-    buffering_->setGeometry(width() / 2 - 40, height() / 2 - 15, 80, 30);
-    topBar_->raise();
-    buffering_->raise();
+    if (overlay_) {
+        overlay_->setGeometry(rect());
+        overlay_->raise();
+    }
 }
 
 void PlayerScreen::resizeEvent(QResizeEvent* event) {
@@ -104,19 +180,38 @@ void PlayerScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void PlayerScreen::keyPressEvent(QKeyEvent* event) {
+    const bool locked = overlay_ && overlay_->screenLocked();
     switch (event->key()) {
         case Qt::Key_Escape:
         case Qt::Key_Back:
             finish(false);
             return;
         case Qt::Key_Space:
-            setPaused(!paused_);
+            if (!locked || !paused()) {
+                setPaused(!paused());
+            }
             return;
         case Qt::Key_Left:
-            seekTo(std::max(0.0, lastPosition_ - kKeySeekSeconds));
+        case Qt::Key_Right: {
+            if (locked || paused()) {
+                return;
+            }
+            const std::optional<double> target =
+                stepTarget(lastPosition_, duration(), event->key() == Qt::Key_Right);
+            if (!target) {
+                finish(false);
+            } else {
+                seekTo(*target);
+            }
             return;
-        case Qt::Key_Right:
-            seekTo(lastPosition_ + kKeySeekSeconds);
+        }
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (overlay_) {
+                overlay_->setVolume(overlay_->volume() + (event->key() == Qt::Key_Up
+                                                              ? kKeyVolumeStep
+                                                              : -kKeyVolumeStep));
+            }
             return;
         default:
             QWidget::keyPressEvent(event);
@@ -140,8 +235,20 @@ void PlayerScreen::movieClose() {
     }
     progressTimer_.stop();
     closeMedia();
-    topBar_->hide();
-    buffering_->hide();
+    if (overlay_) {
+        overlay_->hide();
+    }
+}
+
+void PlayerScreen::closeForNeighbour() {
+    if (std::exchange(finished_, true)) {
+        return;
+    }
+    if (isTemporaryPlaylist(video_.m3u8File)) {
+        std::error_code ignored;
+        std::filesystem::remove(video_.m3u8File, ignored);
+    }
+    movieClose();
 }
 
 void PlayerScreen::finish(bool continueWithNext) {

@@ -7,12 +7,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/current_play_list.h"
 #include "data/video.h"
-
-class QLabel;
-class QToolButton;
+#include "ui/player/playback_overlay.h"
 
 namespace vexa {
 
@@ -30,6 +31,12 @@ public:
         std::function<void()> dismiss;
         // Plays the record again with the engine (after the platform player failed).
         std::function<void(const Video&)> playVideoNative;
+        // The application's current play list and the entry playing now, when known.
+        std::function<std::vector<PlayListEntry>()> playList;
+        std::function<std::optional<int>()> currentIndex;
+        // The previous or next entry, or one chosen in the play-list panel.
+        std::function<void(Neighbour which)> playNeighbour;
+        std::function<void(size_t index)> playEntry;
     };
 
     void setHost(Host host) { host_ = std::move(host); }
@@ -38,8 +45,8 @@ public:
     virtual void loadVideo(const std::string& path, double startSeconds) = 0;
     virtual void setFrameType(int frameType) { frameType_ = frameType; }
     int frameType() const { return frameType_; }
-    virtual void setPaused(bool paused) { paused_ = paused; }
-    bool paused() const { return paused_; }
+    virtual void setPaused(bool paused);
+    bool paused() const;
     virtual void seekTo(double seconds) = 0;
     // Ends the playback: with `continueWithNext` and a play list of more than one entry the
     // screen stays up for the next video, else it goes. Runs once.
@@ -54,6 +61,8 @@ public:
     bool failureShown() const { return failureShown_; }
     // Runs when the first picture is on screen.
     std::function<void()> firstFrameShown;
+    // The controls; made by loadVideo.
+    PlaybackOverlay* overlay() const { return overlay_; }
 
 protected:
     PlayerScreen(Video video, QWidget* parent);
@@ -66,7 +75,11 @@ protected:
     virtual void layoutMedia() {}
 
     void startProgressTimer() { progressTimer_.start(); }
+    // Puts the controls over the media; the variants call it as they start loading.
+    void makeOverlay(bool engineDecoder);
     void showPosition(double position, double duration);
+    // A seek has ended: position reports move the progress bar again.
+    void seekEnded();
     // 100 hides it.
     void showBufferProgress(int percent);
     void movieClose();
@@ -81,17 +94,18 @@ protected:
     bool failureShown_ = false;
 
 private:
+    // Closes the media for a neighbour the overlay asked for, leaving the screen up.
+    void closeForNeighbour();
+    void queueDownload(const Video& video, std::function<void(bool queued)> done);
+
     const Video video_;
     Host host_;
-    QWidget* topBar_;
-    QToolButton* back_;
-    QLabel* title_;
-    QLabel* positionLabel_;
-    QLabel* buffering_;
+    PlaybackOverlay* overlay_ = nullptr;
     QTimer progressTimer_;
     double lastPosition_ = 0;
+    double lastDuration_ = -1;
     int frameType_ = 0;
-    bool paused_ = false;
+    bool paused_ = false;  // until the overlay exists
     bool finished_ = false;
 };
 

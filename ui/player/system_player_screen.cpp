@@ -29,6 +29,7 @@ QUrl SystemPlayerScreen::movieUrl(const std::string& text) {
 }
 
 void SystemPlayerScreen::loadVideo(const std::string& path, double /*startSeconds*/) {
+    makeOverlay(false);
     player_ = new QMediaPlayer(this);
     // Qt 6.4's FFmpeg backend crashes when an output is attached without a device to play on.
     if (!QMediaDevices::audioOutputs().isEmpty()) {
@@ -104,6 +105,8 @@ void SystemPlayerScreen::setPaused(bool paused) {
 void SystemPlayerScreen::seekTo(double seconds) {
     if (player_) {
         player_->setPosition(static_cast<qint64>(seconds * 1000));
+        // The platform player moves at once; its next report is already the new place.
+        seekEnded();
     }
 }
 
