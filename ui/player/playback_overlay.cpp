@@ -687,6 +687,9 @@ void PlaybackOverlay::showBattery() {
 void PlaybackOverlay::setVolume(int percent) {
     currentVolume_ = std::clamp(percent, 0, 100);
     setApplicationVolume(currentVolume_ / 100.0f);
+    if (player_.volumeChanged) {
+        player_.volumeChanged(currentVolume_);
+    }
     showVolumePanel();
 }
 

@@ -46,6 +46,9 @@ public:
         // Queues the video; answers on the GUI thread whether it was queued.
         std::function<void(const Video& video, std::function<void(bool queued)> done)>
             queueDownload;
+        // The volume changed (0 … 100); the engine's output follows the application volume
+        // by itself, the platform player is told.
+        std::function<void(int percent)> volumeChanged;
     };
 
     struct Setup {

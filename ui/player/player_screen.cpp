@@ -105,6 +105,7 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
     player.queueDownload = [this](const Video& video, std::function<void(bool)> done) {
         queueDownload(video, std::move(done));
     };
+    player.volumeChanged = [this](int percent) { applyVolume(percent / 100.0f); };
     overlay_ = new PlaybackOverlay(std::move(setup), std::move(player), this);
     overlay_->setGeometry(rect());
     overlay_->setPaused(paused_);

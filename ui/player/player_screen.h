@@ -73,6 +73,8 @@ protected:
     virtual void closeMedia() = 0;
     // Lays the picture out in the screen's current size.
     virtual void layoutMedia() {}
+    // The application volume changed (0 … 1).
+    virtual void applyVolume(float /*volume*/) {}
 
     void startProgressTimer() { progressTimer_.start(); }
     // Puts the controls over the media; the variants call it as they start loading.

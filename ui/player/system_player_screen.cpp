@@ -9,6 +9,7 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include "platform/media/application_volume.h"
 #include "resolve/play_position.h"
 
 namespace vexa {
@@ -34,6 +35,7 @@ void SystemPlayerScreen::loadVideo(const std::string& path, double /*startSecond
     // Qt 6.4's FFmpeg backend crashes when an output is attached without a device to play on.
     if (!QMediaDevices::audioOutputs().isEmpty()) {
         audio_ = new QAudioOutput(this);
+        audio_->setVolume(applicationVolume());
         player_->setAudioOutput(audio_);
     }
     view_ = new QVideoWidget(this);
@@ -92,6 +94,12 @@ void SystemPlayerScreen::layoutMedia() {
     if (view_) {
         view_->setGeometry(rect());
         view_->lower();
+    }
+}
+
+void SystemPlayerScreen::applyVolume(float volume) {
+    if (audio_) {
+        audio_->setVolume(volume);
     }
 }
 

@@ -37,6 +37,7 @@ private:
     void updateProgress() override;
     void closeMedia() override;
     void layoutMedia() override;
+    void applyVolume(float volume) override;
     void failed();
 
     QMediaPlayer* player_ = nullptr;  // none after closing
