@@ -322,6 +322,10 @@ TEST_F(Player, TheOverlayDrivesThePlayer) {
     EXPECT_NEAR(overlay->barValue(), 6.0, 1.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mediaPosition() >= 5.0; }, 10000))
         << "plays from there";
+    const int framesAfterSeek = screen->picture().framesDrawn();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->picture().framesDrawn() >= framesAfterSeek + 5; }, 5000))
+        << "pictures keep coming after the seek";
 
     // Locked: only the unlock button answers.
     overlay->button(101)->click();

@@ -225,7 +225,9 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
     locked->setContentsMargins(8, 4, 8, 4);
     QToolButton* unlock = makeButton(lockedView_, 102, text("unlock"), "lock0");
     unlock->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    paintDark(unlock);
+    unlock->setStyleSheet(
+        "QToolButton { background: rgba(0, 0, 0, 160); color: white; "
+        "border-radius: 4px; padding: 4px 8px; }");
     lockedClock_ = new QLabel(lockedView_);
     lockedBattery_ = new QLabel(lockedView_);
     for (QLabel* label : {lockedClock_, lockedBattery_}) {
