@@ -13,7 +13,9 @@
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/play_list_notifications.h"
 #include "data/config.h"
@@ -354,6 +356,24 @@ TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
     ASSERT_TRUE(waitForFrames(1));
     EXPECT_FALSE(player()->overlay()->button(112)->isEnabled());
     EXPECT_FALSE(player()->overlay()->button(113)->isEnabled());
+}
+
+// A file with a subtitle stream: its lines reach the overlay while the picture plays.
+TEST_F(Player, SubtitlesOfTheMediaShowOverThePicture) {
+    const std::string srt = folder_.path() + "/lines.srt";
+    std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:05,000\n第一行字幕\n";
+    const std::string clip = folder_.path() + "/subtitled.mkv";
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=320x180:rate=25 -i '" +
+                                srt + "' -t 4 -c:v mpeg4 -c:s srt '" + clip + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Video local;
+    local.title = "字幕";
+    local.m3u8File = clip;
+    app_->players().playVideo(local);
+    ASSERT_TRUE(waitForFrames(1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player()->overlay()->subtitleShown() == "第一行字幕"; }, 10000));
+    screenshot(window(), "subtitle.png");
 }
 
 }  // namespace

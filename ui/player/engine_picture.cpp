@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "engine/subtitle/subtitle_display.h"
 #include "engine/surface/gl_view_controller.h"
 #include "engine/surface/surface_delegate.h"
 #include "ui/player/serial_worker.h"
@@ -23,10 +24,25 @@ void onGuiThread(std::function<void()> work) {
 
 // What lives as long as the media is open, which may be longer than the widget: the surface,
 // its contexts and the worker that drives it. Made and freed on the GUI thread.
-struct EngineSession final : SurfaceDelegate {
+struct EngineSession final : SurfaceDelegate, SubtitleTarget {
     EngineSession(QOpenGLWidget* widget, PlayerSettings settings, VPlaylistCatchManager* manager)
-        : gpu(widget), surface(&gpu, std::move(settings), manager) {
+        : gpu(widget), surface(&gpu, withSubtitles(std::move(settings), this), manager) {
         surface.setNotifyDelegate(this);
+    }
+
+    static PlayerSettings withSubtitles(PlayerSettings settings, SubtitleTarget* target) {
+        settings.subtitle_target = target;
+        return settings;
+    }
+
+    // Engine threads: the line goes to the GUI thread, to the picture if it still exists.
+    void showSubtitle(const std::string& text, int duration_ms) override {
+        onGuiThread([weak = std::weak_ptr<EngineSession>(self), text, duration_ms] {
+            if (auto session = weak.lock();
+                session && session->picture && session->picture->subtitleShown) {
+                session->picture->subtitleShown(text, duration_ms);
+            }
+        });
     }
     ~EngineSession() override { surface.setNotifyDelegate(nullptr); }
 

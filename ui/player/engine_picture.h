@@ -54,6 +54,8 @@ public:
 
     // Engine events (codes of the player API), on the GUI thread.
     std::function<void(int code, std::int64_t arg)> engineEvent;
+    // A subtitle line of the media and how long it shows, on the GUI thread.
+    std::function<void(const std::string& text, int durationMs)> subtitleShown;
 
     // Frames drawn so far (tests and the start-up measurement).
     int framesDrawn() const { return framesDrawn_; }

@@ -21,6 +21,11 @@ EnginePlayerScreen::EnginePlayerScreen(Video video, PlayerSettings settings,
     setObjectName("NativeMovieViewController");
     picture_ = new EnginePicture(std::move(settings), manager, this);
     picture_->engineEvent = [this](int code, std::int64_t arg) { engineEvent(code, arg); };
+    picture_->subtitleShown = [this](const std::string& line, int durationMs) {
+        if (overlay() != nullptr && !closing_) {
+            overlay()->showSubtitle(QString::fromStdString(line), durationMs);
+        }
+    };
     picture_->firstFrameDrawn = [this] {
         layoutMedia();
         if (firstFrameShown) {

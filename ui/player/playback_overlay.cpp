@@ -1,5 +1,6 @@
 #include "ui/player/playback_overlay.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -290,6 +291,11 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
     subtitle_ = new QLabel(this);
     subtitle_->setAlignment(Qt::AlignCenter);
     subtitle_->setWordWrap(true);
+    auto* shadow = new QGraphicsDropShadowEffect(subtitle_);
+    shadow->setColor(QColor(0x40, 0x40, 0x40));
+    shadow->setOffset(1, 1);
+    shadow->setBlurRadius(1);
+    subtitle_->setGraphicsEffect(shadow);
     QPalette white = subtitle_->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     subtitle_->setPalette(white);
@@ -715,9 +721,16 @@ void PlaybackOverlay::showSubtitle(const QString& line, int durationMs) {
     }
     subtitle_->setText(trimmed);
     const int textHeight = subtitle_->heightForWidth(width());
-    subtitle_->setGeometry(0, height() - textHeight - 20, width(), textHeight + 10);
+    // Above the controls while they show, so neither hides the other.
+    const int bottom = progressView_->isVisible() ? progressView_->y() : height() - 10;
+    subtitle_->setGeometry(0, bottom - textHeight - 10, width(), textHeight + 10);
     subtitle_->show();
+    subtitle_->raise();
     subtitleTimer_.start(durationMs > 0 ? durationMs : 2000);
+}
+
+QString PlaybackOverlay::subtitleShown() const {
+    return subtitle_->isVisible() ? subtitle_->text() : QString();
 }
 
 void PlaybackOverlay::fillPlayList() {

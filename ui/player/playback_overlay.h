@@ -71,6 +71,8 @@ public:
     // The engine finished a seek (event 310 with 0): reports move the bar again.
     void seekEnded() { pendingSeek_.seekEnded(); }
     void showSubtitle(const QString& text, int durationMs);
+    // The subtitle on screen now; empty when none is.
+    QString subtitleShown() const;
     // The volume in percent, as shown and as applied to the sound.
     int volume() const { return currentVolume_; }
     void setVolume(int percent);
