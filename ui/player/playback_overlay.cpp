@@ -15,6 +15,7 @@
 
 #include "app/strings.h"
 #include "platform/media/application_volume.h"
+#include "platform/qt/alert.h"
 #include "platform/qt/toast.h"
 #include "platform/services/battery.h"
 
@@ -382,7 +383,7 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
     showBattery();
     startHidePanelTimer();
     if (currentVolume_ == 0) {
-        showToast(this, "当前音量很低哦!");
+        Alert::show(this, 0, QString(), "当前音量很低哦!", {"确定"});
     }
 }
 
