@@ -16,4 +16,9 @@ struct PlayerSettings {
     // Receives subtitle texts (from the subtitle file, else from a text or SSA stream of the
     // media). Null: subtitles are not read.
     SubtitleTarget* subtitle_target = nullptr;
+    // How long opening network media that FFmpeg reads itself may take in all: connecting,
+    // the answer's head and finding the streams. Each read has its own time-out, but a server
+    // that trickles header lines or bytes meets it every time and would hold the open for
+    // ever. Past it the open fails with event 305 and the value ETIMEDOUT. Negative: no limit.
+    int open_timeout_ms = 30000;
 };
