@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/atomic_file.h"
+#include "platform/services/owner_only_file.h"
 
 namespace vexa {
 
@@ -37,7 +38,12 @@ nlohmann::json readSecrets(const std::filesystem::path& path) {
 
 }  // namespace
 
-FileSecretStore::FileSecretStore(std::filesystem::path path) : path_(std::move(path)) {}
+FileSecretStore::FileSecretStore(std::filesystem::path path) : path_(std::move(path)) {
+    // A file from before secrets were kept owner-only: one that cannot be tightened still
+    // reads, and the next save replaces it with an owner-only one.
+    std::string ignored;
+    makeOwnerOnly(path_, ignored);
+}
 
 std::optional<std::string> FileSecretStore::load(const std::string& name) {
     std::lock_guard lock(lock_);

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
+#include "platform/services/owner_only_file.h"
 #include "store/setting.h"
 
 namespace vexa {
@@ -164,7 +166,18 @@ bool DatabaseHelper::fail(const std::string& message) {
 bool DatabaseHelper::createIfMissingLocked() {
     std::error_code ec;
     if (std::filesystem::exists(databasePath_, ec) || ec) {
-        return !ec || fail(ec.message());
+        if (ec) {
+            return fail(ec.message());
+        }
+        // A database made before it was owner-only is tightened once a run.
+        static std::set<std::filesystem::path> tightened;  // guarded by databaseLock()
+        if (tightened.insert(databasePath_).second) {
+            std::string error;
+            if (!makeOwnerOnly(databasePath_, error)) {
+                std::fprintf(stderr, "database: %s\n", error.c_str());
+            }
+        }
+        return true;
     }
     std::filesystem::path folder = databasePath_.parent_path();
     if (!folder.empty()) {

@@ -106,6 +106,7 @@ CCatchItem::CCatchItem(const char* url, const char* path, int index)
     os_mutex_init(&map_mutex_);
     os_mutex_init(&client_mutex_);
     os_mutex_init(&state_mutex_);
+    os_mutex_init(&save_mutex_);
     InitMonotonicCond(&state_cond_);
     commands_.SetWake(fetch_wake_.get());
 }
@@ -116,6 +117,7 @@ CCatchItem::~CCatchItem() {
         close(fd_);
     }
     os_cond_destroy(&state_cond_);
+    os_mutex_destroy(&save_mutex_);
     os_mutex_destroy(&state_mutex_);
     os_mutex_destroy(&client_mutex_);
     os_mutex_destroy(&map_mutex_);
@@ -353,8 +355,11 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
             } else {
                 const bool direct = PrepareDownload(resume, opened_at);
                 SaveHeader();
+                SetMapLive(true);
                 commands_.Acknowledge(start_ticket);
-                if (!DownloadLoop(direct)) {
+                const bool settled = DownloadLoop(direct);
+                SetMapLive(false);
+                if (!settled) {
                     FinishState(direct);
                 }
             }
@@ -674,6 +679,24 @@ bool CCatchItem::LoadHeader() {
 }
 
 bool CCatchItem::SaveHeader() {
+    OsMutexLock lock(&save_mutex_);
+    return SaveHeaderLocked();
+}
+
+void CCatchItem::SaveHeaderIfDue() {
+    OsMutexLock lock(&save_mutex_);
+    if (map_live_ &&
+        static_cast<int64_t>(os_clock_us()) - last_header_save_us_.load() > kSecondUs) {
+        SaveHeaderLocked();
+    }
+}
+
+void CCatchItem::SetMapLive(bool live) {
+    OsMutexLock lock(&save_mutex_);
+    map_live_ = live;
+}
+
+bool CCatchItem::SaveHeaderLocked() {
     std::vector<uint8_t> header;
     bool shrank = false;
     bool claims_more = false;

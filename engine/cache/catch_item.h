@@ -108,6 +108,11 @@ public:
     virtual void GetPath(std::string* out);
     virtual bool LoadHeader();
     virtual bool SaveHeader();
+    // Saves the map when the download runs and nothing saved it for a second. The fetch thread
+    // saves only between reads, so a read waiting on a server that sent a burst and paused (or
+    // stalled) would leave what arrived unclaimed until it returns, and a kill during that
+    // wait cost all of it. The catcher calls this while the item downloads.
+    void SaveHeaderIfDue();
 
     // Waits until the state is complete, failed or stopped; false after timeout_ms.
     bool WaitSettled(int timeout_ms);
@@ -145,6 +150,12 @@ private:
     bool IsBlockPresent(int64_t block);
     // Marks the blocks whose end a write from `from` to `to` reached.
     void MarkBlocksThrough(int64_t from, int64_t to, int64_t size);
+    // Needs save_mutex_.
+    bool SaveHeaderLocked();
+    // Whether SaveHeaderIfDue may save: only while the download loop runs, since before it
+    // the map is being loaded or settled and a header written then would lose what the file
+    // claims.
+    void SetMapLive(bool live);
     // An all-zero map for size; needs map_mutex_.
     void ResetMapLocked(int64_t size);
     // Bytes of [offset, offset + length) present from offset on, without a gap.
@@ -178,15 +189,21 @@ private:
     std::atomic<int> kind_{1};
 
     pthread_mutex_t item_mutex_;
-    int fd_ = -1;                      // guarded by item_mutex_
-    int users_ = 0;                    // guarded by item_mutex_: readers plus the fetch thread
-    int readers_ = 0;                  // guarded by item_mutex_
-    bool readers_gone_ = true;         // guarded by item_mutex_
-    int64_t read_position_ = 0;        // guarded by item_mutex_
-    std::string user_agent_;           // guarded by item_mutex_
-    std::string extra_header_;         // guarded by item_mutex_
-    RefPtr<CCatchItem> next_;          // guarded by item_mutex_
-    int64_t last_header_save_us_ = 0;  // owned by the fetch thread
+    int fd_ = -1;                // guarded by item_mutex_
+    int users_ = 0;              // guarded by item_mutex_: readers plus the fetch thread
+    int readers_ = 0;            // guarded by item_mutex_
+    bool readers_gone_ = true;   // guarded by item_mutex_
+    int64_t read_position_ = 0;  // guarded by item_mutex_
+    std::string user_agent_;     // guarded by item_mutex_
+    std::string extra_header_;   // guarded by item_mutex_
+    RefPtr<CCatchItem> next_;    // guarded by item_mutex_
+
+    // Taken for a whole header save, before map_mutex_ and item_mutex_: the saves of the fetch
+    // thread and of SaveHeaderIfDue follow one another, so none writes an older map over a
+    // newer one.
+    pthread_mutex_t save_mutex_;
+    bool map_live_ = false;                        // guarded by save_mutex_
+    std::atomic<int64_t> last_header_save_us_{0};  // atomic: SaveHeaderIfDue reads it too
 
     pthread_mutex_t map_mutex_;
     std::vector<uint32_t> map_;  // guarded by map_mutex_; bit 31 of word 0 is block 0

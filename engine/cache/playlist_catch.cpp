@@ -603,6 +603,9 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 downloaded_duration_ +=
                     static_cast<int64_t>(growth * static_cast<float>(SegmentDuration(current)));
             }
+            if (!idle) {
+                current_item->SaveHeaderIfDue();
+            }
         }
         if (idle && !was_idle) {
             SaveDesc();

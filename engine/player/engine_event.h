@@ -19,7 +19,7 @@ enum EngineEventCode : int32_t {
     EVENT_PAUSED = 302,
     EVENT_ANCHOR = 303,
     EVENT_END_OF_MEDIA = 304,
-    EVENT_OPEN_FAILED = 305,
+    EVENT_OPEN_FAILED = 305,  // value: 0, or ETIMEDOUT when the open took longer than allowed
     EVENT_DURATION = 306,
     EVENT_BUFFERING = 308,
     EVENT_OPENING = 309,

@@ -86,6 +86,8 @@ private:
     // Reader thread (player_reader.cpp).
     static void* ReaderMain(void* self);
     static void ReaderCrashed(void* self);
+    // FFmpeg's interrupt callback: a close, or an open past its deadline.
+    static int InterruptCheck(void* self);
     void Read();
     int OpenInput();
     void OpenStreams();
@@ -200,7 +202,9 @@ private:
     std::atomic<bool> redraw_requested_{false};
     std::atomic<bool> capture_requested_{false};
 
-    // Reader-owned.
+    // Reader-owned (FFmpeg calls InterruptCheck on the reader thread).
+    uint64_t open_deadline_us_ = 0;  // os_clock_us; 0 when the open has no deadline (any more)
+    bool open_timed_out_ = false;
     bool last_paused_ = true;
     bool end_of_input_ = false;
     int last_buffer_level_ = -1;

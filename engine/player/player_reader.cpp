@@ -1,6 +1,7 @@
 // The reader thread: opens the source, picks the streams, and keeps the packet queues
 // filled while it follows pause and seek requests and reports buffering.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 extern "C" {
@@ -34,11 +35,19 @@ constexpr int kStarvedPackets = 2;
 constexpr int64_t kReadRetrySleepUs = 100000;
 constexpr const char* kNetworkTimeoutUs = "30000000";
 
-int InterruptCheck(void* opaque) {
-    return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
-}
-
 }  // namespace
+
+int PlayerCore::InterruptCheck(void* self) {
+    auto* core = static_cast<PlayerCore*>(self);
+    if (core->abort_.load()) {
+        return 1;
+    }
+    if (core->open_deadline_us_ != 0 && os_clock_us() > core->open_deadline_us_) {
+        core->open_timed_out_ = true;
+        return 1;
+    }
+    return 0;
+}
 
 void* PlayerCore::ReaderMain(void* self) {
     static_cast<PlayerCore*>(self)->Read();
@@ -55,7 +64,7 @@ int PlayerCore::OpenInput() {
         return AVERROR(ENOMEM);
     }
     format_->interrupt_callback.callback = InterruptCheck;
-    format_->interrupt_callback.opaque = &abort_;
+    format_->interrupt_callback.opaque = this;
     const AVInputFormat* input_format = nullptr;
     if (source_ != nullptr) {
         if (source_->open == nullptr || source_->open(source_->user, url_.c_str()) == 0) {
@@ -119,8 +128,12 @@ void PlayerCore::OpenStreams() {
 
 void PlayerCore::Read() {
     os_thread_set_exit_hook(this, ReaderCrashed);
+    if (source_ == nullptr && url_.find("://") != std::string::npos &&
+        settings_.open_timeout_ms >= 0) {
+        open_deadline_us_ = os_clock_us() + static_cast<uint64_t>(settings_.open_timeout_ms) * 1000;
+    }
     if (OpenInput() < 0) {
-        Event(EVENT_OPEN_FAILED, 0);
+        Event(EVENT_OPEN_FAILED, open_timed_out_ ? ETIMEDOUT : 0);
         sent_final_event_ = true;
         SetOpened(-1);
         return;
@@ -132,6 +145,13 @@ void PlayerCore::Read() {
         if (HasAudio() || HasVideo()) {
             final_result = 1;
         }
+    }
+    // From here on only the per-read time-out holds: playback may wait for a slow stream.
+    open_deadline_us_ = 0;
+    if (open_timed_out_) {
+        final_result = -1;
+        Event(EVENT_OPEN_FAILED, ETIMEDOUT);
+        sent_final_event_ = true;
     }
     if (final_result > 0 && format_->start_time != AV_NOPTS_VALUE) {
         start_offset_.store(static_cast<double>(format_->start_time) / AV_TIME_BASE);

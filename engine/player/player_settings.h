@@ -20,4 +20,9 @@ struct PlayerSettings {
     // most (a playlist's transport-stream segment), so the core decodes from there instead
     // of seeking in the container, whose search in such a stream lands on any packet.
     bool decode_to_start = false;
+    // How long opening network media that FFmpeg reads itself may take in all: connecting,
+    // the answer's head and finding the streams. Each read has its own time-out, but a server
+    // that trickles header lines or bytes meets it every time and would hold the open for
+    // ever. Past it the open fails with event 305 and the value ETIMEDOUT. Negative: no limit.
+    int open_timeout_ms = 30000;
 };

@@ -56,6 +56,13 @@ void RunItem(const std::string& path, bool force_range) {
     item->CloseReader();
     item->StopFetch();
     item->WaitStopped();
+    // A stopped fetch thread lets go of the item a moment later, on its way out. The input ends
+    // only once it has, or the leak check that follows each input meets the item half freed
+    // (found by a ten-minute run). The item offers no wait for that, hence the short polls.
+    for (int waited = 0; item->RefCountForTesting() > 1 && waited < 2000; ++waited) {
+        usleep(1000);
+    }
+    Check(item->RefCountForTesting() == 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/services/atomic_file.h"
+#include "platform/services/owner_only_file.h"
 
 namespace vexa {
 
@@ -14,6 +15,10 @@ FileUserDefaults::FileUserDefaults(std::filesystem::path path) : path_(std::move
     if (!std::filesystem::exists(path_, ec)) {
         return;
     }
+    // Tightened before anything is read from it (and before a broken one is kept aside with
+    // its mode). One that cannot be (another user's) still reads; a save replaces it anyway.
+    std::string ignored;
+    makeOwnerOnly(path_, ignored);
     std::string text;
     uintmax_t size = std::filesystem::file_size(path_, ec);
     if (ec) {

@@ -45,6 +45,11 @@ TEST(FileSecretStore, KeepsSecretsOwnerOnlyAndReplacesThemWhole) {
     ASSERT_TRUE(reopened.remove("token"));
     EXPECT_EQ(reopened.load("token"), std::nullopt);
     EXPECT_EQ(reopened.load("other"), "x");
+
+    // A file from before they were owner-only is made so as soon as it is opened.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(FileSecretStore(path).load("other"), "x");
+    EXPECT_EQ(ModeOf(path), 0600u);
 }
 
 TEST(FileSecretStore, BrokenOrOversizedFilesReadAsEmpty) {

@@ -66,6 +66,15 @@ TEST_F(DatabaseTest, TheDatabaseFileIsTheOwnersAlone) {
     struct stat info {};
     ASSERT_EQ(::stat(Setting::getDatabasePath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // One made before the database was owner-only (an empty file is an empty database) is made
+    // so when it is first used.
+    const std::filesystem::path older = Setting::getDatabasePath().parent_path() / "older.db";
+    std::ofstream(older).close();
+    ASSERT_EQ(::chmod(older.c_str(), 0644), 0);
+    DatabaseHelper{older};
+    ASSERT_EQ(::stat(older.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(DatabaseTest, VideoRoundTripKeepsQuotesAndStoresAbsentTextsAsNullMark) {

@@ -10,6 +10,8 @@
 #include "platform/services/free_space.h"
 #include "platform/services/loop_main_queue.h"
 #include "store/setting.h"
+#include "tools/common/stop_signals.h"
+#include "tools/vexa-cli/cli_stop.h"
 #include "tools/vexa-cli/command_words.h"
 #include "tools/vexa-cli/portal_query.h"
 #include "tools/vexa-cli/video_resolution.h"
@@ -129,12 +131,22 @@ int Cancel(const Words& words) {
 int RunQueue(std::ostream& out) {
     Manager manager(NetworkStatus::ReachableViaWiFi);
     manager.helper.stopAll();
-    const DownloadRunResult result = runDownloadQueue(
-        manager.helper, manager.mainQueue, manager.center, manager.reachability,
-        [&out](const DownloadRunProgress& progress) {
-            out << "download " << progress.id << ": " << describeProgress(progress) << "\n";
-            out.flush();
-        });
+    DownloadRunResult result;
+    {
+        const StopQuitsLoop stopQuits(manager.mainQueue);
+        result = runDownloadQueue(
+            manager.helper, manager.mainQueue, manager.center, manager.reachability,
+            [&out](const DownloadRunProgress& progress) {
+                out << "download " << progress.id << ": " << describeProgress(progress) << "\n";
+                out.flush();
+            });
+    }
+    if (const int signalNumber = stop_signal_received(); signalNumber != 0) {
+        // The manager goes with this function and stops its jobs, which save what they
+        // fetched; their rows stay running, so the next run resumes them.
+        std::cerr << "vexa-cli: stopped; what was fetched is kept, run again to resume\n";
+        return 128 + signalNumber;
+    }
     out << result.done << " done, " << result.failed << " failed, " << result.paused << " paused\n";
     if (result.failed != 0 || result.paused != 0) {
         throw QueryFailure("not every download finished");

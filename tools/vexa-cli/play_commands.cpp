@@ -1,6 +1,7 @@
 #include "tools/vexa-cli/play_commands.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <sstream>
 
 #include "resolve/play_position.h"
+#include "tools/common/stop_signals.h"
+#include "tools/vexa-cli/cli_stop.h"
 #include "tools/vexa-cli/portal_query.h"
 #include "tools/vexa-cli/record_lines.h"
 #include "tools/vexa-cli/video_resolution.h"
@@ -91,19 +94,29 @@ int RunPlayer(const std::vector<std::string>& args, PlayedTime& played) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
+    // The player starts with no signal blocked, not with the stop signals this process keeps
+    // for its signal thread.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> argv;
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_ends[1]);
     if (spawned != 0) {
         close(pipe_ends[0]);
         throw std::runtime_error("cannot start " + args[0]);
     }
+    std::optional<StopReachesProcess> stopReaches(std::in_place, pid);
     std::string pending;
     char buffer[4096];
     ssize_t got = 0;
@@ -128,6 +141,7 @@ int RunPlayer(const std::vector<std::string>& args, PlayedTime& played) {
     }
     ReadProgressLine(pending, played);
     close(pipe_ends[0]);
+    stopReaches.reset();  // before the reaping, which frees the id for another process
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -174,7 +188,9 @@ int PlayCommand(const Words& words, std::ostream& out) {
                                                           : nlohmann::ordered_json()}}
                .dump()
         << "\n";
-    if (status != 0) {
+    // A player ended by the stop passed on to it did what it was told.
+    const int stop = stop_signal_received();
+    if (status != 0 && (stop == 0 || status != 128 + stop)) {
         throw QueryFailure("vexa-play stopped with status " + std::to_string(status));
     }
     return 0;

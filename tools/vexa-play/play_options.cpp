@@ -15,6 +15,7 @@ const char kPlayUsage[] =
     "  --fast                decode as fast as possible, without pacing\n"
     "  --threads N           video decoding threads (0: as many as the decoder likes)\n"
     "  --duration-limit MS   stop after MS of playback\n"
+    "  --open-timeout MS     give up when opening network media takes longer (default 30000)\n"
     "  --capture FILE.png    write the first frame shown (after the --seek) as PNG\n"
     "  --progress            show position, duration and buffering on standard error\n"
     "  --cache DIR           playlists: cache the segments in DIR (default: the user's cache)\n"
@@ -70,7 +71,8 @@ bool parse_play_options(int argc, char** argv, PlayOptions* options, bool* help,
             (arg == "--cache" ? options->cache_dir : options->subtitle_path) = argv[++i];
         } else if (arg == "--fast") {
             options->fast = true;
-        } else if (arg == "--start" || arg == "--duration-limit" || arg == "--threads") {
+        } else if (arg == "--start" || arg == "--duration-limit" || arg == "--threads" ||
+                   arg == "--open-timeout") {
             if (!need_value(arg)) {
                 return false;
             }
@@ -83,6 +85,8 @@ bool parse_play_options(int argc, char** argv, PlayOptions* options, bool* help,
                 options->start_ms = value;
             } else if (arg == "--threads") {
                 options->threads = static_cast<int>(value);
+            } else if (arg == "--open-timeout") {
+                options->open_timeout_ms = value;
             } else {
                 options->duration_limit_ms = value;
             }

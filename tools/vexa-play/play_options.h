@@ -19,6 +19,7 @@ struct PlayOptions {
     int64_t seek_at_ms = 0;  // playback time after which the seek is made
     int64_t duration_limit_ms = -1;
     int threads = 0;
+    int64_t open_timeout_ms = 30000;  // media FFmpeg reads: opening takes at most this long
     std::string capture_path;
     std::string cache_dir;      // playlists: where segments are cached
     std::string subtitle_path;  // a side subtitle file

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -48,8 +50,12 @@ void PlaySession::Report(int32_t code, int64_t value) {
         std::fflush(stdout);
     }
     switch (code) {
-        case EVENT_END_OF_MEDIA:
         case EVENT_OPEN_FAILED:
+            if (value == ETIMEDOUT) {
+                open_timed_out_.store(true);
+            }
+            [[fallthrough]];
+        case EVENT_END_OF_MEDIA:
         case EVENT_UNSUPPORTED_FORMAT:
         case EVENT_PLAYBACK_FAILED: {
             int32_t none = 0;
@@ -233,6 +239,8 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     PlayerSettings settings;
     settings.unpaced = options_.fast;
     settings.video_threads = options_.threads;
+    settings.open_timeout_ms =
+        static_cast<int>(std::min<int64_t>(options_.open_timeout_ms, INT_MAX));
     settings.audio_output = std::move(audio);
     std::optional<GLViewController> surface;
     if (provider != nullptr) {
@@ -270,11 +278,16 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     std::unique_ptr<Playback> playback =
         playlist ? open_playlist(request, this) : open_media(request, this, &sink);
     if (playback == nullptr) {
-        const std::string cause =
-            remote && options_.no_network
-                ? "no playlist for it is cached" +
-                      (options_.cache_dir.empty() ? std::string() : " in " + options_.cache_dir)
-                : describe_open_failure(options_.url, playlist ? "a playlist" : "media");
+        std::string cause;
+        if (remote && options_.no_network) {
+            cause = "no playlist for it is cached" +
+                    (options_.cache_dir.empty() ? std::string() : " in " + options_.cache_dir);
+        } else if (open_timed_out_.load()) {
+            cause = "the server did not get to the media within " +
+                    std::to_string(options_.open_timeout_ms) + " ms";
+        } else {
+            cause = describe_open_failure(options_.url, playlist ? "a playlist" : "media");
+        }
         std::fprintf(stderr, "vexa-play: cannot open %s: %s\n", options_.url.c_str(),
                      cause.c_str());
         return PLAY_EXIT_CANNOT_OPEN;

@@ -59,7 +59,8 @@ private:
     int pixel_format_ = -1;   // owned by the video thread
 
     // Written by engine threads, read by the main loop: atomics.
-    std::atomic<int32_t> outcome_{0};  // 304, 305, 1001 or 1002 once known
+    std::atomic<int32_t> outcome_{0};          // 304, 305, 1001 or 1002 once known
+    std::atomic<bool> open_timed_out_{false};  // 305 came for an open that took too long
     std::atomic<int64_t> frames_shown_{0};
     std::atomic<int64_t> buffering_level_{100};
     std::atomic<int64_t> buffering_since_ms_{0};

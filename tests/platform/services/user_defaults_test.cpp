@@ -44,6 +44,12 @@ TEST(FileUserDefaultsTest, ValuesPersistInAnOwnerOnlyFileWithNothingLeftBeside) 
     ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(filesIn(path.parent_path()), 1u);
+
+    // A file from before they were owner-only is made so as soon as it is opened.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(FileUserDefaults(path).objectForKey("VexaPlumoAuthData"), kAuthData);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(FileUserDefaultsTest, UnreadableFileIsAClearErrorAndIsKeptAsideAtTheFirstSave) {
@@ -63,12 +69,16 @@ TEST(FileUserDefaultsTest, UnreadableFileIsAClearErrorAndIsKeptAsideAtTheFirstSa
         test::ScratchFolder folder;
         std::filesystem::path path = folder.path() / FileUserDefaults::kFileName;
         std::ofstream(path, std::ios::binary) << c.bytes;
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 
         FileUserDefaults defaults(path);
         EXPECT_NE(defaults.loadError().find(c.error), std::string::npos) << defaults.loadError();
         EXPECT_FALSE(defaults.objectForKey("k").has_value());
         ASSERT_TRUE(defaults.setObject("v", "k")) << defaults.lastError();
         EXPECT_EQ(fileBytes(path.string() + ".corrupt"), c.bytes);
+        struct stat info {};
+        ASSERT_EQ(::stat((path.string() + ".corrupt").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "what it may hold is still the owner's";
         EXPECT_EQ(FileUserDefaults(path).objectForKey("k"), "v");
     }
 }

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/engine/cache/cache_test_support.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/tools/vexa-cli/cli_portal_process.h"
 
 namespace vexa::cli::test {
@@ -160,6 +162,89 @@ TEST_F(CliPlaybackTest, KilledAndCutRunsAreFinishedByTheNextRun) {
     EXPECT_NE(finish.out.find("1 done, 0 failed, 0 paused"), std::string::npos) << finish.out;
     ExpectSegmentsAsServed(id);
     EXPECT_EQ(cache_test::ReadCacheFile(first_segment).body, kept);
+}
+
+// SIGINT and SIGTERM end vexa-cli within the grace whatever it waits for, and what it was doing
+// winds down first: a player stops and its position is stored (it used to be lost), and a
+// download run's segment claims every whole block it wrote (a kill lost up to a second of it).
+// The 10 s bound only catches a hang.
+TEST_F(CliPlaybackTest, StopSignalsEndItAndWhatItDidIsKept) {
+    vexa::test::ScriptedHttpServer silent;
+    silent.SetHandler([](const vexa::test::ReceivedRequest&) {
+        vexa::test::ScriptedReply reply;
+        reply.bytes = "HTTP/1.1 200 OK\r\n\r\n";
+        reply.stall_after = 0;
+        return reply;
+    });
+    nlohmann::json config = nlohmann::json::parse(vexa::test::ReadWholeFile(config_));
+    config["searchService"] = silent.Url("").substr(0, silent.Url("").size() - 1);
+    const std::string silentConfig = dir_.WriteFile("silent.json", config.dump());
+    const int download = Records({"download", "add", "10002"})[0]["id"];
+    const std::string segment = DownloadFolder() + "/" + std::to_string(download) + "/0.mav";
+    const std::string log = dir_.path() + "/cli.log";
+
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::function<bool()> busy;  // true once it is well into its work
+        std::function<void()> kept;  // checks what was kept after the stop
+    };
+    size_t searches = 0;
+    size_t written = 0;
+    const Case kCases[] = {
+        {"a service that never answers",
+         {"--config", silentConfig, "search", "NBA"},
+         [&] { return silent.Requests().size() > searches; },
+         [&] { searches = silent.Requests().size(); }},
+        {"playing",
+         {"--config", config_, "play", "30001"},
+         [&] {
+             const std::string text = vexa::test::ReadWholeFile(log);
+             return text.rfind("00:02 / ") != std::string::npos;
+         },
+         [&] {
+             const std::vector<nlohmann::json> history = Records({"history"});
+             ASSERT_FALSE(history.empty());
+             EXPECT_EQ(history[0]["videoId"], 30001);
+             EXPECT_GE(history[0]["playPosition"], 2000);
+         }},
+        {"downloading",
+         {"--config", config_, "download", "run"},
+         [&] {
+             return cache_test::ReadCacheFile(segment).body.size() >= written + 2 * kCacheBlockSize;
+         },
+         [&] {
+             const cache_test::CacheHeader header = cache_test::ReadCacheFile(segment);
+             int64_t claimed = 0;
+             for (int64_t block = 0; block * kCacheBlockSize < header.size; ++block) {
+                 claimed += header.BlockPresent(block) ? 1 : 0;
+             }
+             written = header.body.size();
+             EXPECT_LT(static_cast<int64_t>(written) - claimed * kCacheBlockSize, kCacheBlockSize)
+                 << "a whole block written and not claimed";
+             EXPECT_EQ(Records({"download", "list"})[0]["status"], "running");
+         }},
+    };
+    SetKnobs("/media", "rate=40000");
+    for (const Case& c : kCases) {
+        for (const int signalNumber : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(c.name + (signalNumber == SIGINT ? ", SIGINT" : ", SIGTERM"));
+            std::filesystem::remove(log);
+            std::vector<std::string> args = c.args;
+            args.insert(args.begin(), VEXA_CLI_BINARY);
+            vexa::test::SpawnedProcess cli(args, log);
+            bool busy = false;
+            for (int waited = 0; waited < 1200 && !busy; ++waited) {
+                busy = c.busy();
+                usleep(50000);
+            }
+            ASSERT_TRUE(busy) << vexa::test::ReadWholeFile(log);
+            kill(cli.pid(), signalNumber);
+            EXPECT_EQ(cli.WaitExit(std::chrono::seconds(10)), 128 + signalNumber)
+                << vexa::test::ReadWholeFile(log);
+            c.kept();
+        }
+    }
 }
 
 TEST_F(CliPlaybackTest, VanishedPlaylistFailsItsDownloadAlone) {

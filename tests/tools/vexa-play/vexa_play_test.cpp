@@ -257,6 +257,46 @@ TEST(VexaPlay, StopSignalsEndItWhileTheServerIsSilent) {
     }
 }
 
+// A server that trickles what it sends meets every read's time-out, and so used to hold the
+// open of media FFmpeg reads for as long as it went on: endless header lines, or the media a
+// few bytes at a time. The open as a whole is bounded, and the message says what happened.
+TEST(VexaPlay, AnOpenThatTricklesOnIsGivenUp) {
+    TempDir dir("vexa-play-trickle");
+    const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
+    ASSERT_FALSE(clip.empty());
+    const std::string media = ReadWholeFile(clip);
+    std::string endless = "HTTP/1.1 200 OK\r\n";
+    for (int line = 0; line < 100000; ++line) {
+        endless += "X-Pad: " + std::to_string(line) + "\r\n";
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {
+        {"endless header lines", endless},
+        {"the media a few bytes at a time",
+         "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " +
+             std::to_string(media.size()) + "\r\n\r\n" + media},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        server.SetHandler([&c](const ReceivedRequest&) {
+            ScriptedReply reply;
+            reply.bytes = c.bytes;
+            reply.bytes_per_second = 200;
+            return reply;
+        });
+        const ProcessResult run =
+            Play({"--headless", "--open-timeout", "2000", server.Url("/clip.mp4")});
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_NE(run.err.find("cannot open " + server.Url("/clip.mp4") +
+                               ": the server did not get to the media within 2000 ms"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
 // One https address plays through FFmpeg's reader, not the engine's client; it must refuse
 // a certificate no trusted authority signed just as the engine does (it used to play).
 TEST(VexaPlay, AnUntrustedCertificateIsRefusedOnTheMediaPath) {
