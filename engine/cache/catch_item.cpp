@@ -1078,6 +1078,22 @@ void CCatchItem::SetWake(WakeSignal* wake) {
     wake_ = wake;
 }
 
+uint64_t CCatchItem::ChangeCount() {
+    OsMutexLock lock(&state_mutex_);
+    return progress_;
+}
+
+bool CCatchItem::WaitForChange(uint64_t seen, int timeout_ms) {
+    const timespec deadline = MonotonicDeadline(std::max(0, timeout_ms));
+    OsMutexLock lock(&state_mutex_);
+    while (progress_ == seen) {
+        if (pthread_cond_timedwait(&state_cond_, &state_mutex_, &deadline) == ETIMEDOUT) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CCatchItem::HasReaders() {
     OsMutexLock lock(&item_mutex_);
     return readers_ > 0;

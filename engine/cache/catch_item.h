@@ -121,6 +121,11 @@ public:
     bool WaitSettled(int timeout_ms);
     // Whether a reader (a player core) has the item open.
     bool HasReaders();
+    // Counts the changes readers wait for (bytes written, blocks marked, a change of state,
+    // the readers gone); WaitForChange returns once the count is past seen, false after
+    // timeout_ms.
+    uint64_t ChangeCount();
+    bool WaitForChange(uint64_t seen, int timeout_ms);
     // Rung on every change of state (the catcher that chooses what downloads next).
     void SetWake(WakeSignal* wake);
     int GetErrorCode() const { return error_code_.load(); }

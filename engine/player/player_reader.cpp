@@ -303,6 +303,7 @@ void PlayerCore::ReadLoop() {
                 }
             }
             seek_requested_.store(false);
+            wake_->Ring();  // for the subtitle display, which holds back during a seek
             Event(EVENT_SEEK_DONE, 0);
         }
         const int64_t total = audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
@@ -320,6 +321,7 @@ void PlayerCore::ReadLoop() {
             UpdateBuffering(true);
             if (PlayedOut()) {
                 played_out_.store(true);
+                wake_->Ring();  // the subtitle display ends with the media
                 Event(EVENT_END_OF_MEDIA, 0);
                 sent_final_event_ = true;
                 break;
