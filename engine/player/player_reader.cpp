@@ -340,8 +340,14 @@ void PlayerCore::ReadLoop() {
                     video_queue_.PutEndOfInput();
                 }
             } else if (format_->pb != nullptr && format_->pb->error != 0) {
-                while (!abort_.load()) {
-                    os_sleep_us(kReadRetrySleepUs);
+                // The input is broken for good: nothing to do but wait for the close, which
+                // rings the doorbell after it sets abort.
+                for (;;) {
+                    const uint64_t seen_abort = wake_->Count();
+                    if (abort_.load()) {
+                        break;
+                    }
+                    wake_->WaitPast(seen_abort, -1);
                 }
             } else {
                 os_sleep_us(kReadRetrySleepUs);
