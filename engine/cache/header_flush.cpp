@@ -33,6 +33,7 @@ HeaderFlush::HeaderFlush() {
 
 void HeaderFlush::Queue(CCatchItem* item, int fd, std::vector<uint8_t> header, uint64_t epoch) {
     int replaced_fd = -1;
+    bool threaded = false;
     {
         OsMutexLock lock(&mutex_);
         if (!thread_started_) {
@@ -51,14 +52,16 @@ void HeaderFlush::Queue(CCatchItem* item, int fd, std::vector<uint8_t> header, u
         } else {
             waiting_.push_back(Entry{RefPtr<CCatchItem>(item), fd, std::move(header), epoch});
         }
-        if (thread_started_) {
+        threaded = thread_started_;
+        // Only the first header of a batch wakes the thread; it gathers the rest by the clock.
+        if (threaded && waiting_.size() == 1) {
             os_cond_signal(&work_cond_);
         }
     }
     if (replaced_fd >= 0) {
         close(replaced_fd);
     }
-    if (!thread_started_) {
+    if (!threaded) {
         // No thread to hand it to: this caller pays for its flush, as without the queue.
         Flush();
     }
