@@ -4,8 +4,9 @@
 # SEGMENTS x SEGMENT_BYTES given). vexa-fetch downloads the playlist into an empty cache
 # folder; curl fetches the same segment URLs one after another in one process. Prints the best time of
 # each over a few rounds, their ratio, and the peak memory (maximum resident set) of both.
-# vexa-fetch flushes each file to disk before it records blocks as present (fdatasync about
-# once a second and at the end of each segment); curl does not, which is most of the gap.
+# vexa-fetch puts the data on disk before a map claims it (one flush for every header gathered
+# in a tenth of a second, off the download's path) and before it reports the playlist done;
+# curl leaves its files in the page cache, so the disk's write speed is what remains of the gap.
 #   VEXA_BUILD=build/release bash bench/engine_cache/run.sh
 set -euo pipefail
 

@@ -16,6 +16,7 @@
 #include "engine/base/os_thread.h"
 #include "engine/base/os_time.h"
 #include "engine/base/status.h"
+#include "engine/cache/header_flush.h"
 #include "engine/net/http_easy.h"
 
 namespace {
@@ -176,6 +177,7 @@ void CCatchItem::StopFetch() {
 int CCatchItem::WaitStopped() {
     const int control = control_.load();
     if (control == ITEM_CONTROL_STOPPING || control == ITEM_CONTROL_STOPPED) {
+        HeaderFlush::Get()->FlushItem(this);
         return control;
     }
     if (commands_.IsConsumerRunning()) {
@@ -193,6 +195,9 @@ int CCatchItem::WaitStopped() {
             }
         }
     }
+    // What the fetch thread saved last is on disk when this returns, as a caller that stops
+    // an item before reading or handing over its file expects.
+    HeaderFlush::Get()->FlushItem(this);
     control_ = ITEM_CONTROL_STOPPED;
     return ITEM_CONTROL_STOPPED;
 }
@@ -261,6 +266,8 @@ void* CCatchItem::FetchThreadEntry(void* argument) {
 }
 
 void CCatchItem::FetchThread(int64_t start_ticket) {
+    // A header of the previous run still queued is written before this run reads the file.
+    HeaderFlush::Get()->FlushItem(this);
     fetched_bytes_ = 0;
     written_ = 0;
     run_start_ = 0;
@@ -272,6 +279,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
         block_count_ = 0;
         map_shrank_ = false;
         saved_header_.clear();
+        queued_header_.clear();
     }
     bool file_open = false;
     std::string user_agent;
@@ -388,7 +396,10 @@ bool CCatchItem::PrepareDownload(int64_t resume, int64_t opened_at) {
     {
         OsMutexLock lock(&map_mutex_);
         if (size <= 0) {
-            map_shrank_ = map_shrank_ || !map_.empty();
+            if (!map_.empty()) {
+                map_shrank_ = true;
+                ++map_epoch_;
+            }
             map_.clear();
             block_count_ = 0;
             ranged_ = false;
@@ -426,8 +437,10 @@ bool CCatchItem::PrepareDownload(int64_t resume, int64_t opened_at) {
 }
 
 void CCatchItem::ResetMapLocked(int64_t size) {
-    map_shrank_ =
-        map_shrank_ || std::any_of(map_.begin(), map_.end(), [](uint32_t w) { return w != 0; });
+    if (std::any_of(map_.begin(), map_.end(), [](uint32_t w) { return w != 0; })) {
+        map_shrank_ = true;
+        ++map_epoch_;
+    }
     map_.assign(static_cast<size_t>(size > 0 ? WordsForSize(size) : 0), 0);
     block_count_ = size > 0 ? (size + kCacheBlockSize - 1) >> kCacheBlockShift : 0;
     loaded_bytes_ = 0;
@@ -700,6 +713,7 @@ bool CCatchItem::SaveHeaderLocked() {
     std::vector<uint8_t> header;
     bool shrank = false;
     bool claims_more = false;
+    uint64_t epoch = 0;
     {
         OsMutexLock lock(&map_mutex_);
         const bool complete = state_.load() == ITEM_COMPLETE;
@@ -716,20 +730,43 @@ bool CCatchItem::SaveHeaderLocked() {
         for (size_t i = 0; i < map_.size(); ++i) {
             PutLe(&header[kCacheHeaderFixedSize + 4 * i], map_[i], 4);
         }
-        if (header == saved_header_) {
-            return true;  // the file already says this
+        if (header == saved_header_ || header == queued_header_) {
+            return true;  // the file says this already, or will once its data is flushed
         }
-        shrank = map_shrank_ || ClaimsMore(saved_header_, header);
+        shrank = map_shrank_ || ClaimsMore(saved_header_, header) ||
+                 (!queued_header_.empty() && ClaimsMore(queued_header_, header));
         map_shrank_ = false;
+        if (shrank) {
+            ++map_epoch_;  // what is queued claims blocks this header no longer does
+            queued_header_.clear();
+        }
         claims_more = ClaimsMore(header, saved_header_);
+        epoch = map_epoch_;
     }
     last_header_save_us_ = static_cast<int64_t>(os_clock_us());
+    if (claims_more && !shrank) {
+        // Every block the copied map claims was written before the copy was taken, so a
+        // flush that starts after this point covers them.
+        int fd = -1;
+        {
+            OsMutexLock lock(&item_mutex_);
+            fd = fd_ >= 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+        }
+        if (fd < 0) {
+            return false;
+        }
+        {
+            OsMutexLock lock(&map_mutex_);
+            queued_header_ = header;
+        }
+        HeaderFlush::Get()->Queue(this, fd, std::move(header), epoch);
+        return true;
+    }
     OsMutexLock lock(&item_mutex_);
     if (fd_ < 0) {
         return false;
     }
-    // Data first: every block the copied map claims was written before the copy was taken.
-    // A header that claims nothing new needs no flush before it.
+    // Data first, even here: a map that lost blocks and gained others claims new ones.
     if (claims_more) {
         fdatasync(fd_);
     }
@@ -744,6 +781,35 @@ bool CCatchItem::SaveHeaderLocked() {
         saved_header_ = std::move(header);
     }
     return ok;
+}
+
+void CCatchItem::WriteFlushedHeader(int fd, const std::vector<uint8_t>& header, uint64_t epoch,
+                                    bool flushed) {
+    // Under the item mutex, as every write to the file: a loss of blocks that the fetch thread
+    // saves after this check also writes its header after this one.
+    OsMutexLock lock(&item_mutex_);
+    {
+        OsMutexLock map_lock(&map_mutex_);
+        if (epoch != map_epoch_) {
+            return;
+        }
+        if (!flushed) {
+            // Not written: the next save queues it again.
+            if (queued_header_ == header) {
+                queued_header_.clear();
+            }
+            return;
+        }
+    }
+    const bool ok =
+        pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+    OsMutexLock map_lock(&map_mutex_);
+    if (ok && epoch == map_epoch_) {
+        saved_header_ = header;
+    }
+    if (queued_header_ == header) {
+        queued_header_.clear();
+    }
 }
 
 bool CCatchItem::IsBlockPresent(int64_t block) {
@@ -1033,6 +1099,22 @@ void CCatchItem::SetState(int state) {
 void CCatchItem::SetWake(WakeSignal* wake) {
     OsMutexLock lock(&state_mutex_);
     wake_ = wake;
+}
+
+uint64_t CCatchItem::ChangeCount() {
+    OsMutexLock lock(&state_mutex_);
+    return progress_;
+}
+
+bool CCatchItem::WaitForChange(uint64_t seen, int timeout_ms) {
+    const timespec deadline = MonotonicDeadline(std::max(0, timeout_ms));
+    OsMutexLock lock(&state_mutex_);
+    while (progress_ == seen) {
+        if (pthread_cond_timedwait(&state_cond_, &state_mutex_, &deadline) == ETIMEDOUT) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CCatchItem::HasReaders() {

@@ -6,11 +6,13 @@
 // start of the file, so a later run resumes where this one stopped.
 //
 // Crash safety: the map on disk never claims a block that is not on disk. The fetch thread
-// saves the header about once a second of download: when the header claims blocks (or
-// completeness) the file did not claim yet, it first flushes the data it wrote
-// (fdatasync), and only then writes the map; a header that claims nothing new is written
-// without a flush, and one the file already holds is not written. A map that lost blocks
-// (a restart from 0) is flushed before any new data can overwrite the old.
+// saves the header about once a second of download and when it ends: a header that claims
+// blocks (or completeness) the file did not claim yet goes to the process's header queue
+// (HeaderFlush), which writes it only after a flush that covers the data it claims, batching
+// the flushes of every item; a header that claims nothing new is written at once without a
+// flush, and one the file already holds is not written. A map that lost blocks (a restart
+// from 0) is written and flushed by the fetch thread itself, and a queued header older than
+// that loss is never written. WaitStopped returns once the item's last header is written.
 #pragma once
 
 #include <sys/stat.h>
@@ -114,10 +116,21 @@ public:
     // wait cost all of it. The catcher calls this while the item downloads.
     void SaveHeaderIfDue();
 
+    // Called by the header queue once the data before header was flushed (flushed false: the
+    // flush failed): writes header through fd unless the map lost blocks since it was taken
+    // (its epoch is not the map's).
+    void WriteFlushedHeader(int fd, const std::vector<uint8_t>& header, uint64_t epoch,
+                            bool flushed);
+
     // Waits until the state is complete, failed or stopped; false after timeout_ms.
     bool WaitSettled(int timeout_ms);
     // Whether a reader (a player core) has the item open.
     bool HasReaders();
+    // Counts the changes readers wait for (bytes written, blocks marked, a change of state,
+    // the readers gone); WaitForChange returns once the count is past seen, false after
+    // timeout_ms.
+    uint64_t ChangeCount();
+    bool WaitForChange(uint64_t seen, int timeout_ms);
     // Rung on every change of state (the catcher that chooses what downloads next).
     void SetWake(WakeSignal* wake);
     int GetErrorCode() const { return error_code_.load(); }
@@ -212,6 +225,12 @@ private:
     // Guarded by map_mutex_: the header as the file holds it (loaded or last saved), empty
     // when unknown.
     std::vector<uint8_t> saved_header_;
+    // Guarded by map_mutex_: the last header handed to the header queue and not written yet,
+    // empty when none.
+    std::vector<uint8_t> queued_header_;
+    // Guarded by map_mutex_: counts the times the map lost blocks; a queued header taken
+    // before the last loss claims blocks that may be overwritten, and is not written.
+    uint64_t map_epoch_ = 0;
 
     pthread_mutex_t client_mutex_;
     CHttpEasy* client_ =

@@ -9,6 +9,7 @@
 #include "engine/base/os_file.h"
 #include "engine/base/os_sync.h"
 #include "engine/base/os_thread.h"
+#include "engine/base/os_time.h"
 #include "engine/base/remote_url.h"
 #include "engine/cache/catch_description.h"
 #include "engine/playlist/resolve_url.h"
@@ -60,6 +61,7 @@ CPlaylistCatch::CPlaylistCatch(CPlaylistParser* parser, int id, const char* url,
 
 CPlaylistCatch::~CPlaylistCatch() {
     // Items first: each may still link to the next.
+    by_index_.clear();
     RefPtr<CCatchItem> item = std::move(items_);
     while (item) {
         RefPtr<CCatchItem> next(item->GetNext());
@@ -120,7 +122,8 @@ std::string CPlaylistCatch::GetHttpUrl() {
 std::vector<RefPtr<CCatchItem>> CPlaylistCatch::ItemsSnapshot() {
     std::vector<RefPtr<CCatchItem>> items;
     OsMutexLock lock(&list_mutex_);
-    for (CCatchItem* item = items_.get(); item != nullptr; item = item->GetNext()) {
+    items.reserve(by_index_.size());
+    for (const auto& [index, item] : by_index_) {
         items.emplace_back(item);
     }
     return items;
@@ -128,19 +131,15 @@ std::vector<RefPtr<CCatchItem>> CPlaylistCatch::ItemsSnapshot() {
 
 RefPtr<CCatchItem> CPlaylistCatch::FindItem(int index) {
     OsMutexLock lock(&list_mutex_);
-    for (CCatchItem* item = items_.get(); item != nullptr; item = item->GetNext()) {
-        if (item->GetIndex() == index) {
-            return RefPtr<CCatchItem>(item);
-        }
-    }
-    return {};
+    const auto found = by_index_.find(index);
+    return found != by_index_.end() ? RefPtr<CCatchItem>(found->second) : RefPtr<CCatchItem>();
 }
 
 int CPlaylistCatch::FindIndexByUrl(const char* text) {
     OsMutexLock lock(&list_mutex_);
-    for (CCatchItem* item = items_.get(); item != nullptr; item = item->GetNext()) {
+    for (const auto& [index, item] : by_index_) {
         if (item->HasUrl(text)) {
-            return item->GetIndex();
+            return index;
         }
     }
     return -1;
@@ -149,6 +148,7 @@ int CPlaylistCatch::FindIndexByUrl(const char* text) {
 void CPlaylistCatch::AddItemLocked(CCatchItem* item) {
     item->SetNext(items_.get());
     items_ = item;
+    by_index_[item->GetIndex()] = item;
 }
 
 int64_t CPlaylistCatch::SegmentDuration(int index) {
@@ -206,10 +206,8 @@ bool CPlaylistCatch::SaveDesc() {
 
 RefPtr<CCatchItem> CPlaylistCatch::CreateItem(int index) {
     OsMutexLock lock(&list_mutex_);
-    for (CCatchItem* item = items_.get(); item != nullptr; item = item->GetNext()) {
-        if (item->GetIndex() == index) {
-            return RefPtr<CCatchItem>(item);
-        }
+    if (const auto found = by_index_.find(index); found != by_index_.end()) {
+        return RefPtr<CCatchItem>(found->second);
     }
     if (index < 0 || static_cast<size_t>(index) >= table_.size()) {
         return {};
@@ -257,6 +255,7 @@ void CPlaylistCatch::ReplaceItem(CCatchItem* item) {
                     previous->SetNext(item);
                 }
                 old->SetNext(nullptr);
+                by_index_[item->GetIndex()] = item;
                 break;
             }
         }
@@ -436,6 +435,35 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
     int sample_count = 0;
     int sample_next = 0;
 
+    // A segment that settles does not count its last bytes in a pass; they are counted here,
+    // as the totals follow the next one.
+    const auto count_growth = [&] {
+        if (!current_item) {
+            return;
+        }
+        const float progress = current_item->GetProgress();
+        const float growth = progress - previous_progress;
+        previous_progress = progress;
+        if (growth > 0) {
+            downloaded_bytes_ +=
+                static_cast<int64_t>(growth * static_cast<float>(current_item->GetSize()));
+            downloaded_duration_ +=
+                static_cast<int64_t>(growth * static_cast<float>(SegmentDuration(current)));
+        }
+    };
+    // Adding up every item costs a walk of all of them: at most once a pass, not once for each
+    // of a thousand small segments that settle in one.
+    int64_t totals_us = 0;
+    const auto recompute_totals_now_and_then = [&] {
+        const auto now = static_cast<int64_t>(os_clock_us());
+        if (now - totals_us >= int64_t{kPassIntervalMs} * 1000) {
+            RecomputeTotals();
+            totals_us = now;
+        } else {
+            count_growth();
+        }
+    };
+
     const auto make_current = [&](int index) {
         current = index;
         current_item = CreateItem(index);
@@ -547,8 +575,8 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                     choose = true;
                 }
             } else if (state == ITEM_COMPLETE) {
-                // Not waited for: its thread only flushes the file and saves the map, which
-                // goes on while the next segment downloads. Stop waits for it.
+                // Not waited for: its thread only hands its map to the header queue, whose
+                // flush goes on while the next segment downloads. Stop waits for it.
                 completed_since_failure = true;
                 choose = true;
             }
@@ -556,12 +584,21 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
             // choice goes on at once instead of a pass later.
             while (choose) {
                 choose = false;
-                RecomputeTotals();
+                recompute_totals_now_and_then();
                 int next = NextToFetch(current + 1);
                 if (next < 0) {
                     next = NextToFetch(0);
                 }
                 if (next < 0) {
+                    RecomputeTotals();
+                    // Done means on disk: the threads of the last segments end (saving their
+                    // maps) and the maps are written first. A segment a reader still
+                    // downloads keeps its download.
+                    for (const RefPtr<CCatchItem>& item : ItemsSnapshot()) {
+                        if (item->GetState() == ITEM_COMPLETE) {
+                            item->WaitStopped();
+                        }
+                    }
                     downloaded_duration_ = parser_->GetTotalDuration();
                     status_ = CATCH_DONE;
                     idle = true;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,12 @@ private:
     pthread_mutex_t list_mutex_;
     std::vector<TableEntry> table_;  // guarded by list_mutex_
     RefPtr<CCatchItem> items_;       // guarded by list_mutex_: head of the list, newest first
-    std::string base_url_;           // guarded by list_mutex_
-    bool url_changed_ = false;       // guarded by list_mutex_
-    RefPtr<CPlaylistCatch> next_;    // guarded by the manager's list mutex
+    // Guarded by list_mutex_: the listed items by index (the list owns them), so that a look-up
+    // costs no walk of a list that grows to every segment of the playlist.
+    std::map<int, CCatchItem*> by_index_;
+    std::string base_url_;         // guarded by list_mutex_
+    bool url_changed_ = false;     // guarded by list_mutex_
+    RefPtr<CPlaylistCatch> next_;  // guarded by the manager's list mutex
 
     const RefPtr<WakeSignal> wake_;  // rung by commands and by the items' changes of state
     CommandQueue commands_;          // its consumer running means the catch thread runs

@@ -219,6 +219,7 @@ void PlayerCore::RequestSubtitleResync(double seconds) {
     }
     subtitle_resync_position_.store(static_cast<int64_t>(seconds));
     subtitle_resync_.store(true);
+    wake_->Ring();  // the subtitle display waits on it too
 }
 
 void PlayerCore::CloseComponents() {
@@ -226,6 +227,7 @@ void PlayerCore::CloseComponents() {
     CloseAudio();
     // The display thread may wait for a packet: abort the queue before joining it.
     subtitle_queue_.Abort();
+    wake_->Ring();
     subtitle_display_.reset();
     subtitle_queue_.Clear();
     av_packet_free(&subtitle_packet_);

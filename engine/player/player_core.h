@@ -75,6 +75,7 @@ private:
     double Now() override;
     bool ResyncPending() override;
     bool TakeResync(int64_t* position_seconds) override;
+    WakeSignal* Changes() override;
     Take Next(SubtitlePacket* packet) override;
     bool SeekPending() override;
     bool Aborted() override;

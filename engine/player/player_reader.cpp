@@ -323,6 +323,7 @@ void PlayerCore::ReadLoop() {
                 }
             }
             seek_requested_.store(false);
+            wake_->Ring();  // for the subtitle display, which holds back during a seek
             Event(EVENT_SEEK_DONE, 0);
         }
         const int64_t total = audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
@@ -340,6 +341,7 @@ void PlayerCore::ReadLoop() {
             UpdateBuffering(true);
             if (PlayedOut()) {
                 played_out_.store(true);
+                wake_->Ring();  // the subtitle display ends with the media
                 Event(EVENT_END_OF_MEDIA, 0);
                 sent_final_event_ = true;
                 break;
@@ -358,8 +360,14 @@ void PlayerCore::ReadLoop() {
                     video_queue_.PutEndOfInput();
                 }
             } else if (format_->pb != nullptr && format_->pb->error != 0) {
-                while (!abort_.load()) {
-                    os_sleep_us(kReadRetrySleepUs);
+                // The input is broken for good: nothing to do but wait for the close, which
+                // rings the doorbell after it sets abort.
+                for (;;) {
+                    const uint64_t seen_abort = wake_->Count();
+                    if (abort_.load()) {
+                        break;
+                    }
+                    wake_->WaitPast(seen_abort, -1);
                 }
             } else {
                 os_sleep_us(kReadRetrySleepUs);

@@ -40,6 +40,12 @@ bool PlayerCore::Ended() {
     return abort_.load() || played_out_.load();
 }
 
+WakeSignal* PlayerCore::Changes() {
+    // The core's own doorbell: every change the display waits for already rings it (a
+    // command, the abort) or rings it for the display (a resync, a seek's end, the end).
+    return wake_.get();
+}
+
 bool PlayerCore::Paused() {
     return paused_.load();
 }

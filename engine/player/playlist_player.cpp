@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kReadTimeoutMs = 1000;
-constexpr int kDownloadPollUs = 10000;
 // Below this much media time a seek into a segment that is not cached reads it from its
 // beginning rather than asking the server for a start-parameter stream.
 constexpr int64_t kStartUrlMinimumOffsetMs = 1000;
@@ -624,6 +623,8 @@ int CPlaylistPlayer::ReadCurrent(uint8_t* buffer, int length) {
         return -2;
     }
     for (;;) {
+        const uint64_t seen = item->ChangeCount();
+        const uint64_t started_us = os_clock_us();
         const int n = item->ReadNext(buffer, length, kReadTimeoutMs);
         if (n != 0 || stopped_.load()) {
             return n < 0 ? -2 : n;
@@ -632,7 +633,13 @@ int CPlaylistPlayer::ReadCurrent(uint8_t* buffer, int length) {
         if (state != ITEM_DOWNLOADING && state != ITEM_CONNECTING) {
             return 0;
         }
-        os_sleep_us(kDownloadPollUs);
+        // Back without data before its time-out: what the read waits for cannot come from
+        // where the download is (past the end, while skipped blocks are fetched). Sleep until
+        // the item changes, for what is left of the time-out, instead of asking again at once.
+        const auto waited_ms = static_cast<int>((os_clock_us() - started_us) / 1000);
+        if (waited_ms < kReadTimeoutMs) {
+            item->WaitForChange(seen, kReadTimeoutMs - waited_ms);
+        }
     }
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-// Waits are polled in steps this long, so a seek, a pause or closing is noticed promptly.
-constexpr int64_t kWaitStepUs = 10000;
 const std::string kClearText = " ";
 // Times from a file or a stream can be absurd; these keep the conversions in range.
 constexpr double kLongestWait = 1e9;          // seconds
@@ -50,6 +48,9 @@ bool SubtitleDisplay::Launch() {
 
 SubtitleDisplay::~SubtitleDisplay() {
     stop_.store(true);
+    if (clock_ != nullptr) {
+        clock_->Changes()->Ring();
+    }
     if (started_) {
         os_thread_join(thread_, nullptr);
     }
@@ -80,6 +81,10 @@ bool SubtitleDisplay::ShouldStopWaiting() {
     return clock_->ResyncPending();
 }
 
+void SubtitleDisplay::WaitForChange(uint64_t seen, int timeout_ms) {
+    clock_->Changes()->WaitPast(seen, timeout_ms);
+}
+
 void SubtitleDisplay::Deliver(const std::string& text, int duration_ms) {
     target_->showSubtitle(text, duration_ms);
 }
@@ -90,12 +95,15 @@ void SubtitleDisplay::Show(const std::string& text, double duration, double late
     if (lateness < 0) {
         const uint64_t due =
             os_clock_us() + static_cast<uint64_t>(std::min(-lateness, kLongestWait) * 1e6);
-        while (!ShouldStopWaiting()) {
+        for (;;) {
+            const uint64_t seen = clock_->Changes()->Count();
             const uint64_t now = os_clock_us();
-            if (now >= due) {
+            if (ShouldStopWaiting() || now >= due) {
                 break;
             }
-            os_sleep_us(std::min<int64_t>(kWaitStepUs, static_cast<int64_t>(due - now)));
+            // Rounded up, so the entry is never shown before it is due.
+            WaitForChange(
+                seen, static_cast<int>(std::min<uint64_t>((due - now + 999) / 1000, 1000000000)));
         }
     }
     // A stale entry is not shown after a seek: the seek's clearing text follows instead.
@@ -126,8 +134,9 @@ void SubtitleDisplay::RunFile() {
     double reference = start_seconds_;
     size_t next = 0;
     while (!Halted()) {
+        const uint64_t seen = clock_->Changes()->Count();
         if (clock_->Paused()) {
-            os_sleep_us(kWaitStepUs);
+            WaitForChange(seen, -1);
             continue;
         }
         int64_t resync_position = 0;
@@ -163,12 +172,9 @@ void SubtitleDisplay::RunFile() {
 
 void SubtitleDisplay::RunEmbedded() {
     while (!Halted()) {
-        if (clock_->Paused() && !feed_->Aborted()) {
-            os_sleep_us(kWaitStepUs);
-            continue;
-        }
-        if (feed_->SeekPending()) {
-            os_sleep_us(kWaitStepUs);
+        const uint64_t seen = clock_->Changes()->Count();
+        if ((clock_->Paused() && !feed_->Aborted()) || feed_->SeekPending()) {
+            WaitForChange(seen, -1);
             continue;
         }
         SubtitlePacket packet;

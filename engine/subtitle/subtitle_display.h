@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/wake_signal.h"
 #include "engine/subtitle/subtitle_entry.h"
 #include "engine/subtitle/subtitle_packet.h"
 
@@ -37,6 +38,11 @@ public:
     // and taking it (its position in whole seconds), which clears it.
     virtual bool ResyncPending() = 0;
     virtual bool TakeResync(int64_t* position_seconds) = 0;
+    // Rung whenever an answer above changes (a pause or resume, a resync, the end) and, for
+    // a core that also feeds packets, when its seek request or abort changes: the display
+    // thread sleeps on it until the next entry is due instead of looking every few ms. It
+    // outlives the display.
+    virtual WakeSignal* Changes() = 0;
 };
 
 struct SubtitlePacket {
@@ -89,6 +95,8 @@ private:
     void RunEmbedded();
     bool Halted();
     bool ShouldStopWaiting();
+    // Sleeps until the clock's doorbell rings past seen (timeout_ms < 0: no time-out).
+    void WaitForChange(uint64_t seen, int timeout_ms);
     void Show(const std::string& text, double duration, double lateness);
     void Deliver(const std::string& text, int duration_ms);
     size_t FirstEntryAfter(int64_t position_seconds) const;

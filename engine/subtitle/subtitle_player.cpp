@@ -39,6 +39,7 @@ struct SubtitlePlayer : SubtitleClock {
         OsMutexLock hold(&lock);
         return resync_pending;
     }
+    WakeSignal* Changes() override { return changes.get(); }
     bool TakeResync(int64_t* position_seconds) override {
         OsMutexLock hold(&lock);
         if (!resync_pending) {
@@ -58,6 +59,8 @@ struct SubtitlePlayer : SubtitleClock {
     bool resync_pending = false;               // guarded by lock
     int64_t resync_position = 0;               // guarded by lock
     std::unique_ptr<SubtitleDisplay> display;  // owned by the caller's thread
+    // Rung by every call that changes what the display thread waits for.
+    const RefPtr<WakeSignal> changes{new WakeSignal};
 };
 
 SubtitlePlayer* subtitle_player_open(const char* path, double start_seconds,
@@ -88,6 +91,7 @@ int subtitle_player_sync_clock(SubtitlePlayer* player, double seconds, int start
     }
     player->resync_pending = true;
     player->resync_position = static_cast<int64_t>(player->clock_seconds);
+    player->changes->Ring();
     if (player->clock_started) {
         return 0;
     }
@@ -102,6 +106,7 @@ void subtitle_player_play(SubtitlePlayer* player) {
     OsMutexLock hold(&player->lock);
     player->paused = false;
     player->synced_at_us = os_clock_us();
+    player->changes->Ring();
 }
 
 void subtitle_player_pause(SubtitlePlayer* player) {
@@ -113,6 +118,7 @@ void subtitle_player_pause(SubtitlePlayer* player) {
         player->clock_seconds += (os_clock_us() - player->synced_at_us) / 1e6;
     }
     player->paused = true;
+    player->changes->Ring();
 }
 
 void subtitle_player_close(SubtitlePlayer* player) {

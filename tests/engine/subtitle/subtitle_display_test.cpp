@@ -1,6 +1,7 @@
 #include "engine/subtitle/subtitle_display.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ostream>
@@ -151,9 +152,13 @@ TEST(SubtitlePlayer, FollowsAnOutsideClockAndItsSeeks) {
     EXPECT_EQ(subtitle_player_sync_clock(player, 0.7, 1), 1);
     EXPECT_EQ(subtitle_player_sync_clock(player, 0.7, 0), 0);
     ASSERT_EQ(target.WaitFor(2).size(), 2u);
+    // A seek while paused shows nothing until play; play wakes the display thread, asleep on
+    // the pause with no time-out.
     subtitle_player_pause(player);
-    subtitle_player_play(player);
     EXPECT_EQ(subtitle_player_sync_clock(player, 3.6, 1), 0);
+    usleep(300000);
+    EXPECT_EQ(target.Taken().size(), 2u) << "nothing shows while paused";
+    subtitle_player_play(player);
     ASSERT_EQ(target.WaitFor(4).size(), 4u);
     subtitle_player_close(player);
     const auto got = target.Taken();

@@ -27,10 +27,12 @@ public:
             resync_ = true;
             resync_position_ = static_cast<int64_t>(seconds);
         }
+        changes_->Ring();
     }
     void End() {
         std::lock_guard hold(lock_);
         ended_ = true;
+        changes_->Ring();
     }
 
     bool Ended() override {
@@ -46,6 +48,7 @@ public:
         std::lock_guard hold(lock_);
         return resync_;
     }
+    WakeSignal* Changes() override { return changes_.get(); }
     bool TakeResync(int64_t* position_seconds) override {
         std::lock_guard hold(lock_);
         if (!resync_) {
@@ -63,6 +66,7 @@ private:
     bool ended_ = false;           // guarded by lock_
     bool resync_ = false;          // guarded by lock_
     int64_t resync_position_ = 0;  // guarded by lock_
+    const RefPtr<WakeSignal> changes_{new WakeSignal};
 };
 
 struct Delivery {
