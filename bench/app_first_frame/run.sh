@@ -21,13 +21,9 @@ for tool in "$APP" "$PORTAL" "$CLI" "$PLAY"; do
 done
 WORK=$(mktemp -d)
 trap 'kill $PORTAL_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
-"$PORTAL" --media-dir "$BUILD/bench-portal-media" --write-config "$WORK/config.json" \
-    >"$WORK/portal.log" 2>&1 &
-PORTAL_PID=$!
-for _ in $(seq 600); do
-    grep -q "serving on" "$WORK/portal.log" && break
-    sleep 0.2
-done
+# shellcheck source=bench/lib/portal.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/portal.sh"
+start_portal "$PORTAL"
 
 exec /usr/bin/python3 - "$APP" "$CLI" "$PLAY" "$WORK" "$ROUNDS" <<'PY'
 import json, os, statistics, subprocess, sys, time

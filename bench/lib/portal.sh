@@ -1,0 +1,15 @@
+# Sourced by benchmarks that need the stand-in portal: starts vexa-portal of $BUILD on
+# loopback with its media in the build folder, writes the client configuration to
+# $WORK/config.json, and returns once it serves. The caller's EXIT trap ends it by $PORTAL_PID.
+start_portal() {
+    local portal=$1
+    "$portal" --media-dir "$BUILD/bench-portal-media" --write-config "$WORK/config.json" \
+        >"$WORK/portal.log" 2>&1 &
+    PORTAL_PID=$!
+    for _ in $(seq 600); do
+        grep -q "serving on" "$WORK/portal.log" && return 0
+        sleep 0.2
+    done
+    echo "bench: the portal did not start; see $WORK/portal.log" >&2
+    return 1
+}
