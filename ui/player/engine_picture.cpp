@@ -5,7 +5,7 @@
 #include "engine/subtitle/subtitle_display.h"
 #include "engine/surface/gl_view_controller.h"
 #include "engine/surface/surface_delegate.h"
-#include "ui/player/serial_worker.h"
+#include "platform/services/serial_worker.h"
 #include "ui/player/widget_gpu_context.h"
 
 namespace vexa {

@@ -1,6 +1,6 @@
-// A thread that runs the work handed to it one item after another, in the order given. The
-// engine's control calls open networks and join threads, so a player screen runs them here
-// and keeps the GUI thread free.
+// A thread that runs the work handed to it one item after another, in the order given.
+// Whoever must keep the GUI thread free of slow calls (the engine's controls, the database)
+// hands them to one.
 #pragma once
 
 #include <condition_variable>
