@@ -13,7 +13,7 @@ constexpr int kFadeMs = 500;
 
 }  // namespace
 
-void showToast(QWidget* parent, const QString& text) {
+void showToast(QWidget* parent, const QString& text, ToastPlace place) {
     if (parent == nullptr) {
         return;
     }
@@ -26,7 +26,9 @@ void showToast(QWidget* parent, const QString& text) {
         " padding: 8px 12px; }");
     label->setMaximumWidth(parent->width() * 3 / 4);
     label->adjustSize();
-    label->move((parent->width() - label->width()) / 2, (parent->height() - label->height()) / 2);
+    const int top = place == ToastPlace::kBottom ? parent->height() - label->height() - 70
+                                                 : (parent->height() - label->height()) / 2;
+    label->move((parent->width() - label->width()) / 2, top);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->show();
     label->raise();

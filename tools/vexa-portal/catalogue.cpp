@@ -1,5 +1,6 @@
 #include "tools/vexa-portal/catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr int kFirstClipVid = 10001;
 constexpr int kFirstMusicVid = 20001;
+constexpr int kNewsArchiveClips = 30;
 constexpr int kFirstUploadVid = 50001;
 constexpr int kFirstEpisodeVid = 30001;
 constexpr int kFirstProgrammeId = 4001;
@@ -71,6 +73,28 @@ void AddClips(std::vector<Clip>* clips) {
                 clip.list_keys.push_back(std::string(text.list_channel) + "/" + text.sub_category);
             }
         }
+        clip.length_s = 60 + Spread(index, 40, 37);
+        clip.created = kCatalogueEpoch - index * 3600;
+        clip.play_times = Spread(index, 1000, 7919);
+        clip.forwards = Spread(index, 50, 131);
+        clip.comment_channel = "sp";
+        clip.newsid = "1-1-" + std::to_string(clip.vid);
+        clips->push_back(std::move(clip));
+        ++index;
+    }
+    // An archive of older news, so that the news list runs to more than one page.
+    const int newsCount =
+        static_cast<int>(std::count_if(ClipTexts().begin(), ClipTexts().end(),
+                                       [](const ClipText& text) { return text.channel == 0; }));
+    for (int issue = 1; issue <= kNewsArchiveClips; ++issue) {
+        const ClipText& text = ClipTexts()[(issue - 1) % newsCount];
+        Clip clip;
+        clip.vid = kFirstClipVid + index;
+        clip.channel = 0;
+        clip.title = "新闻回顾第" + std::to_string(issue) + "期：" + text.title;
+        clip.description = std::string(ChannelBlurb(0)) + clip.title;
+        clip.author = Nicknames()[index % Nicknames().size()];
+        clip.list_keys = {std::string(text.list_channel) + "/" + text.category};
         clip.length_s = 60 + Spread(index, 40, 37);
         clip.created = kCatalogueEpoch - index * 3600;
         clip.play_times = Spread(index, 1000, 7919);

@@ -16,7 +16,9 @@
 #include "platform/services/fake_reachability.h"
 #include "platform/services/free_space.h"
 #include "platform/services/linux_reachability.h"
+#include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_page.h"
+#include "ui/browse/video_list_view_controller.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
 #include "ui/shell/phone_window.h"
@@ -59,6 +61,10 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
               Alert::show(window_, 0, text(title), text(message), {text(button)});
           },
           options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
+      images_(mainQueue_),
+      savedLists_(mainQueue_),
+      services_{mainQueue_, images_, NotificationCenter::defaultCenter(), savedLists_, nullptr, {},
+                {},         {}},
       requests_(mainQueue_, *this) {
     NotificationCenter& center = notificationCenter();
     if (options_.reachability) {
@@ -66,13 +72,19 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     } else {
         internetReach_ = std::make_unique<LinuxReachability>(center);
     }
+    services_.play = [this](const Video& video) { players_->play(video); };
+    services_.showDetail = [this](const Video& video) {
+        window_->pushScreen(makePlaceholderScreen("视频详情"), QString::fromStdString(video.title));
+    };
+    services_.showChannelType = [this](int channelType) { showChannelType(channelType); };
     topList_ = new TopListPage(mainQueue_);
+    channels_ = new ChannelViewController(services_);
+    home_ = new VideoListViewController(services_);
     std::vector<TabScreen> tabs = {
         {topList_, kTopTag, "排行", "icon_top", "icon_top_lighted"},
-        {makePlaceholderScreen("频道"), kChannelTag, "频道", "icon_channel",
-         "icon_channel_lighted"},
+        {channels_, kChannelTag, "频道", "icon_channel", "icon_channel_lighted"},
         {makePlaceholderScreen("直播"), kLiveTag, "直播", "icon_live", "icon_live_lighted"},
-        {makePlaceholderScreen("首页"), kHomeTag, "首页", "icon_index", "icon_index_lighted"},
+        {home_, kHomeTag, "首页", "icon_index", "icon_index_lighted"},
         {makePlaceholderScreen("我的空间"), kMySpaceTag, "我的", "icon_mine",
          "icon_mine_highlight"},
     };
@@ -84,6 +96,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
         tabs[i].screen->setObjectName(names[i]);
     }
     window_ = new PhoneWindow(std::move(tabs));
+    services_.window = window_;
     window_->shouldSelect = [this](int position) { cleanTopViewController(position); };
     window_->didSelect = [this](int position) { tabSelected(position); };
     window_->uploadClicked = [this] { uploadButtonClicked(); };
@@ -192,6 +205,8 @@ void VexaVideoApp::cleanTopViewController(int position) {
     QWidget* screen = window_->tabScreen(window_->selectedTab());
     if (screen == topList_) {
         topList_->clean();
+    } else if (screen == home_) {
+        home_->clean();
     }
     showWaitingView(screen, false);
     static_cast<void>(position);
@@ -208,7 +223,18 @@ void VexaVideoApp::tabSelected(int position) {
     window_->setNavigationTitle(screen->windowTitle());
     if (window_->tabTag(position) == kTopTag && screen == topList_) {
         topList_->setChannelType(10, 0);
+    } else if (window_->tabTag(position) == kHomeTag && screen == home_) {
+        home_->setChannelType(channel_type::kHome);
     }
+}
+
+void VexaVideoApp::showChannelType(int channelType) {
+    cleanTopViewController(kChannelPosition);
+    window_->selectTab(kChannelPosition);
+    auto* list = new VideoListViewController(services_);
+    list->setObjectName("VideoListViewController");
+    window_->pushScreen(list, list->windowTitle());
+    list->setChannelType(channelType);
 }
 
 void VexaVideoApp::updateInterfaceWithReachability() {

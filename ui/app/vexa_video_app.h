@@ -14,23 +14,28 @@
 #include "app/microblog_account.h"
 #include "app/network_alert.h"
 #include "app/page_view_log.h"
+#include "app/saved_lists.h"
 #include "app/upgrade_policy.h"
 #include "data/async_request_delegate.h"
 #include "data/request_owner.h"
 #include "downloads/free_space_check.h"
 #include "platform/qt/alert.h"
+#include "platform/qt/image_loader.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/screen_awake.h"
 #include "platform/services/notification_center.h"
 #include "platform/services/reachability.h"
 #include "social/microblog_config.h"
 #include "ui/app/account_alerts.h"
+#include "ui/shell/screen_services.h"
 
 namespace vexa {
 
 class PhoneWindow;
+class ChannelViewController;
 class PlayerPresenter;
 class TopListPage;
+class VideoListViewController;
 
 struct AppOptions {
     std::optional<NetworkStatus> reachability;  // none: the machine's own network
@@ -54,6 +59,8 @@ struct AppOptions {
 class VexaVideoApp final : private AsyncRequestDelegate {
 public:
     static constexpr int kTopListPosition = 0;
+    static constexpr int kChannelPosition = 1;
+    static constexpr int kHomePosition = 3;
     static constexpr int kMySpacePosition = 4;
     static constexpr int kUpgradeContext = 11;
     static constexpr std::chrono::seconds kUpgradeCheckInterval{43200};
@@ -70,6 +77,11 @@ public:
     CurrentPlayList& playList() { return playList_; }
     // Resolves and presents videos for every screen.
     PlayerPresenter& players() { return *players_; }
+    ScreenServices& screenServices() { return services_; }
+    VideoListViewController& homeScreen() { return *home_; }
+    ChannelViewController& channelScreen() { return *channels_; }
+    // Opens a channel's list on the channel tab, as the picker does.
+    void showChannelType(int channelType);
 
     // Part of the launch; also the tests' way to re-evaluate.
     void updateInterfaceWithReachability();
@@ -103,8 +115,10 @@ private:
     ScreenAwake screenAwake_;
     IdleTimerCount idleTimerCount_;
     std::unique_ptr<Reachability> internetReach_;
-    PhoneWindow* window_ = nullptr;   // owned here; deleted in the destructor
-    TopListPage* topList_ = nullptr;  // owned by the window
+    PhoneWindow* window_ = nullptr;              // owned here; deleted in the destructor
+    TopListPage* topList_ = nullptr;             // owned by the window
+    ChannelViewController* channels_ = nullptr;  // owned by the window
+    VideoListViewController* home_ = nullptr;    // owned by the window
     std::unique_ptr<PlayerPresenter> players_;
     CurrentPlayList playList_;
     PageViewLog pageViews_;
@@ -116,6 +130,9 @@ private:
     MainQueue::TimerId checkUpgradeTimer_ = 0;
     std::vector<NotificationCenter::Observation> observations_;
     FreeSpaceCheck freeSpace_;
+    ImageLoader images_;
+    SavedLists savedLists_;
+    ScreenServices services_;
     std::unique_ptr<AccountAlerts> accountAlerts_;  // made with the window
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;

@@ -300,12 +300,24 @@ void PhoneWindow::setTabBadge(int position, const QString& text) {
 }
 
 QString PhoneWindow::tabBadge(int position) const {
-    return position == badgePosition_ && badge_->isVisible() ? badge_->text() : QString();
+    return position == badgePosition_ && !badge_->isHidden() ? badge_->text() : QString();
 }
 
 void PhoneWindow::setNavigationTitle(const QString& title) {
     titles_.back() = title;
     title_->setText(title);
+}
+
+void PhoneWindow::screenTitleChanged(QWidget* screen) {
+    const int level = navigation_->indexOf(screen);
+    if (level > 0) {
+        titles_[level] = screen->windowTitle();
+    } else if (screen == tabPages_->currentWidget()) {
+        titles_.front() = screen->windowTitle();
+    } else {
+        return;
+    }
+    title_->setText(titles_.back());
 }
 
 QString PhoneWindow::navigationTitle() const {

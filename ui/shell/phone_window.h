@@ -52,6 +52,9 @@ public:
     QString tabBadge(int position) const;
 
     void setNavigationTitle(const QString& title);
+    // A screen on the stack or a tab screen changed its window title: the bar follows when
+    // that screen is the one in sight.
+    void screenTitleChanged(QWidget* screen);
     QString navigationTitle() const;
     // The right button shows settings on my space and search everywhere else.
     void setupTopbar(bool mySpace);

@@ -1,0 +1,386 @@
+// Browsing as a user does it, against the stand-in portal: the home tab with its focus
+// gallery, pulling a channel's list to refresh and for more, the film channel's catalogue,
+// watch later and favourites on a row, the channel picker, and a list the core cannot ask
+// for. Each test writes screenshots.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/current_play_list.h"
+#include "store/database_helper.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/app_against_portal.h"
+#include "tests/ui/qt_test_app.h"
+#include "tools/vexa-portal/media_generator.h"
+#include "tools/vexa-portal/portal_server.h"
+#include "ui/app/vexa_video_app.h"
+#include "ui/browse/channel_button_view.h"
+#include "ui/browse/channel_view_controller.h"
+#include "ui/browse/custom_view_gallery.h"
+#include "ui/browse/video_header_view.h"
+#include "ui/browse/video_list_view_controller.h"
+#include "ui/lists/list_header_view.h"
+#include "ui/lists/video_cell_view.h"
+#include "ui/lists/video_list_view.h"
+#include "ui/shell/phone_window.h"
+
+namespace vexa {
+namespace {
+
+using test::screenshot;
+
+QString toastText(QWidget& window) {
+    QString text;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->accessibleDescription() == "toast" && label->isVisible()) {
+            text = label->text();
+        }
+    }
+    return text;
+}
+
+std::vector<VideoCellView*> videoRows(VideoListView& list) {
+    std::vector<VideoCellView*> rows;
+    for (QWidget* row : list.rows()) {
+        if (auto* cell = dynamic_cast<VideoCellView*>(row)) {
+            rows.push_back(cell);
+        }
+    }
+    return rows;
+}
+
+// A drag on the list with the mouse: press, move in steps, release.
+void drag(QWidget& widget, QPoint from, QPoint by, bool release = true) {
+    QTest::mousePress(&widget, Qt::LeftButton, {}, from);
+    const int steps = 6;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(&widget, from + by * i / steps, 15);
+    }
+    if (release) {
+        QTest::mouseRelease(&widget, Qt::LeftButton, {}, from + by, 15);
+    }
+}
+
+class Browse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::testApplication();
+        std::string error;
+        ASSERT_TRUE(portal::GenerateMissingMedia(VEXA_BROWSE_MEDIA, "ffmpeg", &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(test::startAppAgainstPortal(portal_, folder_.path()));
+        AppOptions options;
+        options.reachability = NetworkStatus::ReachableViaWiFi;
+        options.keyringTimeout = std::chrono::milliseconds(0);
+        options.freeSpaceQuery = [](const std::filesystem::path&) {
+            return std::optional<std::uint64_t>(std::uint64_t(1) << 40);
+        };
+        app_ = std::make_unique<VexaVideoApp>(std::move(options));
+        app_->launch();
+    }
+    void TearDown() override {
+        app_.reset();
+        setAppDataFolder({});
+    }
+
+    // Opens a channel from the picker's side and waits for its first rows.
+    VideoListViewController& OpenChannel(int channelType) {
+        app_->showChannelType(channelType);
+        auto* screen = dynamic_cast<VideoListViewController*>(app_->window().topScreen());
+        EXPECT_NE(screen, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !videoRows(screen->listView()).empty(); }, 20000));
+        return *screen;
+    }
+
+    test::TempDir folder_{"vexa-browse"};
+    portal::PortalServer portal_{portal::PortalSettings{0, VEXA_BROWSE_MEDIA}};
+    std::unique_ptr<VexaVideoApp> app_;
+};
+
+TEST_F(Browse, HomeTabShowsTheFocusGalleryHandPickedRowsAndTheListThenMovesOn) {
+    PhoneWindow& window = app_->window();
+    window.selectTab(VexaVideoApp::kHomePosition);
+    VideoListViewController& home = app_->homeScreen();
+    VideoHeaderView* header = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<QWidget*> rows = home.listView().rows();
+            header = rows.empty() ? nullptr : dynamic_cast<VideoHeaderView*>(rows.front());
+            return header != nullptr;
+        },
+        20000));
+    EXPECT_EQ(window.navigationTitle(), "精选");
+    ASSERT_GE(header->getVideos().size(), 2u);
+    EXPECT_EQ(header->currentTitle(), QString::fromStdString(header->getVideos()[0].title));
+    const std::vector<VideoCellView*> rows = videoRows(home.listView());
+    ASSERT_FALSE(rows.empty());
+    // The focus header is first, 126 high, and the rows follow it 73 high each.
+    EXPECT_EQ(home.listView().rows().front(), header);
+    // Pictures arrive for the rows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QLabel* picture = rows[0]->findChild<QLabel*>();
+            return picture != nullptr && !picture->pixmap().isNull() &&
+                   picture->pixmap().size() != QPixmap(":/images/video_placeholder").size();
+        },
+        20000));
+    // The list's items are the play list now (the hand-picked ones are not).
+    EXPECT_FALSE(app_->playList().videoList().empty());
+    QTest::qWait(600);
+    screenshot(window, "home.png");
+
+    const int before = header->currentPage();
+    QTest::qWait(5200);
+    EXPECT_NE(header->currentPage(), before) << "the gallery moves on by itself";
+    EXPECT_EQ(header->currentTitle(),
+              QString::fromStdString(header->getVideos()[header->currentPage()].title));
+    screenshot(window, "home_5s_later.png");
+}
+
+TEST_F(Browse, PullingDownRefreshesAndPullingUpAppendsTheNextPage) {
+    VideoListViewController& news = OpenChannel(0);
+    PhoneWindow& window = app_->window();
+    EXPECT_EQ(window.navigationTitle(), "新闻频道");
+    VideoListView& list = news.listView();
+    ListHeaderView& header = *list.headerView();
+    QTest::qWait(600);  // the rows settle into place
+
+    // Pulled exactly the header's height the header stays at rest; one point more arms it.
+    const QPoint top(list.width() / 2, 20);
+    drag(list, top, QPoint(0, 2 * ListHeaderView::kHeight), false);
+    EXPECT_EQ(list.contentOffset(), -ListHeaderView::kHeight);
+    EXPECT_EQ(header.text(), "下拉可以刷新");
+    QTest::mouseMove(&list, top + QPoint(0, 2 * ListHeaderView::kHeight + 2), 15);
+    EXPECT_EQ(header.text(), "松开即可刷新");
+    screenshot(window, "pull_armed.png");
+    QTest::mouseRelease(&list, Qt::LeftButton, {},
+                        top + QPoint(0, 2 * ListHeaderView::kHeight + 2));
+    EXPECT_EQ(header.text(), "正在刷新");
+    EXPECT_EQ(header.state(), ListHeaderView::kLoading);
+    screenshot(window, "pull_refreshing.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header.state() == ListHeaderView::kAtRest; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(list).empty(); }, 20000));
+    EXPECT_EQ(header.text(), "下拉可以刷新");
+    QTest::qWait(600);
+
+    // Page 1 in full, then a pull up past the end asks for page 2, below page 1.
+    std::vector<std::string> firstPage;
+    for (VideoCellView* row : videoRows(list)) {
+        firstPage.push_back(row->getVideo()->title);
+    }
+    list.setContentOffset(list.contentHeight() - list.height());
+    const QPoint bottom(list.width() / 2, list.height() - 20);
+    drag(list, bottom, QPoint(0, -2 * ListHeaderView::kHeight - 10), false);
+    EXPECT_EQ(list.footerView()->text(), "正在显示更多");
+    screenshot(window, "pull_more.png");
+    // A second pull while the footer spins asks for nothing more.
+    QTest::mouseMove(&list, bottom + QPoint(0, -ListHeaderView::kHeight), 15);
+    QTest::mouseMove(&list, bottom + QPoint(0, -2 * ListHeaderView::kHeight - 30), 15);
+    QTest::mouseRelease(&list, Qt::LeftButton, {},
+                        bottom + QPoint(0, -2 * ListHeaderView::kHeight - 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return videoRows(list).size() > firstPage.size(); }, 20000));
+    QTest::qWait(800);
+    const std::vector<VideoCellView*> rows = videoRows(list);
+    ASSERT_EQ(rows.size(), 2 * firstPage.size()) << "one more page, not two";
+    for (size_t i = 0; i < firstPage.size(); ++i) {
+        EXPECT_EQ(rows[i]->getVideo()->title, firstPage[i]);
+        EXPECT_LT(rows[i]->y(), rows[firstPage.size()]->y());
+    }
+    EXPECT_NE(rows[firstPage.size()]->getVideo()->title, firstPage[0]);
+    // The play list is the latest page alone.
+    EXPECT_EQ(app_->playList().videoList().size(), firstPage.size());
+    EXPECT_EQ(list.footerView()->text(), "上拉显示更多");
+}
+
+TEST_F(Browse, TheWheelScrollsAndPullsTheList) {
+    VideoListViewController& news = OpenChannel(0);
+    VideoListView& list = news.listView();
+    QTest::qWait(600);
+    const QPoint inside(list.width() / 2, list.height() / 2);
+    const auto wheel = [&](int angle) {
+        QWheelEvent event(inside, list.mapToGlobal(inside), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&list, &event);
+    };
+    wheel(-240);
+    EXPECT_GT(list.contentOffset(), 0) << "rolling down scrolls down";
+    QTest::qWait(500);
+    for (int i = 0; i < 6; ++i) {
+        wheel(240);
+    }
+    EXPECT_EQ(list.headerView()->text(), "松开即可刷新") << "rolling on past the top pulls";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.headerView()->text() == "正在刷新"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list.headerView()->state() == ListHeaderView::kAtRest &&
+                   !videoRows(list).empty();
+        },
+        20000));
+}
+
+TEST_F(Browse, TheFilmCatalogueFiltersTheList) {
+    VideoListViewController& films = OpenChannel(3);
+    PhoneWindow& window = app_->window();
+    EXPECT_EQ(window.navigationTitle(), "电影频道");
+    std::vector<std::string> unfiltered;
+    for (VideoCellView* row : videoRows(films.listView())) {
+        unfiltered.push_back(row->getVideo()->title);
+    }
+    QToolButton* toggle = nullptr;
+    for (QToolButton* button : films.findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "筛选") {
+            toggle = button;
+        }
+    }
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return films.catalogueOpen(); }, 2000));
+    QTest::qWait(700);
+    // The second value of the first row; every other row stays on its first value.
+    QList<QPushButton*> choices;
+    for (QPushButton* button : films.findChildren<QPushButton*>()) {
+        if (button->isCheckable() && !button->accessibleName().startsWith("排序")) {
+            choices << button;
+        }
+    }
+    ASSERT_GE(choices.size(), 2);
+    QPushButton* chosen = choices[1];
+    QTest::mouseClick(chosen, Qt::LeftButton);
+    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_TRUE(films.getChannelFilter().has_value());
+    EXPECT_EQ(QString::fromStdString(films.getChannelFilter()->filterName), chosen->text());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(films.listView()).empty(); }, 20000));
+    QTest::qWait(700);
+    std::vector<std::string> filtered;
+    for (VideoCellView* row : videoRows(films.listView())) {
+        filtered.push_back(row->getVideo()->title);
+    }
+    EXPECT_NE(filtered, unfiltered) << "the portal answered the filter";
+    EXPECT_TRUE(films.catalogueOpen()) << "the catalogue stays open";
+    screenshot(window, "film_catalogue.png");
+
+    // A touch beside the catalogue closes it.
+    QTest::keyClick(&films, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !films.catalogueOpen(); }, 2000));
+}
+
+TEST_F(Browse, WatchLaterAndFavouriteOnARow) {
+    VideoListViewController& news = OpenChannel(0);
+    PhoneWindow& window = app_->window();
+    VideoCellView* row = videoRows(news.listView()).front();
+    const std::string title = row->getVideo()->title;
+    EXPECT_EQ(window.tabBadge(VexaVideoApp::kMySpacePosition), "");
+
+    QTest::mouseClick(row->laterSeeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(window) == "添加成功"; }, 5000));
+    EXPECT_EQ(window.tabBadge(VexaVideoApp::kMySpacePosition), "1");
+    EXPECT_EQ(row->laterSeeButton()->accessibleDescription(), "marked");
+    screenshot(window, "watch_later_added.png");
+    std::optional<std::vector<StoredVideo>> later = DatabaseHelper().getVideos(kWatchLater);
+    ASSERT_TRUE(later && later->size() == 1);
+    EXPECT_EQ(later->front().title, title);
+
+    QTest::mouseClick(row->collectButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(window) == "收藏成功"; }, 5000));
+    EXPECT_EQ(DatabaseHelper().getVideosNumber(kFavourites), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->collectButton()->isEnabled(); }, 5000));
+    QTest::mouseClick(row->collectButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(window) == "取消收藏"; }, 5000));
+    EXPECT_EQ(DatabaseHelper().getVideosNumber(kFavourites), 0);
+
+    // A list made again knows what is saved.
+    news.refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(news.listView()).empty(); }, 20000));
+    VideoCellView* again = videoRows(news.listView()).front();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return again->laterSeeButton()->accessibleDescription() == "marked"; }, 5000));
+    EXPECT_EQ(again->collectButton()->accessibleDescription(), "");
+}
+
+TEST_F(Browse, ThePickerOpensTheChannelAndIsClearAgainOnReturn) {
+    PhoneWindow& window = app_->window();
+    window.selectTab(VexaVideoApp::kChannelPosition);
+    EXPECT_EQ(window.navigationTitle(), "频道");
+    QTest::qWait(300);
+    screenshot(window, "channel_picker.png");
+    ChannelButtonView* sports = nullptr;
+    for (ChannelButtonView* button : app_->channelScreen().buttons()) {
+        if (button->title() == "体育") {
+            sports = button;
+        }
+    }
+    ASSERT_NE(sports, nullptr);
+    QTest::mouseClick(sports, Qt::LeftButton);
+    auto* list = dynamic_cast<VideoListViewController*>(window.topScreen());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getChannelType(), 1);
+    EXPECT_EQ(window.navigationTitle(), "体育频道");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(list->listView()).empty(); }, 20000));
+    QTest::qWait(600);
+    screenshot(window, "sports_channel.png");
+
+    window.popScreen();
+    QTest::qWait(50);
+    EXPECT_EQ(window.navigationTitle(), "频道");
+    for (ChannelButtonView* button : app_->channelScreen().buttons()) {
+        EXPECT_FALSE(button->highlighted()) << button->title().toStdString();
+    }
+}
+
+TEST_F(Browse, AListTheCoreCannotAskForShowsTheEmptyPanelAndLoadsAgainWhenAsked) {
+    // A channel the portal has no list address for.
+    app_->showChannelType(99);
+    auto* list = dynamic_cast<VideoListViewController*>(app_->window().topScreen());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->emptyPanelShown(); }, 5000));
+    EXPECT_TRUE(videoRows(list->listView()).empty());
+    screenshot(app_->window(), "empty_panel.png");
+    // Tapping the panel's picture asks again, and the answer is the panel again, not a
+    // spinner that never stops.
+    QLabel* picture = nullptr;
+    for (QLabel* label : list->findChildren<QLabel*>()) {
+        if (label->accessibleDescription() == "empty list, tap to reload") {
+            picture = label;
+        }
+    }
+    ASSERT_NE(picture, nullptr);
+    QTest::mouseClick(picture, Qt::LeftButton);
+    EXPECT_FALSE(list->emptyPanelShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->emptyPanelShown(); }, 5000));
+}
+
+// The gallery alone: how far a drag must go before the views follow and before they turn.
+TEST(CustomViewGallery, DragThresholds) {
+    test::testApplication();
+    const struct {
+        int drag;
+        bool follows;  // the views moved while the mouse was down
+        int index;     // the current view after the release
+    } cases[] = {{10, false, 0}, {11, true, 0}, {60, true, 0}, {61, true, 1}, {-61, true, 2}};
+    for (const auto& c : cases) {
+        CustomViewGallery gallery(nullptr);
+        gallery.resize(320, 126);
+        std::vector<QWidget*> views;
+        for (int i = 0; i < 3; ++i) {
+            views.push_back(new QWidget);
+        }
+        int changes = 0;
+        gallery.initWithViews(
+            views, [&] { ++changes; }, QSize(320, 126));
+        gallery.showView(0, 0, false);
+        gallery.show();
+        const QPoint start(160, 60);
+        QTest::mousePress(&gallery, Qt::LeftButton, {}, start);
+        QTest::mouseMove(&gallery, start + QPoint(-c.drag, 0));
+        EXPECT_EQ(views[0]->x() != 0, c.follows) << c.drag;
+        QTest::mouseRelease(&gallery, Qt::LeftButton, {}, start + QPoint(-c.drag, 0));
+        EXPECT_EQ(gallery.getCurrentIndex(), c.index) << c.drag;
+        EXPECT_EQ(changes, c.index != 0 ? 1 : 0) << c.drag;
+    }
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,521 @@
+#include "ui/browse/video_list_view_controller.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include "app/play_list_notifications.h"
+#include "app/strings.h"
+#include "data/web_api.h"
+#include "platform/qt/toast.h"
+#include "platform/services/notification_center.h"
+#include "ui/browse/catalogue_strip.h"
+#include "ui/browse/clear_view.h"
+#include "ui/browse/video_header_view.h"
+#include "ui/lists/list_header_view.h"
+#include "ui/lists/video_cell_view.h"
+#include "ui/lists/view_tag.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/screen_services.h"
+#include "ui/shell/waiting_indicator.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kListContext = 0;
+constexpr int kFocusContext = 1;
+constexpr int kManualContext = 2;
+constexpr int kFocusHeaderTag = 1;
+constexpr const char* kMusicRows[] = {"风格", "地区", "年代", "类别", "版本"};
+constexpr const char* kSortTitles[] = {"最新", "最热", "评分"};
+
+// A label that acts on a finished click, as a tap recogniser on an image does.
+class TappableLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> tapped;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && tapped) {
+            tapped();
+        }
+    }
+};
+
+}  // namespace
+
+VideoListViewController::VideoListViewController(ScreenServices& services, QWidget* parent)
+    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    setWindowTitle("精选");
+    setAutoFillBackground(true);
+    setStyleSheet("VideoListViewController { background: #eef0f2; }");
+
+    listView_ = new VideoListView(this);
+    listView_->setAccessibleName("视频列表");
+    listView_->setTarget(this);
+    listView_->initHeaderAndFooterView(true, true);
+
+    sortView_ = new QWidget(this);
+    sortView_->setAttribute(Qt::WA_StyledBackground);
+    sortView_->setStyleSheet("background: #3a3f47;");
+    catalogButton_ = new QToolButton(sortView_);
+    catalogButton_->setIcon(QIcon(":/images/catalog_button"));
+    catalogButton_->setIconSize(QSize(24, 24));
+    catalogButton_->setText("筛选");
+    catalogButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    catalogButton_->setAccessibleName("筛选");
+    catalogButton_->setCheckable(false);
+    catalogButton_->setStyleSheet(
+        "QToolButton { color: white; border: none; background: transparent; font-size: 13px; }");
+    connect(catalogButton_, &QToolButton::clicked, this,
+            [this] { hideCatalogView(catalogOpen_, true); });
+    sortControl_ = new QWidget(sortView_);
+    auto* sortLayout = new QHBoxLayout(sortControl_);
+    sortLayout->setContentsMargins(0, 0, 0, 0);
+    sortLayout->setSpacing(0);
+    sortButtons_ = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* segment = new QPushButton(kSortTitles[i], sortControl_);
+        segment->setCheckable(true);
+        segment->setAccessibleName(QString("排序：") + kSortTitles[i]);
+        segment->setStyleSheet(
+            "QPushButton { color: #d0d4da; background: #4a505a; border: 1px solid #5b626d;"
+            " font-size: 12px; padding: 0; }"
+            "QPushButton:checked { color: white; background: #2f7be0; border-color: #2f7be0; }");
+        sortButtons_->addButton(segment, i);
+        sortLayout->addWidget(segment);
+    }
+    sortButtons_->button(0)->setChecked(true);
+    connect(sortButtons_, &QButtonGroup::idClicked, this, [this](int index) {
+        if (!isWaiting(this)) {
+            setSortType(index);
+        }
+    });
+
+    clearView_ = new ClearView(this);
+    clearView_->action = [this] { hideCatalogView(true, true); };
+    clearView_->hide();
+    catalogView_ = new QWidget(clearView_);
+    catalogView_->setAttribute(Qt::WA_StyledBackground);
+    catalogView_->setStyleSheet("background: #2b2f36;");
+
+    showStyleView_ = new QWidget(this);
+    auto* emptyLayout = new QVBoxLayout(showStyleView_);
+    auto* image = new TappableLabel(showStyleView_);
+    image->setPixmap(
+        QPixmap(":/images/no_video").scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    image->setAlignment(Qt::AlignCenter);
+    image->setCursor(Qt::PointingHandCursor);
+    image->setAccessibleDescription("empty list, tap to reload");
+    image->tapped = [this] {
+        showStyleView_->hide();
+        setChannelType(channelType_);
+    };
+    noVideoImageView_ = image;
+    auto* note = new QLabel("暂无视频，点击图片刷新", showStyleView_);
+    note->setAlignment(Qt::AlignCenter);
+    note->setStyleSheet("QLabel { color: #8a9099; font-size: 13px; }");
+    emptyLayout->addWidget(image);
+    emptyLayout->addWidget(note);
+    showStyleView_->adjustSize();
+    showStyleView_->hide();
+
+    createWaitingView(this, rect().center());
+    layoutViews();
+}
+
+void VideoListViewController::setTitle(const QString& title) {
+    setWindowTitle(title);
+    if (services_.window != nullptr) {
+        services_.window->screenTitleChanged(this);
+    }
+}
+
+bool VideoListViewController::emptyPanelShown() const {
+    return !showStyleView_->isHidden();
+}
+
+bool VideoListViewController::catalogueOpen() const {
+    return catalogOpen_;
+}
+
+void VideoListViewController::layoutViews() {
+    const int bar = sortBarShown_ ? kSortBarHeight : 0;
+    sortView_->setGeometry(0, 0, width(), kSortBarHeight);
+    sortView_->setVisible(sortBarShown_);
+    const int catalogue = catalogView_->height();
+    listView_->setGeometry(0, bar + catalogue, width(), height() - bar - catalogue);
+    clearView_->setGeometry(0, bar, width(), height() - bar);
+    catalogView_->resize(width(), catalogue);
+    for (QScrollArea* strip : catalogStrips_) {
+        strip->resize(width(), strip->height());
+    }
+    // The sort control sits further right when the catalogue button shares the bar.
+    const bool toggle = !catalogButton_->isHidden();
+    catalogButton_->setGeometry(6, 5, 72, 30);
+    const int sortWidth = 132;
+    sortControl_->setGeometry(toggle ? width() - sortWidth - 8 : (width() - sortWidth) / 2, 5,
+                              sortWidth, 30);
+    showStyleView_->move(listView_->x() + (listView_->width() - showStyleView_->width()) / 2,
+                         listView_->y() + (listView_->height() - showStyleView_->height()) / 3);
+    moveWaitingView(this, listView_->geometry().center());
+}
+
+void VideoListViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutViews();
+    if (!listView_->rows().empty()) {
+        relayoutVideoCell(false);
+    }
+}
+
+void VideoListViewController::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && catalogOpen_) {
+        hideCatalogView(true, true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VideoListViewController::setupSortBar() {
+    const ChannelInfo info = channelInfo(channelType_);
+    catalogButton_->setVisible(info.catalogueToggle);
+    sortBarShown_ = info.sortBar;
+}
+
+void VideoListViewController::setChannelType(int channelType) {
+    if (isWaiting(this)) {
+        return;
+    }
+    if (!listView_->isLoading()) {
+        showWaitingView(this, true);
+    }
+    requests_.cancelAll();
+    listView_->cleanListView();
+    showStyleView_->hide();
+    if (channelType != channelType_) {
+        hideCatalogView(true, false);
+        channelType_ = channelType;
+        channelFilter_.reset();
+        initCatalogView();
+    }
+    setupSortBar();
+    setTitle(QString::fromStdString(channelInfo(channelType).title));
+    listDataCompleted_ = focusDataCompleted_ = manualDataCompleted_ = false;
+    showFlag_ = false;
+    pageIndex_ = 1;
+    layoutViews();
+    switch (channelInfo(channelType).request) {
+        case ChannelRequest::kHome:
+            WebApi::getRecommendVideoImage(&requests_, kFocusContext);
+            WebApi::getManualRecommendVideoList(&requests_, kManualContext);
+            WebApi::getRecommendVideoList(&requests_, kListContext);
+            break;
+        case ChannelRequest::kNone:
+            showWaitingView(this, false);
+            break;
+        default:
+            sendListRequest(1);
+            break;
+    }
+}
+
+void VideoListViewController::sendListRequest(int page) {
+    const auto filter = [](const std::optional<ChannelFilter>& value) {
+        return value ? &*value : nullptr;
+    };
+    if (channelInfo(channelType_).request == ChannelRequest::kMusicList) {
+        WebApi::getChannelYYVideoList(filter(musicFilters_[0]), filter(musicFilters_[1]),
+                                      filter(musicFilters_[2]), filter(musicFilters_[3]),
+                                      filter(musicFilters_[4]), sortType_ != 0, page, &requests_,
+                                      kListContext);
+    } else {
+        WebApi::getChannelVideoList(channelType_, sortType_, filter(channelFilter_), page,
+                                    &requests_, kListContext);
+    }
+}
+
+void VideoListViewController::setSortType(int sortType) {
+    sortType_ = sortType;
+    setChannelType(channelType_);
+}
+
+void VideoListViewController::setChannelFilter(const ChannelFilter& filter) {
+    channelFilter_ = filter;
+    setChannelType(channelType_);
+}
+
+void VideoListViewController::refresh() {
+    setChannelType(channelType_);
+}
+
+void VideoListViewController::showMore() {
+    setNextPage();
+}
+
+void VideoListViewController::setNextPage() {
+    if (channelType_ == channel_type::kHome || isWaiting(this) ||
+        channelInfo(channelType_).request == ChannelRequest::kNone) {
+        listView_->relayoutHeaderAndFooterView();
+        return;
+    }
+    ++pageIndex_;
+    listDataCompleted_ = focusDataCompleted_ = manualDataCompleted_ = false;
+    sendListRequest(pageIndex_);
+}
+
+void VideoListViewController::clean() {
+    requests_.cancelAll();
+    listView_->cleanListView();
+    listView_->relayoutHeaderAndFooterView();
+    showWaitingView(this, false);
+}
+
+void VideoListViewController::requestComplete(const RequestResult& result, int context) {
+    const auto* videos = std::get_if<std::vector<Video>>(&result);
+    answered(context, videos != nullptr ? std::optional(*videos) : std::vector<Video>{});
+}
+
+void VideoListViewController::requestError(const std::string&, int context) {
+    answered(context, std::nullopt);
+}
+
+void VideoListViewController::answered(int context, std::optional<std::vector<Video>> videos) {
+    switch (context) {
+        case kListContext:
+            if (videos && !videos->empty()) {
+                services_.center.postNotificationName(
+                    kPlayListNotification, nullptr,
+                    playListPayload({videos->begin(), videos->end()}));
+            }
+            videoList_ = std::move(videos);
+            listDataCompleted_ = true;
+            break;
+        case kFocusContext:
+            focusList_ = std::move(videos);
+            focusDataCompleted_ = true;
+            break;
+        case kManualContext:
+            manualList_ = std::move(videos);
+            manualDataCompleted_ = true;
+            break;
+        default:
+            return;
+    }
+    showListView();
+}
+
+void VideoListViewController::showListView() {
+    const bool home = channelType_ == channel_type::kHome;
+    const bool listEmpty = !videoList_ || videoList_->empty();
+    if (home && !(listDataCompleted_ && focusDataCompleted_ && manualDataCompleted_)) {
+        return;  // the home channel shows nothing until all three have answered
+    }
+    if (!listDataCompleted_) {
+        return;
+    }
+    if (listEmpty) {
+        if (home && showFlag_) {
+            showStyleView_->hide();
+            finishLoading();
+        } else if (!home && pageIndex_ != 1) {
+            // An empty later page: the rows stay, and the next pull asks for the page after.
+            if (listView_->listTag() == kShortListTag) {
+                listView_->scrollToTop();
+                listView_->setListTag(0);
+            }
+            showToast(this, QString::fromStdString(localizedString("channel_nomorevideo")));
+            finishLoading();
+        } else {
+            showEmptyState();
+        }
+        videoList_.reset();
+        return;
+    }
+    showStyleView_->hide();
+    if (home && focusList_ && !focusList_->empty()) {
+        auto* header = new VideoHeaderView(services_);
+        header->resize(listView_->width(), VideoHeaderView::kHeight);
+        listView_->addRow(header, kFocusHeaderTag);
+        header->showVideos(*focusList_);
+    }
+    if (home && manualList_) {
+        for (const Video& video : *manualList_) {
+            if (!video.shareUrl.empty()) {
+                auto* row = new VideoCellView(services_, *this);
+                listView_->addRow(row, VideoCellView::kChannelRowTag);
+                row->showVideo(video);
+            }
+        }
+    }
+    for (const Video& video : *videoList_) {
+        auto* row = new VideoCellView(services_, *this);
+        listView_->addRow(row, VideoCellView::kChannelRowTag);
+        row->showVideo(video);
+    }
+    showFlag_ = true;
+    videoList_.reset();
+    focusList_.reset();
+    manualList_.reset();
+    relayoutVideoCell(true);
+    finishLoading();
+    if (rowsShown) {
+        QTimer::singleShot(0, this, [this] {
+            if (rowsShown) {
+                rowsShown();
+            }
+        });
+    }
+}
+
+void VideoListViewController::relayoutVideoCell(bool animated) {
+    const int end = listView_->relayoutRows(
+        [](const QWidget* row) {
+            return viewTag(row) == kFocusHeaderTag ? VideoHeaderView::kHeight
+                                                   : VideoCellView::kRowHeight;
+        },
+        0, animated);
+    // A list shorter than its view can still be pulled.
+    if (end < listView_->height()) {
+        listView_->setContentHeight(listView_->height() + 4);
+        listView_->setListTag(kShortListTag);
+    } else {
+        listView_->setContentHeight(end);
+    }
+}
+
+void VideoListViewController::finishLoading() {
+    listView_->relayoutHeaderAndFooterView();
+    showWaitingView(this, false);
+}
+
+void VideoListViewController::showEmptyState() {
+    showStyleView_->show();
+    showStyleView_->raise();
+    layoutViews();
+    finishLoading();
+}
+
+void VideoListViewController::initCatalogView() {
+    for (QScrollArea* strip : catalogStrips_) {
+        delete strip;
+    }
+    catalogStrips_.clear();
+    catalogGroups_.clear();
+    const std::vector<std::string> rows = ChannelFilter::getFilterType(channelType_);
+    catalogView_->resize(width(), 0);
+    catalogOpenHeight_ = static_cast<int>(rows.size()) * kCatalogueRowHeight;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        auto* strip = new CatalogueStrip(catalogView_);
+        strip->setGeometry(0, static_cast<int>(r) * kCatalogueRowHeight, width(),
+                           kCatalogueRowHeight);
+        strip->setAccessibleName(QString::fromStdString(rows[r]));
+        auto* buttons = new QWidget;
+        auto* group = new QButtonGroup(strip);
+        int x = 10;
+        const std::vector<ChannelFilter> values =
+            ChannelFilter::getChannelFilter(channelType_, rows[r]);
+        for (size_t i = 0; i < values.size(); ++i) {
+            auto* button = new QPushButton(QString::fromStdString(values[i].filterName), buttons);
+            button->setCheckable(true);
+            button->setAccessibleName(
+                QString::fromStdString(rows[r] + "：" + values[i].filterName));
+            button->setStyleSheet(
+                "QPushButton { color: white; font-family: Arial; font-size: 12px; border: none;"
+                " padding: 0 6px; background: transparent; }"
+                "QPushButton:checked { background: #2f7be0; border-radius: 4px; }");
+            button->adjustSize();
+            button->setGeometry(x, 3, button->width(), kCatalogueRowHeight - 6);
+            x += button->width() + 10;
+            group->addButton(button, static_cast<int>(i));
+        }
+        buttons->resize(x, kCatalogueRowHeight);
+        strip->setButtons(buttons);
+        if (group->button(0) != nullptr) {
+            group->button(0)->setChecked(true);
+        }
+        connect(group, &QButtonGroup::idClicked, this,
+                [this, row = static_cast<int>(r)](int index) { handleButton(row, index); });
+        catalogStrips_.push_back(strip);
+        catalogGroups_.push_back(group);
+    }
+}
+
+void VideoListViewController::handleButton(int row, int index) {
+    if (row < 0 || row >= static_cast<int>(catalogGroups_.size())) {
+        return;
+    }
+    const std::vector<std::string> rows = ChannelFilter::getFilterType(channelType_);
+    const std::vector<ChannelFilter> values =
+        ChannelFilter::getChannelFilter(channelType_, rows[row]);
+    if (index < 0 || index >= static_cast<int>(values.size())) {
+        return;
+    }
+    // Only the music channel combines rows; elsewhere one row carries the choice.
+    if (channelType_ != channel_type::kMusic) {
+        for (size_t other = 0; other < catalogGroups_.size(); ++other) {
+            if (static_cast<int>(other) != row && catalogGroups_[other]->button(0) != nullptr) {
+                catalogGroups_[other]->button(0)->setChecked(true);
+            }
+        }
+    }
+    catalogGroups_[row]->button(index)->setChecked(true);
+    const ChannelFilter& value = values[index];
+    if (channelType_ == channel_type::kMusic) {
+        for (size_t m = 0; m < std::size(kMusicRows); ++m) {
+            if (rows[row] == kMusicRows[m]) {
+                musicFilters_[m] = value;
+            }
+        }
+    }
+    setChannelFilter(value);
+}
+
+void VideoListViewController::hideCatalogView(bool hide, bool animation) {
+    if (hide != catalogOpen_) {
+        return;  // already in the asked state
+    }
+    catalogOpen_ = !hide;
+    if (catalogOpen_) {
+        clearView_->show();
+        clearView_->raise();
+    }
+    const int from = catalogView_->height();
+    const int to = catalogOpen_ ? catalogOpenHeight_ : 0;
+    const auto apply = [this](int height) {
+        catalogView_->resize(width(), height);
+        layoutViews();
+    };
+    const auto done = [this] {
+        if (!catalogOpen_) {
+            clearView_->hide();
+        }
+        listView_->relayoutHeaderAndFooterView();
+        relayoutVideoCell(false);
+    };
+    if (!animation) {
+        apply(to);
+        done();
+        return;
+    }
+    auto* unfold = new QVariantAnimation(this);
+    unfold->setDuration(500);
+    unfold->setStartValue(from);
+    unfold->setEndValue(to);
+    connect(unfold, &QVariantAnimation::valueChanged, this,
+            [apply](const QVariant& value) { apply(value.toInt()); });
+    connect(unfold, &QVariantAnimation::finished, this, done);
+    unfold->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+}  // namespace vexa

@@ -1,0 +1,118 @@
+// One channel of the portal as a paged list: its title, a sort bar, a fold-out catalogue of
+// filter rows, pull to refresh and pull for more. The home channel starts its list with the
+// focus gallery and the hand-picked items. Every page it receives becomes the play list.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "app/channel_table.h"
+#include "data/async_request_delegate.h"
+#include "data/channel_filter.h"
+#include "data/request_owner.h"
+#include "data/video.h"
+#include "ui/lists/cell_host.h"
+#include "ui/lists/video_list_view.h"
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace vexa {
+
+class ClearView;
+struct ScreenServices;
+
+class VideoListViewController final : public QWidget,
+                                      public CellHost,
+                                      private VideoListViewDelegate,
+                                      private AsyncRequestDelegate {
+public:
+    static constexpr int kSortBarHeight = 40;
+    static constexpr int kCatalogueRowHeight = 30;
+    static constexpr int kShortListTag = 10;
+
+    explicit VideoListViewController(ScreenServices& services, QWidget* parent = nullptr);
+
+    // Shows the channel from page 1; also the reload every other change goes through.
+    // Ignored while a load shows the waiting indicator.
+    void setChannelType(int channelType);
+    void setSortType(int sortType);
+    void setChannelFilter(const ChannelFilter& filter);
+    void setNextPage();
+    void refresh() override;
+    void showMore() override;
+    // Empties the list and gives up this screen's requests (a tab switch away).
+    void clean();
+
+    int getChannelType() const override { return channelType_; }
+    int getSortType() const { return sortType_; }
+    const std::optional<ChannelFilter>& getChannelFilter() const { return channelFilter_; }
+    CellHostKind cellHostKind() const override { return CellHostKind::kVideoList; }
+
+    void hideCatalogView(bool hide, bool animation);
+    bool catalogueOpen() const;
+    // Chooses the value at `index` of catalogue row `row`, as a tap on its button does.
+    void handleButton(int row, int index);
+
+    VideoListView& listView() const { return *listView_; }
+    bool emptyPanelShown() const;
+
+    // Runs on the GUI thread each time rows have been put on screen (tests and benchmarks).
+    std::function<void()> rowsShown;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
+    void answered(int context, std::optional<std::vector<Video>> videos);
+    void showListView();
+    void relayoutVideoCell(bool animated);
+    void showEmptyState();
+    void finishLoading();
+    void sendListRequest(int page);
+    void initCatalogView();
+    void setupSortBar();
+    void layoutViews();
+    void setTitle(const QString& title);
+
+    ScreenServices& services_;
+    int channelType_ = kNoChannel;
+    int sortType_ = 0;
+    std::optional<ChannelFilter> channelFilter_;
+    // The music channel's five rows ("风格", "地区", "年代", "类别", "版本"), combined.
+    std::array<std::optional<ChannelFilter>, 5> musicFilters_;
+    int pageIndex_ = 1;
+    bool listDataCompleted_ = false;
+    bool focusDataCompleted_ = false;
+    bool manualDataCompleted_ = false;
+    std::optional<std::vector<Video>> videoList_;
+    std::optional<std::vector<Video>> focusList_;
+    std::optional<std::vector<Video>> manualList_;
+    bool showFlag_ = false;
+    bool sortBarShown_ = true;
+
+    QWidget* sortView_;
+    QToolButton* catalogButton_;
+    QWidget* sortControl_;
+    QButtonGroup* sortButtons_;
+    ClearView* clearView_;
+    QWidget* catalogView_;
+    int catalogOpenHeight_ = 0;
+    bool catalogOpen_ = false;
+    std::vector<QScrollArea*> catalogStrips_;
+    std::vector<QButtonGroup*> catalogGroups_;
+    VideoListView* listView_;
+    QWidget* showStyleView_;
+    QLabel* noVideoImageView_;
+    RequestOwner requests_;  // last: detached first when the screen goes
+};
+
+}  // namespace vexa

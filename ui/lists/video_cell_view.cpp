@@ -1,0 +1,556 @@
+#include "ui/lists/video_cell_view.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/play_list_notifications.h"
+#include "app/saved_lists.h"
+#include "app/upload_video_ids.h"
+#include "data/utility.h"
+#include "data/web_api.h"
+#include "downloads/download_helper.h"
+#include "platform/qt/image_loader.h"
+#include "platform/qt/toast.h"
+#include "platform/services/notification_center.h"
+#include "store/setting.h"
+#include "ui/lists/cell_host.h"
+#include "ui/lists/view_tag.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/screen_services.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kImageContext = 0;
+constexpr int kDetailContext = 1;
+constexpr int kMySpacePosition = 4;
+// The lists of my space, by tag.
+constexpr int kDownloadsList = 1;
+constexpr int kFavouritesList = 2;
+constexpr int kUploadsList = 3;
+constexpr int kWatchLaterList = 4;
+constexpr int kClearRowTag = 100;
+
+const QColor kPressedColour = QColor::fromRgbF(0.2f, 0.42f, 0.7f, 1.0f);
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+// A duration given in seconds reads as a clock; one given as text stays as it is.
+QString durationText(const std::string& duration) {
+    if (!duration.empty() && duration.find_first_not_of("0123456789") == std::string::npos &&
+        duration.size() < 9) {
+        return text(Video::getDurationString(std::stoi(duration)));
+    }
+    return text(duration);
+}
+
+QToolButton* iconButton(QWidget* parent, const QString& icon, const QString& name) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(QIcon(":/images/" + icon));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet("QToolButton { border: none; background: transparent; }");
+    return button;
+}
+
+// The rows anywhere below `view` (the row class has no meta-object of its own, so
+// findChildren cannot tell rows from other widgets).
+std::vector<VideoCellView*> rowsWithin(QWidget* view) {
+    std::vector<VideoCellView*> rows;
+    for (QWidget* child : view->findChildren<QWidget*>()) {
+        if (auto* row = dynamic_cast<VideoCellView*>(child)) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+VideoCellView::VideoCellView(ScreenServices& services, CellHost& host, QWidget* parent)
+    : ListRow(parent), services_(services), host_(host), requests_(services.mainQueue, *this) {
+    resize(320, kRowHeight);
+    videoImgView_ = new QLabel(this);
+    videoImgView_->setScaledContents(true);
+    videoImgView_->setPixmap(QPixmap(":/images/video_placeholder"));
+    videoImgView_->setAccessibleDescription("video picture");
+    videoNameLabel_ = new QLabel(this);
+    videoNameLabel_->setWordWrap(true);
+    videoNameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    videoNameLabel_->setAccessibleDescription("video title");
+    videoNameLabel_->setStyleSheet("QLabel { color: #1e1e1e; font-size: 14px; }");
+    videoExtLabel_ = new QLabel(this);
+    videoExtLabel_->setAccessibleDescription("video facts");
+    videoExtLabel_->setStyleSheet("QLabel { color: #7a7a7a; font-size: 12px; }");
+    videoTimeLengthLabel_ = new QLabel(this);
+    videoTimeLengthLabel_->setAccessibleDescription("video length");
+    videoTimeLengthLabel_->setAlignment(Qt::AlignCenter);
+    videoTimeLengthLabel_->setStyleSheet(
+        "QLabel { color: white; background: rgba(0,0,0,150); font-size: 10px; padding: 0 3px; }");
+    infoButton_ = iconButton(this, "cell_info", "详情");
+    videoLaterSeeBtn_ = iconButton(this, "latersee", "以后观看");
+    videoCollectBtn_ = iconButton(this, "collect_new", "收藏");
+    videoDeleteBtn_ = iconButton(this, "delete_button", "删除");
+    videoDeleteBtn_->hide();
+    progressView_ = new QProgressBar(this);
+    progressView_->setTextVisible(false);
+    progressView_->setRange(0, 100);
+    progressView_->setAccessibleName("下载进度");
+    progressView_->setStyleSheet(
+        "QProgressBar { background: #d8d8d8; border: none; border-radius: 2px; }"
+        "QProgressBar::chunk { background: #2f7be0; border-radius: 2px; }");
+    progressLabel_ = new QLabel(this);
+    progressLabel_->setAccessibleDescription("download percent");
+    progressLabel_->setStyleSheet("QLabel { color: #2f7be0; font-size: 11px; }");
+    downloadSizeLabel_ = new QLabel(this);
+    downloadSizeLabel_->setAccessibleDescription("download state");
+    downloadSizeLabel_->setStyleSheet("QLabel { color: #7a7a7a; font-size: 11px; }");
+    for (QWidget* view :
+         {static_cast<QWidget*>(progressView_), static_cast<QWidget*>(progressLabel_),
+          static_cast<QWidget*>(downloadSizeLabel_)}) {
+        view->hide();
+    }
+    connect(infoButton_, &QToolButton::clicked, this, [this] { infoClicked(); });
+    connect(videoLaterSeeBtn_, &QToolButton::clicked, this, [this] { laterSeeClicked(); });
+    connect(videoCollectBtn_, &QToolButton::clicked, this, [this] { collectClicked(); });
+    connect(videoDeleteBtn_, &QToolButton::clicked, this, [this] { deleteClicked(); });
+    placeViews();
+}
+
+bool VideoCellView::inMySpace() const {
+    const CellHostKind kind = host_.cellHostKind();
+    return kind == CellHostKind::kMySpace || kind == CellHostKind::kMyMore;
+}
+
+int VideoCellView::listTag() const {
+    // Rows sit in a list's content: the list is the content's parent.
+    const QWidget* content = parentWidget();
+    return content != nullptr ? viewTag(content->parentWidget()) : 0;
+}
+
+void VideoCellView::placeViews() {
+    const int w = width();
+    videoImgView_->setGeometry(6, 6, 82, 61);
+    videoDeleteBtn_->setGeometry(0, 0, 26, 26);
+    const bool info = !infoButton_->isHidden();
+    const int textRight = info ? w - 42 : w - 8;
+    videoNameLabel_->setGeometry(96, 5, textRight - 96, 38);
+    videoExtLabel_->setGeometry(96, 47, textRight - 96 - 64, 18);
+    videoTimeLengthLabel_->adjustSize();
+    videoTimeLengthLabel_->move(88 - videoTimeLengthLabel_->width(),
+                                67 - videoTimeLengthLabel_->height());
+    videoLaterSeeBtn_->setGeometry(textRight - 60, 43, 28, 28);
+    videoCollectBtn_->setGeometry(textRight - 30, 43, 28, 28);
+    infoButton_->setGeometry(w - 40, 19, 36, 36);
+    progressView_->setGeometry(96, 50, textRight - 96 - 48, 5);
+    progressLabel_->setGeometry(textRight - 44, 44, 44, 16);
+    downloadSizeLabel_->setGeometry(96, 55, textRight - 96, 16);
+}
+
+void VideoCellView::resizeEvent(QResizeEvent* event) {
+    ListRow::resizeEvent(event);
+    placeViews();
+}
+
+void VideoCellView::setEditable(bool editable) {
+    editable_ = editable;
+    videoDeleteBtn_->setVisible(editable);
+}
+
+void VideoCellView::showVideo(const Video& video) {
+    video_ = video;
+    downloading_.reset();
+    videoNameLabel_->setText(text(video.title));
+    setAccessibleName(text(video.title));
+    videoDeleteBtn_->setVisible(editable_);
+    videoTimeLengthLabel_->clear();
+    videoTimeLengthLabel_->hide();
+    if (!inMySpace()) {
+        // Whether the video is saved already: asked off the GUI thread.
+        services_.savedLists.marks(
+            video, [self = QPointer<VideoCellView>(this)](SavedLists::Marks marks) {
+                if (self) {
+                    self->setMarked(self->videoLaterSeeBtn_, marks.watchLater);
+                    self->setMarked(self->videoCollectBtn_, marks.favourite);
+                }
+            });
+    }
+    const auto showLength = [this](const QString& length) {
+        videoTimeLengthLabel_->setText(length);
+        videoTimeLengthLabel_->setVisible(!length.isEmpty());
+    };
+    switch (host_.cellHostKind()) {
+        case CellHostKind::kVideoList: {
+            const int channel = host_.getChannelType();
+            if (video.isManual()) {
+                videoExtLabel_->hide();
+                videoLaterSeeBtn_->hide();
+                videoCollectBtn_->hide();
+            } else if (channel == kNoChannel) {
+                videoExtLabel_->setText(durationText(video.duration));
+            } else if (channel == 4 || channel == 5 || channel == 13) {
+                videoExtLabel_->setText(text(video.videoCount));
+                videoLaterSeeBtn_->hide();
+                videoCollectBtn_->hide();
+            } else if (channel == 3 || channel == 25) {
+                videoLaterSeeBtn_->hide();
+                videoCollectBtn_->hide();
+                showLength(durationText(video.duration));
+            } else {
+                videoExtLabel_->clear();
+                showLength({});
+            }
+            break;
+        }
+        case CellHostKind::kSearchResult:
+            infoButton_->hide();
+            videoLaterSeeBtn_->hide();
+            videoCollectBtn_->hide();
+            break;
+        case CellHostKind::kTopList:
+            videoDeleteBtn_->hide();
+            break;
+        case CellHostKind::kMySpace:
+        case CellHostKind::kMyMore:
+            progressView_->hide();
+            progressLabel_->hide();
+            downloadSizeLabel_->hide();
+            if (!video.duration.empty()) {
+                showLength(durationText(video.duration));
+            }
+            break;
+        case CellHostKind::kOther:
+            break;
+    }
+    placeViews();
+    if (!video.thumbnailUrl.empty()) {
+        loadImage(video.thumbnailUrl);
+    } else if (!video.videoInfoUrl.empty()) {
+        WebApi::getVideoInfo(video.isProgram() ? 4 : 3, video.videoInfoUrl, &requests_,
+                             kDetailContext);
+    }
+}
+
+void VideoCellView::showDownloading(const Downloading& record) {
+    downloading_ = record;
+    video_.reset();
+    videoNameLabel_->setText(text(record.name));
+    setAccessibleName(text(record.name));
+    videoDeleteBtn_->setVisible(editable_);
+    videoLaterSeeBtn_->hide();
+    videoCollectBtn_->hide();
+    infoButton_->hide();
+    switch (record.status) {
+        case kDownloadDone:
+            progressView_->hide();
+            progressLabel_->hide();
+            videoTimeLengthLabel_->setText(
+                record.duration > 0 ? text(Utility::getTimeString(record.duration / 1000)) : "");
+            videoTimeLengthLabel_->setVisible(record.duration > 0);
+            downloadSizeLabel_->hide();
+            break;
+        case kDownloadRunning:
+            progressView_->show();
+            progressView_->setValue(record.progress);
+            progressLabel_->show();
+            progressLabel_->setText(QString("%1%").arg(record.progress));
+            downloadSizeLabel_->show();
+            downloadSizeLabel_->setText(
+                record.size > 0 ? text(Utility::getFileSizeString(record.size)) : "");
+            break;
+        case kDownloadFailed:
+            downloadSizeLabel_->show();
+            downloadSizeLabel_->setText("下载失败");
+            break;
+        case kDownloadWaiting:
+            downloadSizeLabel_->show();
+            downloadSizeLabel_->setText("正在处理...");
+            break;
+        case kDownloadPaused:
+            progressView_->show();
+            progressLabel_->hide();
+            downloadSizeLabel_->show();
+            downloadSizeLabel_->setText("暂停");
+            progressView_->setValue(record.progress);
+            break;
+        default:
+            break;
+    }
+    placeViews();
+    if (!record.thumbnailUrl.empty()) {
+        loadImage(record.thumbnailUrl);
+    }
+}
+
+void VideoCellView::loadImage(const std::string& url) {
+    services_.images.load(text(url), this, [this](const QImage& image) { showVideoImage(image); });
+}
+
+void VideoCellView::showVideoImage(const QImage& image) {
+    videoImgView_->setPixmap(QPixmap::fromImage(image));
+}
+
+void VideoCellView::requestComplete(const RequestResult& result, int context) {
+    if (context != kDetailContext) {
+        return;
+    }
+    if (const auto* detail = std::get_if<VideoDetail>(&result);
+        detail != nullptr && !detail->thumbnailUrl.empty()) {
+        loadImage(detail->thumbnailUrl);
+    }
+}
+
+void VideoCellView::requestError(const std::string&, int) {
+    // The row keeps its placeholder picture.
+}
+
+void VideoCellView::setMarked(QToolButton* button, bool marked) {
+    setViewTag(button, marked ? 1 : 0);
+    const bool later = button == videoLaterSeeBtn_;
+    button->setIcon(
+        QIcon(QString(":/images/") + (later ? (marked ? "latersee_click" : "latersee")
+                                            : (marked ? "collect_new_click" : "collect_new"))));
+    button->setAccessibleDescription(marked ? "marked" : "");
+}
+
+void VideoCellView::setWatchLaterBadge(int count, bool clearAtZero) {
+    if (count > 0) {
+        services_.window->setTabBadge(kMySpacePosition, QString::number(count));
+    } else if (clearAtZero) {
+        services_.window->setTabBadge(kMySpacePosition, {});
+    }
+}
+
+void VideoCellView::tapped() {
+    if (downloading_) {
+        handleDownloadCellTap();
+        return;
+    }
+    if (!video_) {
+        return;
+    }
+    // After the touch has been handled, as a tap recogniser's action would run.
+    QTimer::singleShot(0, this, [this] {
+        const int tag = viewTag(this);
+        if (!editable_ && (tag == kFavouritesList || tag == kWatchLaterList)) {
+            services_.savedLists.videos(
+                tag == kFavouritesList ? kFavourites : kWatchLater,
+                [self = QPointer<VideoCellView>(this)](std::vector<Video> list) {
+                    if (!self) {
+                        return;
+                    }
+                    self->services_.center.postNotificationName(
+                        kPlayListNotification, nullptr,
+                        playListPayload({list.begin(), list.end()}));
+                    self->playVideo();
+                });
+            return;
+        }
+        if (!editable_ && tag == kUploadsList) {
+            for (Video& upload : videoList_) {
+                upload.videoId = uploadVideoId(upload.scid);
+            }
+            services_.center.postNotificationName(
+                kPlayListNotification, nullptr,
+                playListPayload({videoList_.begin(), videoList_.end()}));
+            video_->videoId = uploadVideoId(video_->scid);
+        }
+        playVideo();
+    });
+}
+
+void VideoCellView::playVideo() {
+    if (video_ && services_.play) {
+        services_.play(*video_);
+    }
+}
+
+void VideoCellView::handleDownloadCellTap() {
+    if (!downloading_ || editable_) {
+        return;
+    }
+    const Downloading record = *downloading_;
+    QTimer::singleShot(0, this, [this, record] {
+        if (record.status != kDownloadDone) {
+            services_.savedLists.run(
+                [id = record.id] { DownloadHelper::getInstance().toggleStatus(id); });
+            return;
+        }
+        services_.savedLists.run([record, self = QPointer<VideoCellView>(this),
+                                  &queue = services_.mainQueue] {
+            std::vector<Downloading> done = Downloading::getDownloading(kDownloadDone);
+            const std::string path = Downloading::getM3u8FilePath(record.id).string();
+            queue.post([self, done = std::move(done), record, path] {
+                if (!self) {
+                    return;
+                }
+                self->services_.center.postNotificationName(
+                    kPlayListNotification, nullptr, playListPayload({done.begin(), done.end()}));
+                Video video;
+                video.videoId = record.id;
+                video.downloadId = record.id;
+                video.m3u8File = path;
+                video.title = record.name;
+                if (self->services_.play) {
+                    self->services_.play(video);
+                }
+            });
+        });
+    });
+}
+
+void VideoCellView::infoClicked() {
+    if (!video_) {
+        return;
+    }
+    if (video_->isManual() && video_->videoInfoUrl.empty()) {
+        if (!Setting::isLiveVideoUrl(video_->playUrl) && !video_->shareUrl.empty()) {
+            QDesktopServices::openUrl(QUrl(text(video_->shareUrl)));
+        }
+        return;
+    }
+    if (services_.showDetail) {
+        services_.showDetail(*video_);
+    }
+}
+
+void VideoCellView::laterSeeClicked() {
+    if (!video_) {
+        return;
+    }
+    QPointer<VideoCellView> self(this);
+    if (viewTag(videoLaterSeeBtn_) == 1) {
+        playVideo();
+        services_.savedLists.count(kWatchLater, [self](int count) {
+            if (self) {
+                self->setWatchLaterBadge(count, false);
+            }
+        });
+        return;
+    }
+    videoLaterSeeBtn_->setEnabled(false);
+    PhoneWindow* window = services_.window;
+    services_.savedLists.add(*video_, kWatchLater, [self, window](int count) {
+        showToast(window, "添加成功", ToastPlace::kBottom);
+        if (self) {
+            self->videoLaterSeeBtn_->setEnabled(true);
+            self->setMarked(self->videoLaterSeeBtn_, true);
+            self->setWatchLaterBadge(count, false);
+        }
+    });
+}
+
+void VideoCellView::collectClicked() {
+    if (!video_) {
+        return;
+    }
+    const bool marked = viewTag(videoCollectBtn_) == 1;
+    videoCollectBtn_->setEnabled(false);
+    PhoneWindow* window = services_.window;
+    auto done = [self = QPointer<VideoCellView>(this), window, marked](int) {
+        showToast(window, marked ? "取消收藏" : "收藏成功", ToastPlace::kBottom);
+        if (self) {
+            self->videoCollectBtn_->setEnabled(true);
+            self->setMarked(self->videoCollectBtn_, !marked);
+        }
+    };
+    if (marked) {
+        services_.savedLists.remove(*video_, kFavourites, std::move(done));
+    } else {
+        services_.savedLists.add(*video_, kFavourites, std::move(done));
+    }
+}
+
+void VideoCellView::deleteClicked() {
+    const int tag = listTag();
+    videoDeleteBtn_->setEnabled(false);
+    PhoneWindow* window = services_.window;
+    auto finish = [self = QPointer<VideoCellView>(this), window, tag](int left,
+                                                                      const QString& toast) {
+        if (self) {
+            if (tag == kWatchLaterList) {
+                self->setWatchLaterBadge(left, true);
+            }
+            self->host_.rowDeleted(self, tag, left);
+            self->services_.center.postNotificationName(
+                "notify_videoEdit_changed", nullptr,
+                NotificationPayload{{"tag", tag}, {"editable", true}});
+        }
+        showToast(window, toast, ToastPlace::kBottom);
+    };
+    if (tag == kDownloadsList && downloading_) {
+        services_.savedLists.run([id = downloading_->id, finish, &queue = services_.mainQueue] {
+            DownloadHelper::getInstance().cancel(id);
+            const int left = static_cast<int>(Downloading::getDownloading().size());
+            queue.post([finish, left] { finish(left, "删除下载"); });
+        });
+    } else if ((tag == kFavouritesList || tag == kWatchLaterList) && video_) {
+        const bool favourites = tag == kFavouritesList;
+        services_.savedLists.remove(*video_, favourites ? kFavourites : kWatchLater,
+                                    [finish, favourites](int left) {
+                                        finish(left, favourites ? "取消收藏" : "取消以后观看");
+                                    });
+    } else {
+        finish(0, "取消收藏");
+    }
+}
+
+void VideoCellView::longPressed() {
+    if (!inMySpace() && !downloading_) {
+        return;
+    }
+    const bool editable = !videoDeleteBtn_->isVisible();
+    QWidget* list = parentWidget() != nullptr ? parentWidget()->parentWidget() : nullptr;
+    if (list == nullptr) {
+        return;
+    }
+    if (host_.cellHostKind() == CellHostKind::kMySpace && list->parentWidget() != nullptr) {
+        // Every strip of my space but the uploads' changes together.
+        for (VideoCellView* row : rowsWithin(list->parentWidget())) {
+            if (row->listTag() != kUploadsList) {
+                row->setEditable(editable);
+            }
+        }
+    } else if (viewTag(list) != kUploadsList) {
+        for (VideoCellView* row : rowsWithin(list)) {
+            row->setEditable(editable);
+        }
+    }
+}
+
+void VideoCellView::setPressed(bool pressed) {
+    pressed_ = pressed;
+    update();
+}
+
+void VideoCellView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (pressed_) {
+        painter.fillRect(rect(), kPressedColour);
+        return;
+    }
+    if (inMySpace()) {
+        if (viewTag(this) != kClearRowTag) {
+            painter.fillRect(rect(), QColor(0, 0, 0, 204));
+        }
+        return;
+    }
+    // The row's own background: a light band with a hairline below.
+    QLinearGradient band(0, 0, 0, height());
+    band.setColorAt(0, QColor(0xff, 0xff, 0xff));
+    band.setColorAt(1, QColor(0xf1, 0xf3, 0xf5));
+    painter.fillRect(rect(), band);
+    painter.setPen(QColor(0xdc, 0xdf, 0xe3));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+}  // namespace vexa

@@ -1,0 +1,32 @@
+// What every screen reaches of the application: the window, the main queue, pictures, the
+// notification centre, the saved lists, and the ways to play a video, open its detail or a
+// channel. The application owns all of it and outlives its screens.
+#pragma once
+
+#include <functional>
+
+#include "data/video.h"
+
+namespace vexa {
+
+class ImageLoader;
+class MainQueue;
+class NotificationCenter;
+class PhoneWindow;
+class SavedLists;
+
+struct ScreenServices {
+    MainQueue& mainQueue;
+    ImageLoader& images;
+    NotificationCenter& center;
+    SavedLists& savedLists;
+    // Set once the window exists, before any screen is shown.
+    PhoneWindow* window = nullptr;
+    std::function<void(const Video&)> play;
+    // Pushes the detail screen of a video.
+    std::function<void(const Video&)> showDetail;
+    // Opens a channel's list in the channel tab, as the picker does.
+    std::function<void(int channelType)> showChannelType;
+};
+
+}  // namespace vexa
