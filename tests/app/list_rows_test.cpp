@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/comment_time.h"
+#include "app/comment_text.h"
 #include "app/saved_lists.h"
 #include "app/upload_video_ids.h"
 #include "platform/services/loop_main_queue.h"
@@ -49,6 +49,13 @@ TEST(CommentAge, ATimeThatDoesNotReadGivesNoText) {
     for (const char* time : {"", "yesterday", "2026-03-01", "2026-03-01 10:00:00 extra"}) {
         EXPECT_EQ(commentAgeText(time, now), "") << time;
     }
+}
+
+TEST(CommentPicture, EscapedSeparatorsAreUndoneOnceEach) {
+    EXPECT_EQ(getPicUrl("http%253A%252F%252Fimg.example%252Fa%2Fb.jpg"),
+              "http://img.example/a/b.jpg");
+    EXPECT_EQ(getPicUrl("http%3A%2F%2Fhost%2Fx%2520y.jpg"), "http://host/x%2520y.jpg");
+    EXPECT_EQ(getPicUrl("http://plain/a.jpg"), "http://plain/a.jpg");
 }
 
 TEST(UploadVideoIds, NegativeStablePerClipAndDistinct) {

@@ -22,7 +22,9 @@
 #include "ui/browse/custom_view_gallery.h"
 #include "ui/browse/video_header_view.h"
 #include "ui/browse/video_list_view_controller.h"
+#include "ui/lists/comment_cell_view.h"
 #include "ui/lists/list_header_view.h"
+#include "ui/lists/list_rows.h"
 #include "ui/lists/video_cell_view.h"
 #include "ui/lists/video_list_view.h"
 #include "ui/shell/phone_window.h"
@@ -350,6 +352,42 @@ TEST_F(Browse, AListTheCoreCannotAskForShowsTheEmptyPanelAndLoadsAgainWhenAsked)
     QTest::mouseClick(picture, Qt::LeftButton);
     EXPECT_FALSE(list->emptyPanelShown());
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->emptyPanelShown(); }, 5000));
+}
+
+TEST_F(Browse, CommentRowsSayHowOldEachCommentIs) {
+    VideoListView list(nullptr);
+    list.resize(320, 300);
+    const std::time_t now = std::time(nullptr);
+    const struct {
+        int secondsAgo;
+        const char* age;
+    } cases[] = {{59, "59秒前"},
+                 {60 * 60, "60分钟前"},
+                 {61 * 60, "1小时前"},
+                 {1499 * 60, "24小时前"},
+                 {1500 * 60, "1天前"}};
+    std::vector<Comment> comments;
+    for (const auto& c : cases) {
+        const std::time_t written = now - c.secondsAgo;
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&written));
+        comments.push_back({stamp, "", "", "网友", std::string("写于") + c.age, ""});
+    }
+    appendCommentRows(list, comments, app_->screenServices(), now);
+    relayoutListView(list, RowKind::kComment, 0, false);
+    const std::vector<QWidget*> rows = list.rows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* row = dynamic_cast<CommentCellView*>(rows[i]);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->ageText(), cases[i].age);
+        EXPECT_EQ(row->mapTo(&list, QPoint()).y(),
+                  static_cast<int>(i) * CommentCellView::kRowHeight);
+    }
+    EXPECT_EQ(list.contentHeight(), 301) << "a short list can still be pulled";
+    list.show();
+    QTest::qWait(100);
+    screenshot(list, "comment_rows.png");
 }
 
 // The gallery alone: how far a drag must go before the views follow and before they turn.

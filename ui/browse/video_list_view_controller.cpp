@@ -58,7 +58,9 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
     : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
     setWindowTitle("精选");
     setAutoFillBackground(true);
-    setStyleSheet("VideoListViewController { background: #eef0f2; }");
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
+    setPalette(colours);
 
     listView_ = new VideoListView(this);
     listView_->setAccessibleName("视频列表");

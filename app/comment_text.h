@@ -1,4 +1,5 @@
-// How old a comment is, in the words the comment rows use ("59秒前", "3小时前").
+// What a comment row shows beyond the comment's own text: how old it is, in the row's words
+// ("59秒前", "3小时前"), and the commenter's picture address.
 #pragma once
 
 #include <ctime>
@@ -11,5 +12,9 @@ namespace vexa {
 // so a clock that runs behind the portal's still gives a sensible text. A time that does
 // not read gives "" rather than a made-up age.
 std::string commentAgeText(const std::string& commentTime, std::time_t now);
+
+// The comment service sends picture addresses escaped once or twice; this undoes the
+// escapes of ':' and '/' only ("%253A", "%252F", "%2F", "%3A", in that order).
+std::string getPicUrl(std::string url);
 
 }  // namespace vexa

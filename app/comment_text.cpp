@@ -1,7 +1,9 @@
-#include "app/comment_time.h"
+#include "app/comment_text.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 namespace vexa {
 
@@ -31,6 +33,17 @@ std::string commentAgeText(const std::string& commentTime, std::time_t now) {
         std::snprintf(text, sizeof text, "%lld天前", minutes / 1440);
     }
     return text;
+}
+
+std::string getPicUrl(std::string url) {
+    for (const auto& [escaped, plain] : {std::pair{"%253A", ":"}, std::pair{"%252F", "/"},
+                                         std::pair{"%2F", "/"}, std::pair{"%3A", ":"}}) {
+        for (size_t at = url.find(escaped); at != std::string::npos;
+             at = url.find(escaped, at + 1)) {
+            url.replace(at, std::string_view(escaped).size(), plain);
+        }
+    }
+    return url;
 }
 
 }  // namespace vexa

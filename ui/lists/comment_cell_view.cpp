@@ -1,0 +1,62 @@
+#include "ui/lists/comment_cell_view.h"
+
+#include <QLabel>
+
+#include "app/comment_text.h"
+#include "platform/qt/image_loader.h"
+#include "ui/shell/screen_services.h"
+
+namespace vexa {
+
+CommentCellView::CommentCellView(ScreenServices& services, QWidget* parent)
+    : QWidget(parent), services_(services) {
+    setAutoFillBackground(true);
+    resize(320, kRowHeight);
+    picture_ = new QLabel(this);
+    picture_->setScaledContents(true);
+    picture_->setStyleSheet("QLabel { background: #555; }");
+    username_ = new QLabel(this);
+    username_->setAccessibleDescription("commenter");
+    username_->setStyleSheet(
+        "QLabel { color: #8fc1ff; font-size: 12px; background: transparent; }");
+    time_ = new QLabel(this);
+    time_->setAccessibleDescription("comment age");
+    time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    time_->setStyleSheet("QLabel { color: #a0a0a0; font-size: 11px; background: transparent; }");
+    detail_ = new QLabel(this);
+    detail_->setAccessibleDescription("comment text");
+    detail_->setWordWrap(true);
+    detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    detail_->setStyleSheet("QLabel { color: white; font-size: 12px; background: transparent; }");
+}
+
+void CommentCellView::showComment(const Comment& comment, bool dark, std::time_t now) {
+    comment_ = comment;
+    comment_.thumbnailUrl = getPicUrl(comment.thumbnailUrl);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, dark ? QColor(0, 0, 0) : QColor(0x3c, 0x3c, 0x3c));
+    setPalette(colours);
+    username_->setText(QString::fromStdString(comment.commentUsername));
+    detail_->setText(QString::fromStdString(comment.commentDetail));
+    time_->setText(QString::fromStdString(commentAgeText(comment.commentTime, now)));
+    if (!comment_.thumbnailUrl.empty()) {
+        services_.images.load(QString::fromStdString(comment_.thumbnailUrl), picture_,
+                              [picture = picture_](const QImage& image) {
+                                  picture->setPixmap(QPixmap::fromImage(image));
+                              });
+    }
+}
+
+QString CommentCellView::ageText() const {
+    return time_->text();
+}
+
+void CommentCellView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    picture_->setGeometry(6, 7, 36, 36);
+    username_->setGeometry(50, 3, width() - 50 - 80, 16);
+    time_->setGeometry(width() - 84, 3, 78, 16);
+    detail_->setGeometry(50, 19, width() - 56, kRowHeight - 21);
+}
+
+}  // namespace vexa

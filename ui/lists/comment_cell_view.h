@@ -1,0 +1,38 @@
+// One comment under a video: the commenter's picture and name, how long ago, and the text.
+#pragma once
+
+#include <QWidget>
+#include <ctime>
+
+#include "data/comment.h"
+
+class QLabel;
+
+namespace vexa {
+
+struct ScreenServices;
+
+class CommentCellView final : public QWidget {
+public:
+    static constexpr int kRowHeight = 50;
+
+    CommentCellView(ScreenServices& services, QWidget* parent = nullptr);
+
+    // `dark` alternates down a batch of rows; `now` is when the ages are counted from.
+    void showComment(const Comment& comment, bool dark, std::time_t now);
+    const Comment& comment() const { return comment_; }
+    QString ageText() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ScreenServices& services_;
+    Comment comment_;
+    QLabel* picture_;
+    QLabel* username_;
+    QLabel* time_;
+    QLabel* detail_;
+};
+
+}  // namespace vexa

@@ -1,0 +1,39 @@
+#include "ui/lists/list_rows.h"
+
+#include <algorithm>
+
+#include "ui/lists/comment_cell_view.h"
+#include "ui/lists/video_cell_view.h"
+#include "ui/lists/video_list_view.h"
+
+namespace vexa {
+
+void appendVideoRows(VideoListView& list, const std::vector<Video>& videos, CellHost& host,
+                     ScreenServices& services) {
+    for (const Video& video : videos) {
+        auto* row = new VideoCellView(services, host);
+        list.addRow(row, kVideoRowTag);
+        row->showVideo(video);
+    }
+}
+
+void appendCommentRows(VideoListView& list, const std::vector<Comment>& comments,
+                       ScreenServices& services, std::time_t now) {
+    bool dark = true;
+    for (const Comment& comment : comments) {
+        auto* row = new CommentCellView(services);
+        list.addRow(row, kCommentRowTag);
+        row->showComment(comment, dark, now);
+        dark = !dark;
+    }
+}
+
+void relayoutListView(VideoListView& list, RowKind kind, int topMargin, bool animated) {
+    const int rowHeight =
+        kind == RowKind::kVideoCell ? VideoCellView::kRowHeight : CommentCellView::kRowHeight;
+    const int end =
+        list.relayoutRows([rowHeight](const QWidget*) { return rowHeight; }, topMargin, animated);
+    list.setContentHeight(std::max(end, list.height() + 1));
+}
+
+}  // namespace vexa
