@@ -4,6 +4,7 @@
 
 #include "app/comment_text.h"
 #include "platform/qt/image_loader.h"
+#include "ui/lists/label_style.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -14,20 +15,19 @@ CommentCellView::CommentCellView(ScreenServices& services, QWidget* parent)
     resize(320, kRowHeight);
     picture_ = new QLabel(this);
     picture_->setScaledContents(true);
-    picture_->setStyleSheet("QLabel { background: #555; }");
+    styleLabel(picture_, 12, Qt::white, QColor(0x55, 0x55, 0x55));
     username_ = new QLabel(this);
     username_->setAccessibleDescription("commenter");
-    username_->setStyleSheet(
-        "QLabel { color: #8fc1ff; font-size: 12px; background: transparent; }");
+    styleLabel(username_, 12, QColor(0x8f, 0xc1, 0xff));
     time_ = new QLabel(this);
     time_->setAccessibleDescription("comment age");
     time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    time_->setStyleSheet("QLabel { color: #a0a0a0; font-size: 11px; background: transparent; }");
+    styleLabel(time_, 11, QColor(0xa0, 0xa0, 0xa0));
     detail_ = new QLabel(this);
     detail_->setAccessibleDescription("comment text");
     detail_->setWordWrap(true);
     detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    detail_->setStyleSheet("QLabel { color: white; font-size: 12px; background: transparent; }");
+    styleLabel(detail_, 12, Qt::white);
 }
 
 void CommentCellView::showComment(const Comment& comment, bool dark, std::time_t now) {

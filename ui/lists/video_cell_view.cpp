@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <map>
 
 #include "app/play_list_notifications.h"
 #include "app/saved_lists.h"
@@ -19,6 +20,7 @@
 #include "platform/services/notification_center.h"
 #include "store/setting.h"
 #include "ui/lists/cell_host.h"
+#include "ui/lists/label_style.h"
 #include "ui/lists/view_tag.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
@@ -51,14 +53,28 @@ QString durationText(const std::string& duration) {
     return text(duration);
 }
 
+// Icons and the placeholder are made once and shared by every row: a list holds hundreds.
+const QIcon& artworkIcon(const QString& name) {
+    static std::map<QString, QIcon> icons;
+    auto found = icons.find(name);
+    if (found == icons.end()) {
+        found = icons.emplace(name, QIcon(":/images/" + name)).first;
+    }
+    return found->second;
+}
+
+const QPixmap& placeholderPicture() {
+    static const QPixmap picture(":/images/video_placeholder");
+    return picture;
+}
+
 QToolButton* iconButton(QWidget* parent, const QString& icon, const QString& name) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(QIcon(":/images/" + icon));
+    button->setIcon(artworkIcon(icon));
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet("QToolButton { border: none; background: transparent; }");
     return button;
 }
 
@@ -81,21 +97,21 @@ VideoCellView::VideoCellView(ScreenServices& services, CellHost& host, QWidget* 
     resize(320, kRowHeight);
     videoImgView_ = new QLabel(this);
     videoImgView_->setScaledContents(true);
-    videoImgView_->setPixmap(QPixmap(":/images/video_placeholder"));
+    videoImgView_->setPixmap(placeholderPicture());
     videoImgView_->setAccessibleDescription("video picture");
     videoNameLabel_ = new QLabel(this);
     videoNameLabel_->setWordWrap(true);
     videoNameLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     videoNameLabel_->setAccessibleDescription("video title");
-    videoNameLabel_->setStyleSheet("QLabel { color: #1e1e1e; font-size: 14px; }");
+    styleLabel(videoNameLabel_, 14, QColor(0x1e, 0x1e, 0x1e));
     videoExtLabel_ = new QLabel(this);
     videoExtLabel_->setAccessibleDescription("video facts");
-    videoExtLabel_->setStyleSheet("QLabel { color: #7a7a7a; font-size: 12px; }");
+    styleLabel(videoExtLabel_, 12, QColor(0x7a, 0x7a, 0x7a));
     videoTimeLengthLabel_ = new QLabel(this);
     videoTimeLengthLabel_->setAccessibleDescription("video length");
     videoTimeLengthLabel_->setAlignment(Qt::AlignCenter);
-    videoTimeLengthLabel_->setStyleSheet(
-        "QLabel { color: white; background: rgba(0,0,0,150); font-size: 10px; padding: 0 3px; }");
+    videoTimeLengthLabel_->setMargin(2);
+    styleLabel(videoTimeLengthLabel_, 10, Qt::white, QColor(0, 0, 0, 150));
     infoButton_ = iconButton(this, "cell_info", "详情");
     videoLaterSeeBtn_ = iconButton(this, "latersee", "以后观看");
     videoCollectBtn_ = iconButton(this, "collect_new", "收藏");
@@ -105,15 +121,12 @@ VideoCellView::VideoCellView(ScreenServices& services, CellHost& host, QWidget* 
     progressView_->setTextVisible(false);
     progressView_->setRange(0, 100);
     progressView_->setAccessibleName("下载进度");
-    progressView_->setStyleSheet(
-        "QProgressBar { background: #d8d8d8; border: none; border-radius: 2px; }"
-        "QProgressBar::chunk { background: #2f7be0; border-radius: 2px; }");
     progressLabel_ = new QLabel(this);
     progressLabel_->setAccessibleDescription("download percent");
-    progressLabel_->setStyleSheet("QLabel { color: #2f7be0; font-size: 11px; }");
+    styleLabel(progressLabel_, 11, QColor(0x2f, 0x7b, 0xe0));
     downloadSizeLabel_ = new QLabel(this);
     downloadSizeLabel_->setAccessibleDescription("download state");
-    downloadSizeLabel_->setStyleSheet("QLabel { color: #7a7a7a; font-size: 11px; }");
+    styleLabel(downloadSizeLabel_, 11, QColor(0x7a, 0x7a, 0x7a));
     for (QWidget* view :
          {static_cast<QWidget*>(progressView_), static_cast<QWidget*>(progressLabel_),
           static_cast<QWidget*>(downloadSizeLabel_)}) {
@@ -316,9 +329,8 @@ void VideoCellView::requestError(const std::string&, int) {
 void VideoCellView::setMarked(QToolButton* button, bool marked) {
     setViewTag(button, marked ? 1 : 0);
     const bool later = button == videoLaterSeeBtn_;
-    button->setIcon(
-        QIcon(QString(":/images/") + (later ? (marked ? "latersee_click" : "latersee")
-                                            : (marked ? "collect_new_click" : "collect_new"))));
+    button->setIcon(artworkIcon(later ? (marked ? "latersee_click" : "latersee")
+                                      : (marked ? "collect_new_click" : "collect_new")));
     button->setAccessibleDescription(marked ? "marked" : "");
 }
 

@@ -1,0 +1,166 @@
+// Scrolling a list of 200 video rows with pictures: how many frames a second the list can
+// draw while it is flung down to its end and back, and how much memory the process holds
+// afterwards. "ours" is the app's own list and rows; "peer" is Qt's stock QListWidget with
+// the same titles and pictures, scrolled by pixels. Both fetch their pictures from the
+// stand-in portal through the app's image loader, so the difference is the list itself.
+//
+//   vexa_bench_list_scroll ours|peer MEDIA_DIR
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "app/saved_lists.h"
+#include "data/config.h"
+#include "data/portal_configuration.h"
+#include "platform/qt/image_loader.h"
+#include "platform/qt/qt_main_queue.h"
+#include "platform/services/app_data_folder.h"
+#include "platform/services/notification_center.h"
+#include "store/setting.h"
+#include "tools/vexa-portal/client_config.h"
+#include "tools/vexa-portal/media_generator.h"
+#include "tools/vexa-portal/portal_server.h"
+#include "ui/lists/cell_host.h"
+#include "ui/lists/list_rows.h"
+#include "ui/lists/video_list_view.h"
+#include "ui/shell/screen_services.h"
+
+namespace {
+
+constexpr int kRows = 200;
+constexpr int kFrames = 1200;
+constexpr int kStep = 24;  // points a frame: a fast fling at 60 frames a second
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+struct ListHost final : vexa::CellHost {
+    vexa::CellHostKind cellHostKind() const override { return vexa::CellHostKind::kVideoList; }
+    int getChannelType() const override { return 0; }
+};
+
+// Offsets down to the end and back, at a fling's pace.
+template <typename Draw>
+double framesPerSecond(int maxOffset, Draw draw) {
+    QElapsedTimer clock;
+    clock.start();
+    int y = 0;
+    int direction = 1;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        y += direction * kStep;
+        if (y >= maxOffset || y <= 0) {
+            y = std::clamp(y, 0, maxOffset);
+            direction = -direction;
+        }
+        draw(y);
+    }
+    return kFrames * 1000.0 / std::max<qint64>(1, clock.elapsed());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: vexa_bench_list_scroll ours|peer MEDIA_DIR\n";
+        return 2;
+    }
+    const std::string mode = argv[1];
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::string error;
+    if (!vexa::portal::GenerateMissingMedia(argv[2], "ffmpeg", &error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    vexa::portal::PortalServer portal(vexa::portal::PortalSettings{0, argv[2]});
+    const std::string folder = QDir::tempPath().toStdString() + "/vexa-bench-scroll-" +
+                               std::to_string(QCoreApplication::applicationPid());
+    std::filesystem::create_directories(folder);
+    if (!portal.Start(&error) ||
+        !vexa::portal::WriteClientConfig(folder + "/config.json", portal.BaseUrl(),
+                                         portal.upload_list_port(), &error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    vexa::configurePortal(vexa::DataConfig::load(folder + "/config.json"));
+    vexa::setAppDataFolder(folder + "/data");
+    vexa::Setting::checkDatabaseVersion();
+
+    vexa::QtMainQueue mainQueue;
+    vexa::ImageLoader images(mainQueue);
+    vexa::SavedLists saved(mainQueue);
+    vexa::ScreenServices services{
+        mainQueue, images, vexa::NotificationCenter::defaultCenter(), saved, nullptr, {}, {}, {}};
+    std::vector<vexa::Video> videos(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        videos[i].videoId = 10001 + i;
+        videos[i].title = "第" + std::to_string(i + 1) + "条：滚动测试用的视频标题，两行放得下";
+        videos[i].thumbnailUrl = portal.BaseUrl() + "/img/bench" + std::to_string(i) + ".jpg";
+    }
+    const auto allPictures = [&] {
+        for (const vexa::Video& video : videos) {
+            if (!images.isCached(QString::fromStdString(video.thumbnailUrl))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const long before = residentKilobytes();
+    double fps = 0;
+    ListHost host;
+    if (mode == "ours") {
+        vexa::VideoListView list(nullptr);
+        list.resize(320, 436);
+        list.initHeaderAndFooterView(true, true);
+        vexa::appendVideoRows(list, videos, host, services);
+        vexa::relayoutListView(list, vexa::RowKind::kVideoCell, 0, false);
+        list.show();
+        static_cast<void>(QTest::qWaitFor(allPictures, 30000));  // checked at the end
+        QTest::qWait(200);
+        fps = framesPerSecond(list.contentHeight() - list.height(), [&](int y) {
+            list.setContentOffset(y);
+            list.repaint();
+        });
+        QTest::qWait(500);
+    } else {
+        QListWidget list;
+        list.resize(320, 436);
+        list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list.setIconSize(QSize(82, 61));
+        list.setUniformItemSizes(true);
+        list.setWordWrap(true);
+        for (const vexa::Video& video : videos) {
+            auto* item = new QListWidgetItem(QString::fromStdString(video.title), &list);
+            item->setSizeHint(QSize(320, 73));
+            images.load(QString::fromStdString(video.thumbnailUrl), &list,
+                        [item](const QImage& image) { item->setIcon(QPixmap::fromImage(image)); });
+        }
+        list.show();
+        static_cast<void>(QTest::qWaitFor(allPictures, 30000));  // checked at the end
+        QTest::qWait(200);
+        QScrollBar* bar = list.verticalScrollBar();
+        fps = framesPerSecond(bar->maximum(), [&](int y) {
+            bar->setValue(y);
+            list.viewport()->repaint();
+        });
+        QTest::qWait(500);
+    }
+    std::printf("%s fps %.1f rss_growth_kb %ld pictures %s\n", mode.c_str(), fps,
+                residentKilobytes() - before, allPictures() ? "all" : "missing");
+    std::filesystem::remove_all(folder);
+    return 0;
+}
