@@ -1,14 +1,17 @@
 """vexavideo driven from outside through the accessibility bus, as a user with a screen
 reader would: the app starts against the stand-in portal, each tab is pressed by its name
-and the navigation title read back, and the upgrade prompt is declined by its button.
+and the navigation title read back, the upgrade prompt is declined by its button, a channel
+is opened from the picker, and a row's watch-later button stores what the command-line
+client then lists.
 
-usage: app_accessibility_test.py --app VEXAVIDEO --portal VEXA_PORTAL --media DIR
-                                 --screenshots DIR
+usage: app_accessibility_test.py --app VEXAVIDEO --portal VEXA_PORTAL --cli VEXA_CLI
+                                 --media DIR --screenshots DIR
 """
 
 import argparse
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -16,7 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support", "atspi"))
 from app_session import AccessibleApp, DesktopSession, SessionError, wait_for  # noqa: E402
 
-TABS = [("排行", "排行榜"), ("频道", "频道"), ("直播", "直播"), ("首页", "首页"),
+TABS = [("排行", "排行榜"), ("频道", "频道"), ("直播", "直播"), ("首页", "精选"),
         ("我的", "我的空间")]
 
 
@@ -24,6 +27,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--portal", required=True)
+    parser.add_argument("--cli", required=True)
     parser.add_argument("--media", required=True)
     parser.add_argument("--screenshots", required=True)
     args = parser.parse_args()
@@ -57,6 +61,24 @@ def main():
         rows = wait_for("the top list's rows", lambda: _rows(app), timeout=20)
         if not rows[0].startswith("1. "):
             failures.append(f"first row {rows[0]!r}")
+
+        # The picker: "体育" opens the sports channel's list.
+        app.press(app.wait_find("page tab", "频道"))
+        app.press(app.wait_find("push button", "体育"))
+        wait_for("the sports channel", lambda: app.label_text("navigation title") == "体育频道",
+                 timeout=10)
+        later = app.wait_find("push button", "以后观看")
+        app.press(later)
+        wait_for("the toast", lambda: app.label_text("toast") == "添加成功", timeout=10)
+        session.screenshot(os.path.join(args.screenshots, "outside_watch_later.png"))
+        # The command-line client finds the app's data where the XDG rules put it.
+        listed = subprocess.run([args.cli, "--config", config, "later", "list"],
+                                capture_output=True, text=True, timeout=30,
+                                env=dict(os.environ, XDG_DATA_HOME=os.path.join(work, "xdg"),
+                                         ASAN_OPTIONS="detect_leaks=0"))
+        if listed.returncode != 0 or not listed.stdout.strip():
+            failures.append(f"vexa-cli later list: {listed.returncode} {listed.stdout!r} "
+                            f"{listed.stderr[-300:]!r}")
     except SessionError as error:
         failures.append(str(error))
     finally:
@@ -70,7 +92,7 @@ def main():
                     print(f"--- {log}\n" + file.read()[-2000:])
         print(f"(logs in {work})")
         return 1
-    print("every tab answered by its name")
+    print("every tab answered by its name; the picker and watch later work from outside")
     return 0
 
 
@@ -80,7 +102,8 @@ def _start_app(session, binary, config, work):
     log = os.path.join(work, "app.log")
     for attempt in (1, 2):
         process = session.start([binary, "--config", config, "--data-dir",
-                                 os.path.join(work, "data"), "--reachability", "wifi"], log,
+                                 os.path.join(work, "xdg", "vexavideo"), "--reachability",
+                                 "wifi"], log,
                                 {"ASAN_OPTIONS": "detect_leaks=0"})
         try:
             wait_for("the app's window or its exit",

@@ -1,8 +1,5 @@
 #include "ui/browse/channel_button_view.h"
 
-#include <QAccessible>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace vexa {
@@ -20,8 +17,10 @@ QColor markColour(int channelType) {
 }  // namespace
 
 ChannelButtonView::ChannelButtonView(int channelType, const QString& name, QWidget* parent)
-    : QWidget(parent), channelType_(channelType), name_(name) {
+    : QAbstractButton(parent), channelType_(channelType), name_(name) {
+    setText(name);
     setAccessibleName(name);
+    connect(this, &QAbstractButton::clicked, this, [this] { channelClick(); });
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(name);
@@ -37,25 +36,6 @@ void ChannelButtonView::channelClick() {
     if (clicked) {
         clicked(channelType_);
     }
-}
-
-void ChannelButtonView::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void ChannelButtonView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        channelClick();
-    }
-}
-
-void ChannelButtonView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-        event->key() == Qt::Key_Enter) {
-        channelClick();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void ChannelButtonView::paintEvent(QPaintEvent*) {

@@ -1,13 +1,13 @@
-// One channel in the picker: its mark and name; a click opens the channel and leaves the
-// button highlighted until the picker shows again.
+// One channel in the picker: its mark and name; a click (or space, or a screen reader's
+// press) opens the channel and leaves the button highlighted until the picker shows again.
 #pragma once
 
-#include <QWidget>
+#include <QAbstractButton>
 #include <functional>
 
 namespace vexa {
 
-class ChannelButtonView final : public QWidget {
+class ChannelButtonView final : public QAbstractButton {
 public:
     ChannelButtonView(int channelType, const QString& name, QWidget* parent);
 
@@ -21,9 +21,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int channelType_;
