@@ -4,13 +4,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QVariantAnimation>
 
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
@@ -18,8 +16,9 @@
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/catalogue_strip.h"
-#include "ui/browse/clear_view.h"
+#include "ui/browse/fold_out_panel.h"
 #include "ui/browse/video_header_view.h"
+#include "ui/lists/empty_panel.h"
 #include "ui/lists/list_header_view.h"
 #include "ui/lists/video_cell_view.h"
 #include "ui/lists/view_tag.h"
@@ -36,21 +35,6 @@ constexpr int kManualContext = 2;
 constexpr int kFocusHeaderTag = 1;
 constexpr const char* kMusicRows[] = {"风格", "地区", "年代", "类别", "版本"};
 constexpr const char* kSortTitles[] = {"最新", "最热", "评分"};
-
-// A label that acts on a finished click, as a tap recogniser on an image does.
-class TappableLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> tapped;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && tapped) {
-            tapped();
-        }
-    }
-};
 
 }  // namespace
 
@@ -79,8 +63,7 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
     catalogButton_->setCheckable(false);
     catalogButton_->setStyleSheet(
         "QToolButton { color: white; border: none; background: transparent; font-size: 13px; }");
-    connect(catalogButton_, &QToolButton::clicked, this,
-            [this] { hideCatalogView(catalogOpen_, true); });
+    connect(catalogButton_, &QToolButton::clicked, this, [this] { catalogue_->toggle(); });
     sortControl_ = new QWidget(sortView_);
     auto* sortLayout = new QHBoxLayout(sortControl_);
     sortLayout->setContentsMargins(0, 0, 0, 0);
@@ -104,33 +87,14 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
         }
     });
 
-    clearView_ = new ClearView(this);
-    clearView_->action = [this] { hideCatalogView(true, true); };
-    clearView_->hide();
-    catalogView_ = new QWidget(clearView_);
-    catalogView_->setAttribute(Qt::WA_StyledBackground);
-    catalogView_->setStyleSheet("background: #2b2f36;");
-
-    showStyleView_ = new QWidget(this);
-    auto* emptyLayout = new QVBoxLayout(showStyleView_);
-    auto* image = new TappableLabel(showStyleView_);
-    image->setPixmap(
-        QPixmap(":/images/no_video").scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    image->setAlignment(Qt::AlignCenter);
-    image->setCursor(Qt::PointingHandCursor);
-    image->setAccessibleDescription("empty list, tap to reload");
-    image->tapped = [this] {
-        showStyleView_->hide();
-        setChannelType(channelType_);
-    };
-    noVideoImageView_ = image;
-    auto* note = new QLabel("暂无视频，点击图片刷新", showStyleView_);
-    note->setAlignment(Qt::AlignCenter);
-    note->setStyleSheet("QLabel { color: #8a9099; font-size: 13px; }");
-    emptyLayout->addWidget(image);
-    emptyLayout->addWidget(note);
-    showStyleView_->adjustSize();
-    showStyleView_->hide();
+    catalogue_ = std::make_unique<FoldOutPanel>(
+        this, [this] { layoutViews(); },
+        [this] {
+            listView_->relayoutHeaderAndFooterView();
+            relayoutVideoCell(false);
+        });
+    emptyPanel_ = new EmptyPanel(this);
+    emptyPanel_->tapped = [this] { setChannelType(channelType_); };
 
     createWaitingView(this, rect().center());
     layoutViews();
@@ -143,22 +107,23 @@ void VideoListViewController::setTitle(const QString& title) {
     }
 }
 
+VideoListViewController::~VideoListViewController() = default;
+
 bool VideoListViewController::emptyPanelShown() const {
-    return !showStyleView_->isHidden();
+    return !emptyPanel_->isHidden();
 }
 
 bool VideoListViewController::catalogueOpen() const {
-    return catalogOpen_;
+    return catalogue_->isOpen();
 }
 
 void VideoListViewController::layoutViews() {
     const int bar = sortBarShown_ ? kSortBarHeight : 0;
     sortView_->setGeometry(0, 0, width(), kSortBarHeight);
     sortView_->setVisible(sortBarShown_);
-    const int catalogue = catalogView_->height();
+    catalogue_->setArea(QRect(0, bar, width(), height() - bar));
+    const int catalogue = catalogue_->height();
     listView_->setGeometry(0, bar + catalogue, width(), height() - bar - catalogue);
-    clearView_->setGeometry(0, bar, width(), height() - bar);
-    catalogView_->resize(width(), catalogue);
     for (QScrollArea* strip : catalogStrips_) {
         strip->resize(width(), strip->height());
     }
@@ -168,8 +133,9 @@ void VideoListViewController::layoutViews() {
     const int sortWidth = 132;
     sortControl_->setGeometry(toggle ? width() - sortWidth - 8 : (width() - sortWidth) / 2, 5,
                               sortWidth, 30);
-    showStyleView_->move(listView_->x() + (listView_->width() - showStyleView_->width()) / 2,
-                         listView_->y() + (listView_->height() - showStyleView_->height()) / 3);
+    if (!emptyPanel_->isHidden()) {
+        emptyPanel_->showOver(listView_->geometry());
+    }
     moveWaitingView(this, listView_->geometry().center());
 }
 
@@ -182,7 +148,7 @@ void VideoListViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void VideoListViewController::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && catalogOpen_) {
+    if (event->key() == Qt::Key_Escape && catalogue_->isOpen()) {
         hideCatalogView(true, true);
         return;
     }
@@ -204,7 +170,7 @@ void VideoListViewController::setChannelType(int channelType) {
     }
     requests_.cancelAll();
     listView_->cleanListView();
-    showStyleView_->hide();
+    emptyPanel_->hide();
     if (channelType != channelType_) {
         hideCatalogView(true, false);
         channelType_ = channelType;
@@ -328,7 +294,7 @@ void VideoListViewController::showListView() {
     }
     if (listEmpty) {
         if (home && showFlag_) {
-            showStyleView_->hide();
+            emptyPanel_->hide();
             finishLoading();
         } else if (!home && pageIndex_ != 1) {
             // An empty later page: the rows stay, and the next pull asks for the page after.
@@ -344,7 +310,7 @@ void VideoListViewController::showListView() {
         videoList_.reset();
         return;
     }
-    showStyleView_->hide();
+    emptyPanel_->hide();
     if (home && focusList_ && !focusList_->empty()) {
         auto* header = new VideoHeaderView(services_);
         header->resize(listView_->width(), VideoHeaderView::kHeight);
@@ -402,9 +368,7 @@ void VideoListViewController::finishLoading() {
 }
 
 void VideoListViewController::showEmptyState() {
-    showStyleView_->show();
-    showStyleView_->raise();
-    layoutViews();
+    emptyPanel_->showOver(listView_->geometry());
     finishLoading();
 }
 
@@ -415,10 +379,9 @@ void VideoListViewController::initCatalogView() {
     catalogStrips_.clear();
     catalogGroups_.clear();
     const std::vector<std::string> rows = ChannelFilter::getFilterType(channelType_);
-    catalogView_->resize(width(), 0);
-    catalogOpenHeight_ = static_cast<int>(rows.size()) * kCatalogueRowHeight;
+    catalogue_->setOpenHeight(static_cast<int>(rows.size()) * kCatalogueRowHeight);
     for (size_t r = 0; r < rows.size(); ++r) {
-        auto* strip = new CatalogueStrip(catalogView_);
+        auto* strip = new CatalogueStrip(catalogue_->panel());
         strip->setGeometry(0, static_cast<int>(r) * kCatalogueRowHeight, width(),
                            kCatalogueRowHeight);
         strip->setAccessibleName(QString::fromStdString(rows[r]));
@@ -484,40 +447,7 @@ void VideoListViewController::handleButton(int row, int index) {
 }
 
 void VideoListViewController::hideCatalogView(bool hide, bool animation) {
-    if (hide != catalogOpen_) {
-        return;  // already in the asked state
-    }
-    catalogOpen_ = !hide;
-    if (catalogOpen_) {
-        clearView_->show();
-        clearView_->raise();
-    }
-    const int from = catalogView_->height();
-    const int to = catalogOpen_ ? catalogOpenHeight_ : 0;
-    const auto apply = [this](int height) {
-        catalogView_->resize(width(), height);
-        layoutViews();
-    };
-    const auto done = [this] {
-        if (!catalogOpen_) {
-            clearView_->hide();
-        }
-        listView_->relayoutHeaderAndFooterView();
-        relayoutVideoCell(false);
-    };
-    if (!animation) {
-        apply(to);
-        done();
-        return;
-    }
-    auto* unfold = new QVariantAnimation(this);
-    unfold->setDuration(500);
-    unfold->setStartValue(from);
-    unfold->setEndValue(to);
-    connect(unfold, &QVariantAnimation::valueChanged, this,
-            [apply](const QVariant& value) { apply(value.toInt()); });
-    connect(unfold, &QVariantAnimation::finished, this, done);
-    unfold->start(QAbstractAnimation::DeleteWhenStopped);
+    catalogue_->hide(hide, animation);
 }
 
 }  // namespace vexa

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,8 @@ class QToolButton;
 
 namespace vexa {
 
-class ClearView;
+class EmptyPanel;
+class FoldOutPanel;
 struct ScreenServices;
 
 class VideoListViewController final : public QWidget,
@@ -37,6 +39,7 @@ public:
     static constexpr int kShortListTag = 10;
 
     explicit VideoListViewController(ScreenServices& services, QWidget* parent = nullptr);
+    ~VideoListViewController() override;
 
     // Shows the channel from page 1; also the reload every other change goes through.
     // Ignored while a load shows the waiting indicator.
@@ -103,15 +106,11 @@ private:
     QToolButton* catalogButton_;
     QWidget* sortControl_;
     QButtonGroup* sortButtons_;
-    ClearView* clearView_;
-    QWidget* catalogView_;
-    int catalogOpenHeight_ = 0;
-    bool catalogOpen_ = false;
+    std::unique_ptr<FoldOutPanel> catalogue_;
     std::vector<QScrollArea*> catalogStrips_;
     std::vector<QButtonGroup*> catalogGroups_;
     VideoListView* listView_;
-    QWidget* showStyleView_;
-    QLabel* noVideoImageView_;
+    EmptyPanel* emptyPanel_;
     RequestOwner requests_;  // last: detached first when the screen goes
 };
 

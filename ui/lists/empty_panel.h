@@ -1,0 +1,19 @@
+// What a list screen shows when there is nothing to list: a picture and a line of text; a
+// click on the picture asks again.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace vexa {
+
+class EmptyPanel final : public QWidget {
+public:
+    explicit EmptyPanel(QWidget* parent);
+
+    // Shows the panel centred on `area` (the list's geometry in the parent).
+    void showOver(const QRect& area);
+    std::function<void()> tapped;
+};
+
+}  // namespace vexa
