@@ -48,7 +48,7 @@ def main():
         app.press(_child(app, prompt, "push button", "返回"))
         wait_for("the prompt to go", lambda: app.find("alert", "升级提示") is None)
 
-        app.wait_find("list", "排行列表")
+        app.wait_find("label", description="video title")
         for tab, title in TABS + [TABS[0]]:
             app.press(app.wait_find("page tab", tab))
             try:
@@ -58,9 +58,10 @@ def main():
                 failures.append(f"tab {tab}: title {app.label_text('navigation title')!r}, "
                                 f"expected {title!r}")
             session.screenshot(os.path.join(args.screenshots, f"outside_tab_{tab}.png"))
-        rows = wait_for("the top list's rows", lambda: _rows(app), timeout=20)
-        if not rows[0].startswith("1. "):
-            failures.append(f"first row {rows[0]!r}")
+        first = wait_for("the top list's rows", lambda: app.label_text("video title"),
+                         timeout=20)
+        if not first.strip():
+            failures.append("the first row of the top list has no title")
 
         # The picker: "体育" opens the sports channel's list.
         app.press(app.wait_find("page tab", "频道"))
@@ -142,13 +143,6 @@ def _child(app, parent, role, name):
     if found is None:
         raise SessionError(f"no {role} {name!r} in {parent.name!r}")
     return found
-
-
-def _rows(app):
-    listing = app.find("list", "排行列表")
-    if listing is None:
-        return None
-    return [listing.getChildAtIndex(i).name for i in range(listing.childCount)] or None
 
 
 if __name__ == "__main__":

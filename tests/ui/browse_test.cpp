@@ -11,11 +11,7 @@
 
 #include "app/current_play_list.h"
 #include "store/database_helper.h"
-#include "tests/support/temp_dir.h"
-#include "tests/ui/app_against_portal.h"
-#include "tests/ui/qt_test_app.h"
-#include "tools/vexa-portal/media_generator.h"
-#include "tools/vexa-portal/portal_server.h"
+#include "tests/ui/browse_fixture.h"
 #include "ui/app/vexa_video_app.h"
 #include "ui/browse/channel_button_view.h"
 #include "ui/browse/channel_view_controller.h"
@@ -33,73 +29,6 @@ namespace vexa {
 namespace {
 
 using test::screenshot;
-
-QString toastText(QWidget& window) {
-    QString text;
-    for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->accessibleDescription() == "toast" && label->isVisible()) {
-            text = label->text();
-        }
-    }
-    return text;
-}
-
-std::vector<VideoCellView*> videoRows(VideoListView& list) {
-    std::vector<VideoCellView*> rows;
-    for (QWidget* row : list.rows()) {
-        if (auto* cell = dynamic_cast<VideoCellView*>(row)) {
-            rows.push_back(cell);
-        }
-    }
-    return rows;
-}
-
-// A drag on the list with the mouse: press, move in steps, release.
-void drag(QWidget& widget, QPoint from, QPoint by, bool release = true) {
-    QTest::mousePress(&widget, Qt::LeftButton, {}, from);
-    const int steps = 6;
-    for (int i = 1; i <= steps; ++i) {
-        QTest::mouseMove(&widget, from + by * i / steps, 15);
-    }
-    if (release) {
-        QTest::mouseRelease(&widget, Qt::LeftButton, {}, from + by, 15);
-    }
-}
-
-class Browse : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::testApplication();
-        std::string error;
-        ASSERT_TRUE(portal::GenerateMissingMedia(VEXA_BROWSE_MEDIA, "ffmpeg", &error)) << error;
-        ASSERT_NO_FATAL_FAILURE(test::startAppAgainstPortal(portal_, folder_.path()));
-        AppOptions options;
-        options.reachability = NetworkStatus::ReachableViaWiFi;
-        options.keyringTimeout = std::chrono::milliseconds(0);
-        options.freeSpaceQuery = [](const std::filesystem::path&) {
-            return std::optional<std::uint64_t>(std::uint64_t(1) << 40);
-        };
-        app_ = std::make_unique<VexaVideoApp>(std::move(options));
-        app_->launch();
-    }
-    void TearDown() override {
-        app_.reset();
-        setAppDataFolder({});
-    }
-
-    // Opens a channel from the picker's side and waits for its first rows.
-    VideoListViewController& OpenChannel(int channelType) {
-        app_->showChannelType(channelType);
-        auto* screen = dynamic_cast<VideoListViewController*>(app_->window().topScreen());
-        EXPECT_NE(screen, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !videoRows(screen->listView()).empty(); }, 20000));
-        return *screen;
-    }
-
-    test::TempDir folder_{"vexa-browse"};
-    portal::PortalServer portal_{portal::PortalSettings{0, VEXA_BROWSE_MEDIA}};
-    std::unique_ptr<VexaVideoApp> app_;
-};
 
 TEST_F(Browse, HomeTabShowsTheFocusGalleryHandPickedRowsAndTheListThenMovesOn) {
     PhoneWindow& window = app_->window();

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTest>
@@ -29,6 +28,9 @@
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/portal_server.h"
 #include "ui/app/vexa_video_app.h"
+#include "ui/browse/top_list_view_controller.h"
+#include "ui/lists/video_cell_view.h"
+#include "ui/lists/video_list_view.h"
 #include "ui/shell/phone_window.h"
 
 // Fontconfig keeps its caches until exit; they are not ours to free.
@@ -97,7 +99,16 @@ protected:
         app_->launch();
         return *app_;
     }
-    QListWidget* TopList() { return app_->window().tabScreen(0)->findChild<QListWidget*>(); }
+    // The titles of the top list's rows, in order.
+    std::vector<std::string> TopListTitles() {
+        std::vector<std::string> titles;
+        for (QWidget* row : app_->topListScreen().listView().rows()) {
+            if (auto* cell = dynamic_cast<VideoCellView*>(row); cell && cell->getVideo()) {
+                titles.push_back(cell->getVideo()->title);
+            }
+        }
+        return titles;
+    }
 
     test::TempDir folder_{"vexa-ui"};
     portal::PortalServer portal_{portal::PortalSettings{}};
@@ -130,8 +141,10 @@ TEST_F(Shell, LaunchShowsTheFiveTabsTheTitleAndTheDailyTopList) {
     EXPECT_EQ(tags, (std::vector<int>{102, 1, 101, 10, 103}));
     EXPECT_EQ(window.selectedTab(), 0);
     EXPECT_EQ(window.navigationTitle(), "排行榜");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TopList()->count() > 0; }, 20000));
-    EXPECT_TRUE(TopList()->item(0)->text().startsWith("1. "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TopListTitles().empty(); }, 20000));
+    EXPECT_FALSE(TopListTitles().front().empty());
+    EXPECT_EQ(app_->topListScreen().getChannelType(), 14) << "the whole site's ranking";
+    EXPECT_EQ(app_->topListScreen().getTopType(), 0);
     EXPECT_EQ(window.tabBadge(VexaVideoApp::kMySpacePosition), "") << "no watch-later rows";
     screenshot(window, "launch.png");
 
@@ -145,7 +158,7 @@ TEST_F(Shell, LaunchShowsTheFiveTabsTheTitleAndTheDailyTopList) {
         }
     }
     EXPECT_NE(settings, nullptr);
-    EXPECT_EQ(TopList()->count(), 0) << "the screen left behind was cleaned";
+    EXPECT_TRUE(TopListTitles().empty()) << "the screen left behind was cleaned";
     screenshot(window, "my_space.png");
 }
 

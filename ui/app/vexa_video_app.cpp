@@ -17,7 +17,7 @@
 #include "platform/services/free_space.h"
 #include "platform/services/linux_reachability.h"
 #include "ui/browse/channel_view_controller.h"
-#include "ui/browse/top_list_page.h"
+#include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
@@ -77,7 +77,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
         window_->pushScreen(makePlaceholderScreen("视频详情"), QString::fromStdString(video.title));
     };
     services_.showChannelType = [this](int channelType) { showChannelType(channelType); };
-    topList_ = new TopListPage(mainQueue_);
+    topList_ = new TopListViewController(services_);
     channels_ = new ChannelViewController(services_);
     home_ = new VideoListViewController(services_);
     std::vector<TabScreen> tabs = {

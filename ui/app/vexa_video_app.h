@@ -34,7 +34,7 @@ namespace vexa {
 class PhoneWindow;
 class ChannelViewController;
 class PlayerPresenter;
-class TopListPage;
+class TopListViewController;
 class VideoListViewController;
 
 struct AppOptions {
@@ -78,6 +78,7 @@ public:
     // Resolves and presents videos for every screen.
     PlayerPresenter& players() { return *players_; }
     ScreenServices& screenServices() { return services_; }
+    TopListViewController& topListScreen() { return *topList_; }
     VideoListViewController& homeScreen() { return *home_; }
     ChannelViewController& channelScreen() { return *channels_; }
     // Opens a channel's list on the channel tab, as the picker does.
@@ -116,7 +117,7 @@ private:
     IdleTimerCount idleTimerCount_;
     std::unique_ptr<Reachability> internetReach_;
     PhoneWindow* window_ = nullptr;              // owned here; deleted in the destructor
-    TopListPage* topList_ = nullptr;             // owned by the window
+    TopListViewController* topList_ = nullptr;   // owned by the window
     ChannelViewController* channels_ = nullptr;  // owned by the window
     VideoListViewController* home_ = nullptr;    // owned by the window
     std::unique_ptr<PlayerPresenter> players_;

@@ -1,0 +1,81 @@
+// The first tab: one ranking of the portal (a category from the fold-out panel, the day's
+// most watched or the most forwarded), one page of up to 20 rows that can be pulled to
+// refresh. Each answer becomes the play list.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "data/async_request_delegate.h"
+#include "data/request_owner.h"
+#include "data/video.h"
+#include "ui/lists/cell_host.h"
+#include "ui/lists/video_list_view.h"
+
+class QButtonGroup;
+
+namespace vexa {
+
+class EmptyPanel;
+class FoldOutPanel;
+struct ScreenServices;
+
+class TopListViewController final : public QWidget,
+                                    public CellHost,
+                                    private VideoListViewDelegate,
+                                    private AsyncRequestDelegate {
+public:
+    static constexpr int kTopListsChannel = 10;  // builds the panel and shows the whole site
+    static constexpr int kWholeSite = 14;
+    static constexpr int kBarHeight = 40;
+
+    explicit TopListViewController(ScreenServices& services, QWidget* parent = nullptr);
+    ~TopListViewController() override;
+
+    // Loads that ranking; ignored (but for hiding the empty panel) while a load runs.
+    void setChannelType(int channelType, int topType);
+    void refresh() override;
+    void showMore() override {}
+    // Empties the list and gives up this screen's requests (a tab switch away).
+    void clean();
+
+    int getChannelType() const override { return channelType_; }
+    int getTopType() const { return topType_; }
+    CellHostKind cellHostKind() const override { return CellHostKind::kTopList; }
+    VideoListView& listView() const { return *listView_; }
+    bool emptyPanelShown() const;
+    FoldOutPanel& categoryPanel() const { return *filterTopView_; }
+    // Presses the category button with that value, as a click does.
+    void filterClicked(int category);
+
+    // Runs on the GUI thread once rows have been drawn for an answer.
+    std::function<void(const std::vector<Video>& rows)> rowsShown;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
+    void showResult(std::optional<std::vector<Video>> videos);
+    void initFilterTopView();
+    void layoutViews();
+
+    ScreenServices& services_;
+    int channelType_ = -1;
+    int topType_ = 0;
+    QWidget* sortView_;
+    QButtonGroup* segmentedControl_;
+    QButtonGroup* categories_ = nullptr;
+    std::unique_ptr<FoldOutPanel> filterTopView_;
+    VideoListView* listView_;
+    EmptyPanel* emptyPanel_;
+    RequestOwner requests_;  // last: detached first when the screen goes
+};
+
+}  // namespace vexa
