@@ -90,12 +90,15 @@ TEST_F(PortalTest, ChannelFiltersNarrowTheUnfilteredList) {
 TEST_F(PortalTest, ChannelListPagesAreDisjointAndNewestFirst) {
     std::set<std::string> seen;
     long long previous = std::numeric_limits<long long>::max();
-    const size_t kExpected[] = {5, 5, 2, 0};
-    for (int page = 1; page <= 4; ++page) {
+    // Twelve news items and thirty of the archive: eight full pages of five, then two.
+    constexpr size_t kTotal = 42;
+    for (int page = 1; page <= 10; ++page) {
         nlohmann::json answer = GetJson(ListAddress("channel=video&cat_1=xwzx&cat_2=", 5, page));
-        EXPECT_EQ(answer["result"]["total"], 12);
+        EXPECT_EQ(answer["result"]["total"], kTotal);
         const nlohmann::json& data = answer["result"]["data"];
-        EXPECT_EQ(data.size(), kExpected[page - 1]) << "page " << page;
+        const size_t before = 5 * static_cast<size_t>(page - 1);
+        EXPECT_EQ(data.size(), before >= kTotal ? 0 : std::min<size_t>(5, kTotal - before))
+            << "page " << page;
         for (const nlohmann::json& item : data) {
             EXPECT_TRUE(seen.insert(item["url"].get<std::string>()).second);
             const long long created = std::stoll(item["createtime"].get<std::string>());
