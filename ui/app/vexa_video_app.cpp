@@ -21,6 +21,7 @@
 #include "ui/browse/video_list_view_controller.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
+#include "ui/search/search_view_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/waiting_indicator.h"
@@ -100,7 +101,10 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     window_->shouldSelect = [this](int position) { cleanTopViewController(position); };
     window_->didSelect = [this](int position) { tabSelected(position); };
     window_->uploadClicked = [this] { uploadButtonClicked(); };
-    window_->searchClicked = [this] { window_->pushScreen(makePlaceholderScreen("搜索"), "搜索"); };
+    window_->searchClicked = [this] {
+        auto* search = new SearchViewController(services_);
+        window_->pushScreen(search, search->windowTitle());
+    };
     window_->settingsClicked = [this] {
         window_->pushScreen(makePlaceholderScreen("设置"), "设置");
     };

@@ -1,0 +1,255 @@
+#include "ui/search/search_result_view_controller.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/play_list_notifications.h"
+#include "app/strings.h"
+#include "data/channel_filter.h"
+#include "data/web_api.h"
+#include "platform/qt/toast.h"
+#include "platform/services/notification_center.h"
+#include "ui/browse/fold_out_panel.h"
+#include "ui/lists/empty_panel.h"
+#include "ui/lists/list_header_view.h"
+#include "ui/lists/list_rows.h"
+#include "ui/lists/video_cell_view.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/screen_services.h"
+#include "ui/shell/waiting_indicator.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kSearchContext = 0;
+constexpr int kBarHeight = 40;
+constexpr int kKindHeight = 30;
+constexpr int kAllKinds = 0;
+constexpr const char* kSortTitles[] = {"相关", "最多播放", "最长", "最多评论"};
+
+}  // namespace
+
+SearchResultViewController::SearchResultViewController(ScreenServices& services, QWidget* parent)
+    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    setWindowTitle("搜索结果");
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
+    setPalette(colours);
+
+    listView_ = new VideoListView(this);
+    listView_->setAccessibleName("搜索结果列表");
+    listView_->setTarget(this);
+    listView_->initHeaderAndFooterView(true, true);
+
+    sortView_ = new QWidget(this);
+    sortView_->setAttribute(Qt::WA_StyledBackground);
+    sortView_->setStyleSheet("background: #3a3f47;");
+    auto* toggle = new QToolButton(sortView_);
+    toggle->setIcon(QIcon(":/images/catalog_button"));
+    toggle->setIconSize(QSize(24, 24));
+    toggle->setText("类型");
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setAccessibleName("类型");
+    toggle->setStyleSheet(
+        "QToolButton { color: white; border: none; background: transparent; font-size: 13px; }");
+    toggle->setGeometry(6, 5, 72, 30);
+    connect(toggle, &QToolButton::clicked, this, [this] { filterView_->toggle(); });
+    auto* sorts = new QWidget(sortView_);
+    sorts->setObjectName("sortControl");
+    auto* sortLayout = new QHBoxLayout(sorts);
+    sortLayout->setContentsMargins(0, 0, 0, 0);
+    sortLayout->setSpacing(0);
+    sortControl_ = new QButtonGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        auto* segment = new QPushButton(kSortTitles[i], sorts);
+        segment->setCheckable(true);
+        segment->setAccessibleName(QString("排序：") + kSortTitles[i]);
+        segment->setStyleSheet(
+            "QPushButton { color: #d0d4da; background: #4a505a; border: 1px solid #5b626d;"
+            " font-size: 12px; padding: 0 4px; }"
+            "QPushButton:checked { color: white; background: #2f7be0; border-color: #2f7be0; }");
+        sortControl_->addButton(segment, i);
+        sortLayout->addWidget(segment);
+    }
+    sortControl_->button(0)->setChecked(true);
+    connect(sortControl_, &QButtonGroup::idClicked, this, [this](int sort) {
+        if (isWaiting(this)) {
+            sortControl_->button(sortType_)->setChecked(true);  // a page is loading: snap back
+            return;
+        }
+        sortType_ = sort;
+        search();
+    });
+
+    filterView_ = std::make_unique<FoldOutPanel>(
+        this, [this] { layoutViews(); }, [this] { listView_->relayoutHeaderAndFooterView(); });
+    emptyPanel_ = new EmptyPanel(this);
+    emptyPanel_->tapped = [this] { search(); };
+    createWaitingView(this, rect().center());
+    initFilterView();
+    layoutViews();
+}
+
+SearchResultViewController::~SearchResultViewController() = default;
+
+bool SearchResultViewController::emptyPanelShown() const {
+    return !emptyPanel_->isHidden();
+}
+
+int SearchResultViewController::shownKind() const {
+    return kinds_->checkedId();
+}
+
+void SearchResultViewController::setKeyword(const std::string& keyword, int filterType,
+                                            int sortType) {
+    if (!keyword.empty()) {
+        keyword_ = keyword;
+    }
+    filterType_ = filterType;
+    sortType_ = sortType;
+    if (QAbstractButton* kind = kinds_->button(filterType)) {
+        kind->setChecked(true);
+    }
+    if (QAbstractButton* sort = sortControl_->button(sortType)) {
+        sort->setChecked(true);
+    }
+}
+
+void SearchResultViewController::layoutViews() {
+    sortView_->setGeometry(0, 0, width(), kBarHeight);
+    if (auto* sorts = sortView_->findChild<QWidget*>("sortControl")) {
+        sorts->setGeometry(width() - 218, 5, 210, 30);
+    }
+    filterView_->setArea(QRect(0, kBarHeight, width(), height() - kBarHeight));
+    const int panel = filterView_->height();
+    listView_->setGeometry(0, kBarHeight + panel, width(), height() - kBarHeight - panel);
+    if (!emptyPanel_->isHidden()) {
+        emptyPanel_->showOver(listView_->geometry());
+    }
+    moveWaitingView(this, listView_->geometry().center());
+}
+
+void SearchResultViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutViews();
+}
+
+void SearchResultViewController::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && filterView_->isOpen()) {
+        filterView_->hide(true, true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SearchResultViewController::initFilterView() {
+    kinds_ = new QButtonGroup(this);
+    // "全部" first: a typed query searches every kind, and the panel says so.
+    std::vector<std::pair<QString, int>> values = {{"全部", kAllKinds}};
+    for (const ChannelFilter& kind : ChannelFilter::getChannelFilter(channel_type::kSearch, "")) {
+        values.emplace_back(QString::fromStdString(kind.filterName), std::stoi(kind.paraValue));
+    }
+    int x = 10;
+    int y = 0;
+    for (const auto& [name, value] : values) {
+        auto* button = new QPushButton(name, filterView_->panel());
+        button->setCheckable(true);
+        button->setAccessibleName("类型：" + name);
+        button->setStyleSheet(
+            "QPushButton { color: white; font-family: Helvetica; font-size: 15px; border: none;"
+            " padding: 0 4px; background: transparent; }"
+            "QPushButton:checked { background: #2f7be0; border-radius: 4px; }");
+        button->adjustSize();
+        if (x + button->width() > 300 && x > 10) {
+            x = 10;
+            y += kKindHeight;
+        }
+        button->setGeometry(x, y + 4, button->width(), kKindHeight - 4);
+        x += button->width() + 5;
+        kinds_->addButton(button, value);
+    }
+    filterView_->setOpenHeight(y + kKindHeight + 6);
+    kinds_->button(filterType_)->setChecked(true);
+    connect(kinds_, &QButtonGroup::idClicked, this, [this](int kind) { filterClicked(kind); });
+}
+
+void SearchResultViewController::filterClicked(int filterType) {
+    if (isWaiting(this)) {
+        kinds_->button(filterType_)->setChecked(true);
+        return;
+    }
+    filterType_ = filterType;
+    kinds_->button(filterType)->setChecked(true);
+    search();
+}
+
+void SearchResultViewController::search() {
+    if (!listView_->isLoading()) {
+        showWaitingView(this, true);
+    }
+    emptyPanel_->hide();
+    requests_.cancelAll();
+    pageIndex_ = 0;
+    listView_->cleanListView();
+    setWindowTitle(QString("搜索结果：%1").arg(QString::fromStdString(keyword_)));
+    if (services_.window != nullptr) {
+        services_.window->screenTitleChanged(this);
+    }
+    WebApi::searchVideos(keyword_, pageIndex_, filterType_, sortType_, &requests_, kSearchContext);
+}
+
+void SearchResultViewController::setNextPage() {
+    ++pageIndex_;
+    WebApi::searchVideos(keyword_, pageIndex_, filterType_, sortType_, &requests_, kSearchContext);
+}
+
+void SearchResultViewController::requestComplete(const RequestResult& result, int context) {
+    if (context != kSearchContext) {
+        return;
+    }
+    const auto* videos = std::get_if<std::vector<Video>>(&result);
+    showResult(videos != nullptr ? *videos : std::vector<Video>{});
+}
+
+void SearchResultViewController::requestError(const std::string&, int context) {
+    if (context == kSearchContext) {
+        showResult({});
+    }
+}
+
+void SearchResultViewController::showResult(const std::vector<Video>& videos) {
+    if (!videos.empty()) {
+        emptyPanel_->hide();
+        // The page is the play list, so next and previous walk these results.
+        services_.center.postNotificationName(kPlayListNotification, nullptr,
+                                              playListPayload({videos.begin(), videos.end()}));
+        appendVideoRows(*listView_, videos, *this, services_);
+    } else if (pageIndex_ == 0) {
+        emptyPanel_->showOver(listView_->geometry());
+        listView_->relayoutHeaderAndFooterView();
+        showWaitingView(this, false);
+        return;
+    } else {
+        if (listView_->listTag() == kShortListTag) {
+            listView_->scrollToTop();
+            listView_->setListTag(0);
+        }
+        showToast(this, QString::fromStdString(localizedString("channel_nomorevideo")));
+    }
+    const int end = listView_->relayoutRows(
+        [](const QWidget*) { return VideoCellView::kRowHeight; }, 0, !videos.empty());
+    listView_->relayoutHeaderAndFooterView();
+    if (end < listView_->height()) {
+        listView_->setContentHeight(listView_->height() + 4);
+        listView_->setListTag(kShortListTag);
+    } else {
+        listView_->setContentHeight(end);
+    }
+    showWaitingView(this, false);
+}
+
+}  // namespace vexa
