@@ -3,6 +3,7 @@
 #include <ctime>
 #include <regex>
 
+#include "tools/vexa-portal/beijing_time.h"
 #include "tools/vexa-portal/media_files.h"
 #include "tools/vexa-portal/media_store.h"
 #include "tools/vexa-portal/record_json.h"
@@ -73,21 +74,36 @@ void ServeSports(const PortalServer& server, const httplib::Request& request,
     }
     const std::string live = server.RootUrl("/hls/live.m3u8?rid=900");
     const std::string topic = server.RootUrl("/live/sports/");
+    // Today's matches sit around the present moment, so that the live tab always has one on
+    // air, two to come and one over; any other day keeps fixed hours.
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    // The client names its own day; the portal's may be the next or the one before.
+    char local_day[16];
+    const std::time_t local_now = static_cast<std::time_t>(now);
+    std::tm local_parts{};
+    localtime_r(&local_now, &local_parts);
+    std::strftime(local_day, sizeof local_day, "%Y-%m-%d", &local_parts);
+    const bool today = date == BeijingDateTime(now, "%Y-%m-%d") || date == local_day;
+    const auto at = [&](int minutes_from_now, const char* fixed) {
+        return today ? BeijingDateTime(now + minutes_from_now * 60, "%Y-%m-%d %H:%M")
+                     : date + " " + fixed;
+    };
+    const int64_t later = now + 2 * 3600;
     // One match of each shape the client reads: begin and end, begin only, date and time
     // only, and no topic page.
     nlohmann::json data = nlohmann::json::array({
         {{"livecast_id", 9001},
          {"Title", "NBA常规赛：湖人 vs 凯尔特人"},
          {"LiveUrl", topic + "9001.html"},
-         {"VideoBeginTime", date + " 10:00"},
-         {"VideoEndTime", date + " 12:30"},
+         {"VideoBeginTime", at(-60, "10:00")},
+         {"VideoEndTime", at(90, "12:30")},
          {"date", date},
          {"time", "10:00"},
          {"m3u8", live}},
         {{"livecast_id", 9002},
          {"Title", "英超：曼联 vs 切尔西"},
          {"LiveUrl", topic + "9002.html"},
-         {"VideoBeginTime", date + " 20:00"},
+         {"VideoBeginTime", at(240, "20:00")},
          {"date", date},
          {"time", "20:00"},
          {"m3u8", live}},
@@ -96,14 +112,14 @@ void ServeSports(const PortalServer& server, const httplib::Request& request,
          {"LiveUrl", topic + "9003.html"},
          {"VideoBeginTime", ""},
          {"VideoEndTime", ""},
-         {"date", date},
-         {"time", "19:35"},
+         {"date", today ? BeijingDateTime(later, "%Y-%m-%d") : date},
+         {"time", today ? BeijingDateTime(later, "%H:%M") : "19:35"},
          {"m3u8", live}},
         {{"livecast_id", 9004},
          {"Title", "中超：国安 vs 申花"},
          {"LiveUrl", ""},
-         {"VideoBeginTime", date + " 15:30"},
-         {"VideoEndTime", date + " 17:30"},
+         {"VideoBeginTime", at(-300, "15:30")},
+         {"VideoEndTime", at(-180, "17:30")},
          {"date", date},
          {"time", "15:30"},
          {"m3u8", live}},

@@ -19,6 +19,7 @@
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
+#include "ui/live/live_list_view_controller.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
 #include "ui/search/search_view_controller.h"
@@ -64,8 +65,9 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
           options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
       images_(mainQueue_),
       savedLists_(mainQueue_),
-      services_{mainQueue_, images_, NotificationCenter::defaultCenter(), savedLists_, nullptr, {},
-                {},         {}},
+      services_{mainQueue_,  images_, NotificationCenter::defaultCenter(),
+                savedLists_, nullptr, {},
+                {},          {},      {}},
       requests_(mainQueue_, *this) {
     NotificationCenter& center = notificationCenter();
     if (options_.reachability) {
@@ -74,6 +76,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
         internetReach_ = std::make_unique<LinuxReachability>(center);
     }
     services_.play = [this](const Video& video) { players_->play(video); };
+    services_.playLive = [this](const LiveVideo& video) { players_->play(video); };
     services_.showDetail = [this](const Video& video) {
         window_->pushScreen(makePlaceholderScreen("视频详情"), QString::fromStdString(video.title));
     };
@@ -81,10 +84,11 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     topList_ = new TopListViewController(services_);
     channels_ = new ChannelViewController(services_);
     home_ = new VideoListViewController(services_);
+    live_ = new LiveListViewController(services_);
     std::vector<TabScreen> tabs = {
         {topList_, kTopTag, "排行", "icon_top", "icon_top_lighted"},
         {channels_, kChannelTag, "频道", "icon_channel", "icon_channel_lighted"},
-        {makePlaceholderScreen("直播"), kLiveTag, "直播", "icon_live", "icon_live_lighted"},
+        {live_, kLiveTag, "直播", "icon_live", "icon_live_lighted"},
         {home_, kHomeTag, "首页", "icon_index", "icon_index_lighted"},
         {makePlaceholderScreen("我的空间"), kMySpaceTag, "我的", "icon_mine",
          "icon_mine_highlight"},
@@ -211,6 +215,8 @@ void VexaVideoApp::cleanTopViewController(int position) {
         topList_->clean();
     } else if (screen == home_) {
         home_->clean();
+    } else if (screen == live_) {
+        live_->clean();
     }
     showWaitingView(screen, false);
     static_cast<void>(position);
@@ -227,6 +233,8 @@ void VexaVideoApp::tabSelected(int position) {
     window_->setNavigationTitle(screen->windowTitle());
     if (window_->tabTag(position) == kTopTag && screen == topList_) {
         topList_->setChannelType(10, 0);
+    } else if (window_->tabTag(position) == kLiveTag && screen == live_) {
+        live_->setChannelType(LiveListViewController::kLiveChannel);
     } else if (window_->tabTag(position) == kHomeTag && screen == home_) {
         home_->setChannelType(channel_type::kHome);
     }

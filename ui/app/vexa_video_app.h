@@ -33,6 +33,7 @@ namespace vexa {
 
 class PhoneWindow;
 class ChannelViewController;
+class LiveListViewController;
 class PlayerPresenter;
 class TopListViewController;
 class VideoListViewController;
@@ -60,6 +61,7 @@ class VexaVideoApp final : private AsyncRequestDelegate {
 public:
     static constexpr int kTopListPosition = 0;
     static constexpr int kChannelPosition = 1;
+    static constexpr int kLivePosition = 2;
     static constexpr int kHomePosition = 3;
     static constexpr int kMySpacePosition = 4;
     static constexpr int kUpgradeContext = 11;
@@ -81,6 +83,7 @@ public:
     TopListViewController& topListScreen() { return *topList_; }
     VideoListViewController& homeScreen() { return *home_; }
     ChannelViewController& channelScreen() { return *channels_; }
+    LiveListViewController& liveScreen() { return *live_; }
     // Opens a channel's list on the channel tab, as the picker does.
     void showChannelType(int channelType);
 
@@ -120,6 +123,7 @@ private:
     TopListViewController* topList_ = nullptr;   // owned by the window
     ChannelViewController* channels_ = nullptr;  // owned by the window
     VideoListViewController* home_ = nullptr;    // owned by the window
+    LiveListViewController* live_ = nullptr;     // owned by the window
     std::unique_ptr<PlayerPresenter> players_;
     CurrentPlayList playList_;
     PageViewLog pageViews_;

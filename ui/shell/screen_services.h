@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "data/live_video.h"
 #include "data/video.h"
 
 namespace vexa {
@@ -23,6 +24,7 @@ struct ScreenServices {
     // Set once the window exists, before any screen is shown.
     PhoneWindow* window = nullptr;
     std::function<void(const Video&)> play;
+    std::function<void(const LiveVideo&)> playLive;
     // Pushes the detail screen of a video.
     std::function<void(const Video&)> showDetail;
     // Opens a channel's list in the channel tab, as the picker does.
