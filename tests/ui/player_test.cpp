@@ -88,6 +88,9 @@ protected:
         app_->launch();
         // The upgrade offer is declined for the week: these tests watch the player alone.
         recordUpgradeDeclined(static_cast<std::int64_t>(std::time(nullptr)));
+        // The launch's top list becomes the play list when it arrives; the tests post their
+        // own lists after that.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->playList().videoList().empty(); }, 20000));
     }
     void TearDown() override {
         app_.reset();
