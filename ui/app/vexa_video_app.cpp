@@ -20,9 +20,11 @@
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
 #include "ui/live/live_list_view_controller.h"
+#include "ui/myspace/my_space_view_controller.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
 #include "ui/search/search_view_controller.h"
+#include "ui/settings/settings_view_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/waiting_indicator.h"
@@ -65,9 +67,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
           options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
       images_(mainQueue_),
       savedLists_(mainQueue_),
-      services_{mainQueue_,  images_, NotificationCenter::defaultCenter(),
-                savedLists_, nullptr, {},
-                {},          {},      {}},
+      services_(mainQueue_, images_, NotificationCenter::defaultCenter(), savedLists_),
       requests_(mainQueue_, *this) {
     NotificationCenter& center = notificationCenter();
     if (options_.reachability) {
@@ -85,13 +85,16 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     channels_ = new ChannelViewController(services_);
     home_ = new VideoListViewController(services_);
     live_ = new LiveListViewController(services_);
+    mySpace_ = new MySpaceViewController(services_);
+    services_.uploadClicked = [this] { uploadButtonClicked(); };
+    services_.upgradeOffer = [this] { return upgradeDic_; };
+    services_.setUpgradeOffer = [this](const UpgradeOffer& offer) { upgradeDic_ = offer; };
     std::vector<TabScreen> tabs = {
         {topList_, kTopTag, "排行", "icon_top", "icon_top_lighted"},
         {channels_, kChannelTag, "频道", "icon_channel", "icon_channel_lighted"},
         {live_, kLiveTag, "直播", "icon_live", "icon_live_lighted"},
         {home_, kHomeTag, "首页", "icon_index", "icon_index_lighted"},
-        {makePlaceholderScreen("我的空间"), kMySpaceTag, "我的", "icon_mine",
-         "icon_mine_highlight"},
+        {mySpace_, kMySpaceTag, "我的", "icon_mine", "icon_mine_highlight"},
     };
     // The screens' names in the page-view log.
     const char* const names[] = {"TopListViewController", "ChannelViewController",
@@ -110,7 +113,8 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
         window_->pushScreen(search, search->windowTitle());
     };
     window_->settingsClicked = [this] {
-        window_->pushScreen(makePlaceholderScreen("设置"), "设置");
+        auto* settings = new SettingsViewController(services_);
+        window_->pushScreen(settings, settings->windowTitle());
     };
     window_->minimizedChanged = [this](bool minimized) {
         minimized ? didEnterBackground() : willEnterForeground();
@@ -136,6 +140,7 @@ VexaVideoApp::~VexaVideoApp() {
     // Both post to the main queue and show alerts on the window: they go before either.
     players_.reset();
     DownloadHelper::destroyInstance();
+    services_.account = nullptr;
     account_.reset();
     if (internetReach_) {
         internetReach_->stopNotifier();
@@ -148,6 +153,7 @@ void VexaVideoApp::launch() {
     account_ = std::make_unique<MicroblogAccount>(
         options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},
         mainQueue_, notificationCenter(), *accountAlerts_);
+    services_.account = account_.get();
     // The core's part: schema, first-launch cleaning, downloads left running paused.
     const CoreLaunchResult core = runCoreLaunchSteps(std::cerr);
     DownloadHelper::getInstance(
@@ -235,6 +241,8 @@ void VexaVideoApp::tabSelected(int position) {
         topList_->setChannelType(10, 0);
     } else if (window_->tabTag(position) == kLiveTag && screen == live_) {
         live_->setChannelType(LiveListViewController::kLiveChannel);
+    } else if (window_->tabTag(position) == kMySpaceTag && screen == mySpace_) {
+        mySpace_->showMyListview();
     } else if (window_->tabTag(position) == kHomeTag && screen == home_) {
         home_->setChannelType(channel_type::kHome);
     }

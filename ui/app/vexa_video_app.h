@@ -34,6 +34,7 @@ namespace vexa {
 class PhoneWindow;
 class ChannelViewController;
 class LiveListViewController;
+class MySpaceViewController;
 class PlayerPresenter;
 class TopListViewController;
 class VideoListViewController;
@@ -84,6 +85,7 @@ public:
     VideoListViewController& homeScreen() { return *home_; }
     ChannelViewController& channelScreen() { return *channels_; }
     LiveListViewController& liveScreen() { return *live_; }
+    MySpaceViewController& mySpaceScreen() { return *mySpace_; }
     // Opens a channel's list on the channel tab, as the picker does.
     void showChannelType(int channelType);
 
@@ -124,6 +126,7 @@ private:
     ChannelViewController* channels_ = nullptr;  // owned by the window
     VideoListViewController* home_ = nullptr;    // owned by the window
     LiveListViewController* live_ = nullptr;     // owned by the window
+    MySpaceViewController* mySpace_ = nullptr;   // owned by the window
     std::unique_ptr<PlayerPresenter> players_;
     CurrentPlayList playList_;
     PageViewLog pageViews_;

@@ -41,12 +41,19 @@ EmptyPanel::EmptyPanel(QWidget* parent) : QWidget(parent) {
         }
     };
     auto* note = new QLabel("暂无视频，点击图片刷新", this);
+    note->setAccessibleDescription("empty list text");
     note->setAlignment(Qt::AlignCenter);
     styleLabel(note, 13, QColor(0x8a, 0x90, 0x99));
+    note_ = note;
     layout->addWidget(picture);
     layout->addWidget(note);
     adjustSize();
     hide();
+}
+
+void EmptyPanel::setText(const QString& text) {
+    note_->setText(text);
+    adjustSize();
 }
 
 void EmptyPanel::showOver(const QRect& area) {

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
+
 namespace vexa {
 
 class EmptyPanel final : public QWidget {
@@ -13,7 +15,11 @@ public:
 
     // Shows the panel centred on `area` (the list's geometry in the parent).
     void showOver(const QRect& area);
+    void setText(const QString& text);
     std::function<void()> tapped;
+
+private:
+    QLabel* note_;
 };
 
 }  // namespace vexa

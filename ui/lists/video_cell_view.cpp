@@ -132,6 +132,13 @@ VideoCellView::VideoCellView(ScreenServices& services, CellHost& host, QWidget* 
           static_cast<QWidget*>(downloadSizeLabel_)}) {
         view->hide();
     }
+    if (inMySpace()) {
+        resize(kTileWidth, kTileHeight);
+        styleLabel(videoNameLabel_, 12, Qt::white);
+        for (QToolButton* button : {infoButton_, videoLaterSeeBtn_, videoCollectBtn_}) {
+            button->hide();
+        }
+    }
     connect(infoButton_, &QToolButton::clicked, this, [this] { infoClicked(); });
     connect(videoLaterSeeBtn_, &QToolButton::clicked, this, [this] { laterSeeClicked(); });
     connect(videoCollectBtn_, &QToolButton::clicked, this, [this] { collectClicked(); });
@@ -152,6 +159,19 @@ int VideoCellView::listTag() const {
 
 void VideoCellView::placeViews() {
     const int w = width();
+    if (inMySpace()) {
+        // A tile: the picture on top, the title under it, the download's state at the foot.
+        videoImgView_->setGeometry(0, 0, w, 75);
+        videoDeleteBtn_->setGeometry(0, 0, 26, 26);
+        videoTimeLengthLabel_->adjustSize();
+        videoTimeLengthLabel_->move(w - videoTimeLengthLabel_->width(),
+                                    75 - videoTimeLengthLabel_->height());
+        videoNameLabel_->setGeometry(4, 76, w - 8, 30);
+        progressView_->setGeometry(4, 109, w - 40, 5);
+        progressLabel_->setGeometry(w - 34, 104, 32, 14);
+        downloadSizeLabel_->setGeometry(4, 115, w - 8, 14);
+        return;
+    }
     videoImgView_->setGeometry(6, 6, 82, 61);
     videoDeleteBtn_->setGeometry(0, 0, 26, 26);
     const bool info = !infoButton_->isHidden();
@@ -302,6 +322,15 @@ void VideoCellView::showDownloading(const Downloading& record) {
     if (!record.thumbnailUrl.empty()) {
         loadImage(record.thumbnailUrl);
     }
+}
+
+void VideoCellView::showDownloadProgress(int progress, std::uint64_t fileSize) {
+    progressLabel_->setText(QString("%1%").arg(progress));
+    progressLabel_->show();
+    downloadSizeLabel_->setText(text(Utility::getFileSizeString(fileSize)));
+    downloadSizeLabel_->show();
+    progressView_->setValue(progress);
+    progressView_->show();
 }
 
 void VideoCellView::loadImage(const std::string& url) {

@@ -25,6 +25,9 @@ struct ScreenServices;
 class VideoCellView final : public ListRow, private AsyncRequestDelegate {
 public:
     static constexpr int kRowHeight = 73;
+    // In my space and its full lists a video is a tile.
+    static constexpr int kTileWidth = 100;
+    static constexpr int kTileHeight = 130;
     // Row tags: a channel list's rows, and my space's lists.
     static constexpr int kChannelRowTag = 500;
 
@@ -32,6 +35,8 @@ public:
 
     void showVideo(const Video& video);
     void showDownloading(const Downloading& record);
+    // A running download's progress, as the download manager reports it.
+    void showDownloadProgress(int progress, std::uint64_t fileSize);
     // The whole list an upload row belongs to, posted as the play list when it is tapped.
     void setUploadVideoList(std::vector<Video> list) { videoList_ = std::move(list); }
 

@@ -105,7 +105,7 @@ void VideoListView::initHeaderAndFooterView(bool header, bool footer) {
 void VideoListView::addRow(QWidget* row, int tag) {
     setViewTag(row, tag);
     row->setParent(content_);
-    row->setGeometry(0, kPullRoom, width(), row->height());
+    row->setGeometry(0, kPullRoom, fullWidthRows_ ? width() : row->width(), row->height());
     row->show();
     rows_.emplace_back(row);
 }
@@ -136,24 +136,29 @@ void VideoListView::cleanListView() {
     setContentOffset(minOffset());
 }
 
+void VideoListView::placeRow(QWidget* row, const QRect& logical, bool animated) {
+    const QRect target = logical.translated(0, kPullRoom);
+    if (row->geometry() == target) {
+        return;
+    }
+    if (animated) {
+        auto* move = new QPropertyAnimation(row, "geometry", row);
+        move->setDuration(500);
+        move->setEasingCurve(QEasingCurve::InOutQuad);
+        move->setEndValue(target);
+        move->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        row->setGeometry(target);
+    }
+}
+
 int VideoListView::relayoutRows(const std::function<int(const QWidget*)>& heightOf, int topMargin,
                                 bool animated) {
     int y = topMargin;
     for (QWidget* row : rows()) {
-        const QRect target(0, kPullRoom + y, width(), heightOf(row));
-        y += target.height();
-        if (row->geometry() == target) {
-            continue;
-        }
-        if (animated) {
-            auto* move = new QPropertyAnimation(row, "geometry", row);
-            move->setDuration(500);
-            move->setEasingCurve(QEasingCurve::InOutQuad);
-            move->setEndValue(target);
-            move->start(QAbstractAnimation::DeleteWhenStopped);
-        } else {
-            row->setGeometry(target);
-        }
+        const int height = heightOf(row);
+        placeRow(row, QRect(0, y, width(), height), animated);
+        y += height;
     }
     return y;
 }
@@ -490,8 +495,10 @@ void VideoListView::keyPressEvent(QKeyEvent* event) {
 
 void VideoListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (QWidget* row : rows()) {
-        row->resize(width(), row->height());
+    if (fullWidthRows_) {
+        for (QWidget* row : rows()) {
+            row->resize(width(), row->height());
+        }
     }
     if (header_ != nullptr) {
         header_->resize(width(), ListHeaderView::kHeight);

@@ -54,6 +54,10 @@ public:
     // second when animated; answers where the stack ends.
     int relayoutRows(const std::function<int(const QWidget*)>& heightOf, int topMargin,
                      bool animated);
+    // Places a row at `logical` (content coordinates, y 0 at the top of the content) for
+    // screens that lay rows out themselves, such as grids; such a list keeps its rows' widths.
+    void placeRow(QWidget* row, const QRect& logical, bool animated);
+    void setFullWidthRows(bool fullWidth) { fullWidthRows_ = fullWidth; }
     // The header back at rest above the content, the footer at rest below it.
     void relayoutHeaderAndFooterView();
     // True while the header or the footer spins.
@@ -105,6 +109,7 @@ private:
     double offset_ = 0;
     int topInset_ = 0;            // the refreshing header's height while it shows
     bool footerExtends_ = false;  // the content grew by the loading footer's height
+    bool fullWidthRows_ = true;
 
     // The press being followed.
     bool pressed_ = false;

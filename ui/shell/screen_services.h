@@ -4,19 +4,26 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
+#include "app/upgrade_policy.h"
 #include "data/live_video.h"
 #include "data/video.h"
 
 namespace vexa {
 
 class ImageLoader;
+class MicroblogAccount;
 class MainQueue;
 class NotificationCenter;
 class PhoneWindow;
 class SavedLists;
 
 struct ScreenServices {
+    ScreenServices(MainQueue& queue, ImageLoader& pictures, NotificationCenter& notifications,
+                   SavedLists& lists)
+        : mainQueue(queue), images(pictures), center(notifications), savedLists(lists) {}
+
     MainQueue& mainQueue;
     ImageLoader& images;
     NotificationCenter& center;
@@ -29,6 +36,13 @@ struct ScreenServices {
     std::function<void(const Video&)> showDetail;
     // Opens a channel's list in the channel tab, as the picker does.
     std::function<void(int channelType)> showChannelType;
+    // The upload button's prompt.
+    std::function<void()> uploadClicked;
+    // The newer version the upgrade service last offered, kept by the application.
+    std::function<std::optional<UpgradeOffer>()> upgradeOffer;
+    std::function<void(const UpgradeOffer&)> setUpgradeOffer;
+    // The microblog account; set once the application has launched.
+    MicroblogAccount* account = nullptr;
 };
 
 }  // namespace vexa

@@ -1,0 +1,261 @@
+#include "ui/myspace/my_more_view_controller.h"
+
+#include <QLabel>
+
+#include "app/microblog_account.h"
+#include "data/web_api.h"
+#include "downloads/download_notifications.h"
+#include "social/vexa_plumo.h"
+#include "ui/lists/empty_panel.h"
+#include "ui/lists/label_style.h"
+#include "ui/lists/list_header_view.h"
+#include "ui/lists/video_cell_view.h"
+#include "ui/lists/view_tag.h"
+#include "ui/myspace/my_view.h"
+#include "ui/myspace/section_records.h"
+#include "ui/shell/screen_services.h"
+#include "ui/shell/waiting_indicator.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kUploadsContext = 0;
+constexpr int kCountHeight = 28;
+constexpr int kColumnStep = 105;
+constexpr int kRowStep = 135;
+
+}  // namespace
+
+MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
+                                           std::vector<Video> uploads, QWidget* parent)
+    : QWidget(parent),
+      services_(services),
+      myKind_(myKind),
+      videoUploadList_(std::move(uploads)),
+      requests_(services.mainQueue, *this) {
+    setWindowTitle(MyView::sectionTitle(myKind));
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0x1c, 0x1e, 0x22));
+    setPalette(colours);
+    moreCountLabel_ = new QLabel("共0个", this);
+    moreCountLabel_->setAccessibleDescription("entry count");
+    moreCountLabel_->setMargin(6);
+    styleLabel(moreCountLabel_, 13, QColor(0xc8, 0xcc, 0xd2), QColor(0x3a, 0x3f, 0x47));
+    moreScrollView_ = new VideoListView(this);
+    moreScrollView_->setAccessibleName(MyView::sectionTitle(myKind));
+    moreScrollView_->setListTag(myKind);
+    moreScrollView_->setFullWidthRows(false);
+    moreScrollView_->setTarget(this);
+    moreScrollView_->initHeaderAndFooterView(true, myKind == kUploadsSection);
+    QPalette listColours = moreScrollView_->palette();
+    listColours.setColor(QPalette::Window, QColor(0x1c, 0x1e, 0x22));
+    moreScrollView_->setPalette(listColours);
+    showStyleView_ = new EmptyPanel(this);
+    if (myKind == kUploadsSection) {
+        showStyleView_->setText("当前没有视频");
+    } else {
+        showStyleView_->setText("暂无数据，点击图片刷新");
+    }
+    showStyleView_->tapped = [this] { refresh(); };
+    createWaitingView(this, rect().center());
+    if (myKind == kDownloadsSection) {
+        QPointer<QWidget> self(this);
+        observations_.push_back(services_.center.addObserver(
+            kDownloadingChangedNotification, [this, self](const Notification& n) {
+                if (self) {
+                    downloadingChanged(n);
+                }
+            }));
+        observations_.push_back(services_.center.addObserver(
+            kDownloadingStatusChangedNotification, [this, self](const Notification& n) {
+                if (self) {
+                    downloadingStatusChanged(n);
+                }
+            }));
+    }
+    showChannelTypeUpload();
+}
+
+MyMoreViewController::~MyMoreViewController() {
+    observations_.clear();
+}
+
+QString MyMoreViewController::countText() const {
+    return moreCountLabel_->text();
+}
+
+bool MyMoreViewController::emptyPanelShown() const {
+    return !showStyleView_->isHidden();
+}
+
+std::vector<VideoCellView*> MyMoreViewController::tiles() const {
+    std::vector<VideoCellView*> result;
+    for (QWidget* row : moreScrollView_->rows()) {
+        if (auto* tile = dynamic_cast<VideoCellView*>(row)) {
+            result.push_back(tile);
+        }
+    }
+    return result;
+}
+
+void MyMoreViewController::setCount(int count) {
+    moreCountLabel_->setText(QString("共%1个").arg(count));
+}
+
+void MyMoreViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    moreCountLabel_->setGeometry(0, 0, width(), kCountHeight);
+    moreScrollView_->setGeometry(0, kCountHeight, width(), height() - kCountHeight);
+    moveWaitingView(this, moreScrollView_->geometry().center());
+    if (!showStyleView_->isHidden()) {
+        showStyleView_->showOver(moreScrollView_->geometry());
+    }
+    relayoutVideoCell(false);
+}
+
+void MyMoreViewController::showChannelTypeUpload() {
+    if (isWaiting(this)) {
+        return;
+    }
+    if (!moreScrollView_->isLoading()) {
+        showWaitingView(this, true);
+    }
+    requests_.cancelAll();
+    moreScrollView_->cleanListView();
+    showMoreVideo();
+}
+
+void MyMoreViewController::refresh() {
+    setCount(0);
+    showChannelTypeUpload();
+}
+
+void MyMoreViewController::showMore() {
+    if (myKind_ != kUploadsSection) {
+        moreScrollView_->relayoutHeaderAndFooterView();
+        return;
+    }
+    ++nextPage_;
+    // Pages of the upload service are item offsets: page n starts at n × 50.
+    const std::string user =
+        services_.account != nullptr ? services_.account->vexaplumo().userID() : std::string();
+    WebApi::getUploadVideoList(nextPage_ * kUploadPageSize, kUploadPageSize, user, &requests_,
+                               kUploadsContext);
+}
+
+void MyMoreViewController::requestComplete(const RequestResult& result, int context) {
+    if (context != kUploadsContext) {
+        return;
+    }
+    const auto* videos = std::get_if<std::vector<Video>>(&result);
+    videoUploadList_ = videos != nullptr ? *videos : std::vector<Video>{};
+    showMoreVideo();
+}
+
+void MyMoreViewController::requestError(const std::string&, int context) {
+    if (context == kUploadsContext) {
+        videoUploadList_.clear();
+        showMoreVideo();
+    }
+}
+
+void MyMoreViewController::showMoreVideo() {
+    if (myKind_ == kUploadsSection) {
+        if (services_.account == nullptr || !services_.account->vexaplumo().isLoggedIn()) {
+            videoUploadList_.clear();
+        }
+        for (const Video& video : videoUploadList_) {
+            auto* tile = new VideoCellView(services_, *this);
+            moreScrollView_->addRow(tile, kUploadsSection);
+            tile->showVideo(video);
+            tile->setUploadVideoList(videoUploadList_);
+        }
+        // The count is of the tiles shown, every page loaded so far.
+        const int shown = static_cast<int>(tiles().size());
+        setCount(shown);
+        if (shown == 0) {
+            showStyleView_->showOver(moreScrollView_->geometry());
+        } else {
+            showStyleView_->hide();
+        }
+        relayoutVideoCell(true);
+        moreScrollView_->relayoutHeaderAndFooterView();
+        showWaitingView(this, false);
+        return;
+    }
+    loadSectionRecords(services_, this, myKind_, true,
+                       [this](const SectionRecords& records) { showRecords(records); });
+}
+
+void MyMoreViewController::showRecords(const SectionRecords& records) {
+    moreScrollView_->cleanListView();
+    if (myKind_ == kDownloadsSection) {
+        for (const Downloading& record : records.downloads) {
+            auto* tile = new VideoCellView(services_, *this);
+            moreScrollView_->addRow(tile, record.id);
+            tile->showDownloading(record);
+        }
+    } else {
+        for (const Video& video : records.videos) {
+            auto* tile = new VideoCellView(services_, *this);
+            moreScrollView_->addRow(tile, myKind_);
+            tile->showVideo(video);
+        }
+    }
+    const int count = static_cast<int>(tiles().size());
+    setCount(count);
+    if (count == 0) {
+        showStyleView_->showOver(moreScrollView_->geometry());
+    } else {
+        showStyleView_->hide();
+    }
+    relayoutVideoCell(true);
+    moreScrollView_->relayoutHeaderAndFooterView();
+    showWaitingView(this, false);
+}
+
+void MyMoreViewController::relayoutVideoCell(bool animated) {
+    // Three to a row on a phone's width; more when the window is wider.
+    const int columns = std::max(1, (moreScrollView_->width() - 5) / kColumnStep);
+    int index = 0;
+    for (VideoCellView* tile : tiles()) {
+        const QRect place(5 + (index % columns) * kColumnStep, 5 + (index / columns) * kRowStep,
+                          VideoCellView::kTileWidth, VideoCellView::kTileHeight);
+        moreScrollView_->placeRow(tile, place, animated);
+        ++index;
+    }
+    const int rows = (index + columns - 1) / columns;
+    moreScrollView_->setContentHeight(std::max(5 + rows * kRowStep, moreScrollView_->height() + 4));
+}
+
+void MyMoreViewController::rowDeleted(VideoCellView* row, int, int left) {
+    moreScrollView_->removeRow(row);
+    setCount(left);
+    relayoutVideoCell(true);
+}
+
+void MyMoreViewController::downloadingChanged(const Notification& notification) {
+    if (const Downloading* record = changedDownload(notification)) {
+        for (VideoCellView* tile : tiles()) {
+            if (viewTag(tile) == record->id) {
+                tile->showDownloading(*record);
+                return;
+            }
+        }
+    }
+    loadSectionRecords(services_, this, kDownloadsSection, true,
+                       [this](const SectionRecords& records) { showRecords(records); });
+}
+
+void MyMoreViewController::downloadingStatusChanged(const Notification& notification) {
+    if (const std::optional<DownloadProgress> progress = downloadProgress(notification)) {
+        for (VideoCellView* tile : tiles()) {
+            if (viewTag(tile) == progress->id) {
+                tile->showDownloadProgress(progress->progress, progress->fileSize);
+            }
+        }
+    }
+}
+
+}  // namespace vexa

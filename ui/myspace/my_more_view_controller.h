@@ -1,0 +1,72 @@
+// The full list of one my-space section as a grid of tiles, three to a row: the downloads
+// (following their progress), the favourites, the uploads (paged, 50 at a time) or watch
+// later, with the number of entries above.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "data/async_request_delegate.h"
+#include "data/request_owner.h"
+#include "data/video.h"
+#include "platform/services/notification_center.h"
+#include "ui/lists/cell_host.h"
+#include "ui/lists/video_list_view.h"
+
+class QLabel;
+
+namespace vexa {
+
+class EmptyPanel;
+struct SectionRecords;
+struct ScreenServices;
+
+class MyMoreViewController final : public QWidget,
+                                   public CellHost,
+                                   private VideoListViewDelegate,
+                                   private AsyncRequestDelegate {
+public:
+    static constexpr int kUploadPageSize = 50;
+
+    // `myKind`: 1 downloads, 2 favourites, 3 uploads (starting from `uploads`), 4 watch later.
+    MyMoreViewController(ScreenServices& services, int myKind, std::vector<Video> uploads,
+                         QWidget* parent = nullptr);
+    ~MyMoreViewController() override;
+
+    int getMyKind() const { return myKind_; }
+    QString countText() const;
+    VideoListView& moreScrollView() const { return *moreScrollView_; }
+    bool emptyPanelShown() const;
+    std::vector<VideoCellView*> tiles() const;
+
+    void refresh() override;
+    void showMore() override;
+    CellHostKind cellHostKind() const override { return CellHostKind::kMyMore; }
+    void rowDeleted(VideoCellView* row, int listTag, int left) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
+    void showChannelTypeUpload();
+    void showMoreVideo();
+    void showRecords(const SectionRecords& records);
+    void relayoutVideoCell(bool animated);
+    void setCount(int count);
+    void downloadingChanged(const Notification& notification);
+    void downloadingStatusChanged(const Notification& notification);
+
+    ScreenServices& services_;
+    const int myKind_;
+    std::vector<Video> videoUploadList_;
+    int nextPage_ = 0;
+    QLabel* moreCountLabel_;
+    VideoListView* moreScrollView_;
+    EmptyPanel* showStyleView_;
+    std::vector<NotificationCenter::Observation> observations_;
+    RequestOwner requests_;  // last: detached first when the screen goes
+};
+
+}  // namespace vexa

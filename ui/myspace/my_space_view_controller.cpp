@@ -1,0 +1,346 @@
+#include "ui/myspace/my_space_view_controller.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <any>
+
+#include "app/microblog_account.h"
+#include "data/web_api.h"
+#include "downloads/download_notifications.h"
+#include "ui/lists/label_style.h"
+#include "ui/lists/list_row.h"
+#include "ui/lists/video_cell_view.h"
+#include "ui/lists/view_tag.h"
+#include "ui/myspace/my_more_view_controller.h"
+#include "ui/myspace/my_view.h"
+#include "ui/myspace/section_records.h"
+#include "ui/myspace/tile_strip.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/screen_services.h"
+#include "ui/shell/waiting_indicator.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kBuildContext = 0;
+constexpr int kRefreshUploadsContext = 1;
+constexpr int kUploadsShown = 10;
+
+// The first tile of the uploads: it offers to upload a video of one's own.
+class UploadTile final : public ListRow {
+public:
+    explicit UploadTile(std::function<void()> pressed) : pressed_(std::move(pressed)) {
+        resize(VideoCellView::kTileWidth, VideoCellView::kTileHeight);
+        setAccessibleName("上传");
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QIcon(":/images/upload_button").pixmap(48, 48));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setGeometry(0, 10, width(), 60);
+        auto* title = new QLabel("上传", this);
+        title->setAlignment(Qt::AlignCenter);
+        styleLabel(title, 13, Qt::white);
+        title->setGeometry(0, 76, width(), 24);
+    }
+    void tapped() override { QTimer::singleShot(0, this, [this] { pressed_(); }); }
+
+private:
+    std::function<void()> pressed_;
+};
+
+void addEmptyLabel(TileStrip* strip) {
+    auto* label = new QLabel("暂无数据", strip->content());
+    label->setAccessibleDescription("empty section");
+    label->setFont(QFont("Arial"));
+    styleLabel(label, 15, QColor(0x9a, 0x9a, 0x9a));
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(100, 55, 120, 30);
+    label->show();
+}
+
+}  // namespace
+
+MySpaceViewController::MySpaceViewController(ScreenServices& services, QWidget* parent)
+    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    setWindowTitle("我的");
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0x1c, 0x1e, 0x22));
+    setPalette(colours);
+    myScrollView_ = new QScrollArea(this);
+    myScrollView_->setFrameShape(QFrame::NoFrame);
+    myScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    myScrollView_->setWidgetResizable(true);
+    myScrollView_->setAccessibleName("我的空间");
+    page_ = new QWidget;
+    page_->setAutoFillBackground(false);
+    myScrollView_->setWidget(page_);
+    myScrollView_->viewport()->setAutoFillBackground(false);
+    createWaitingView(this, rect().center());
+    observations_.push_back(services_.center.addObserver(
+        "notify_videoEdit_changed", [this, self = QPointer<QWidget>(this)](const Notification& n) {
+            int section = kDownloadsSection;
+            bool editable = false;
+            if (n.userInfo) {
+                if (auto found = n.userInfo->find("tag"); found != n.userInfo->end()) {
+                    section = std::any_cast<int>(found->second);
+                }
+                if (auto found = n.userInfo->find("editable"); found != n.userInfo->end()) {
+                    editable = std::any_cast<bool>(found->second);
+                }
+            }
+            services_.mainQueue.post([self, this, section, editable] {
+                if (self) {
+                    refreshScrollView(section, editable);
+                }
+            });
+        }));
+}
+
+MySpaceViewController::~MySpaceViewController() {
+    observations_.clear();
+}
+
+TileStrip* MySpaceViewController::strip(int section) const {
+    auto found = scrollViewDictionary_.find(section);
+    return found != scrollViewDictionary_.end() ? found->second : nullptr;
+}
+
+MyView* MySpaceViewController::bar(int section) const {
+    auto found = bars_.find(section);
+    return found != bars_.end() ? found->second : nullptr;
+}
+
+bool MySpaceViewController::showsEmptyLabel(int section) const {
+    TileStrip* found = strip(section);
+    if (found == nullptr) {
+        return false;
+    }
+    for (QLabel* label : found->content()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->accessibleDescription() == "empty section" && !label->isHidden()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MySpaceViewController::showMyListview() {
+    if (isWaiting(this)) {
+        return;  // the opening before is still waiting for its answer
+    }
+    requests_.cancelAll();
+    for (QWidget* child : page_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+    }
+    scrollViewDictionary_.clear();
+    bars_.clear();
+    moveWaitingView(this, rect().center());
+    showWaitingView(this, true);
+    if (!observingDownloads_) {
+        observingDownloads_ = true;
+        NotificationCenter& center = services_.center;
+        QPointer<QWidget> self(this);
+        observations_.push_back(center.addObserver(
+            kDownloadingChangedNotification, [this, self](const Notification& n) {
+                if (self) {
+                    downloadingChanged(n);
+                }
+            }));
+        observations_.push_back(center.addObserver(
+            kDownloadingStatusChangedNotification, [this, self](const Notification& n) {
+                if (self) {
+                    downloadingStatusChanged(n);
+                }
+            }));
+        observations_.push_back(
+            center.addObserver("refresh_uploadVideo", [this, self](const Notification&) {
+                services_.mainQueue.post([this, self] {
+                    if (self) {
+                        refreshScrollView(kUploadsSection, false);
+                    }
+                });
+            }));
+    }
+    askUploadInterface(kBuildContext);
+}
+
+void MySpaceViewController::askUploadInterface(int context) {
+    const std::string user =
+        services_.account != nullptr ? services_.account->vexaplumo().userID() : std::string();
+    WebApi::getUploadVideoList(0, kUploadsShown, user, &requests_, context);
+}
+
+void MySpaceViewController::requestComplete(const RequestResult& result, int context) {
+    const auto* videos = std::get_if<std::vector<Video>>(&result);
+    uploadsAnswered(context, videos != nullptr ? std::optional(*videos) : std::nullopt);
+}
+
+void MySpaceViewController::requestError(const std::string&, int context) {
+    uploadsAnswered(context, std::nullopt);
+}
+
+void MySpaceViewController::uploadsAnswered(int context, std::optional<std::vector<Video>> uploads) {
+    videoUploadList_ = uploads.value_or(std::vector<Video>{});
+    if (context == kBuildContext) {
+        showListView();
+    } else if (context == kRefreshUploadsContext) {
+        fillUploads();
+    }
+}
+
+void MySpaceViewController::showListView() {
+    for (int section = kDownloadsSection; section <= kWatchLaterSection; ++section) {
+        auto* bar = new MyView(section, page_);
+        bar->moreButtonClicked = [this, section] { openMore(section); };
+        bar->show();
+        bars_[section] = bar;
+        auto* strip = new TileStrip(section, page_);
+        strip->setAccessibleName(MyView::sectionTitle(section));
+        strip->show();
+        scrollViewDictionary_[section] = strip;
+    }
+    relayoutMyListView();
+    fillUploads();
+    for (int section : {kDownloadsSection, kFavouritesSection, kWatchLaterSection}) {
+        loadSectionRecords(services_, this, section, true,
+                           [this, section](const SectionRecords& records) {
+                               fillStrip(section, records, false);
+                           });
+    }
+    // The waiting indicator goes once the last strip is in: the reads run in order.
+    loadSectionRecords(services_, this, kWatchLaterSection, true,
+                       [this](const SectionRecords&) { showWaitingView(this, false); });
+}
+
+void MySpaceViewController::fillStrip(int section, const SectionRecords& records, bool editable) {
+    TileStrip* target = strip(section);
+    if (target == nullptr) {
+        return;
+    }
+    target->clear();
+    int shown = 0;
+    if (section == kDownloadsSection) {
+        for (const Downloading& record : records.downloads) {
+            if (shown++ == kMaxTiles) {
+                break;
+            }
+            auto* tile = new VideoCellView(services_, *this);
+            target->addTile(tile, record.id);
+            tile->setEditable(editable);
+            tile->showDownloading(record);
+        }
+    } else {
+        for (const Video& video : records.videos) {
+            if (shown++ == kMaxTiles) {
+                break;
+            }
+            auto* tile = new VideoCellView(services_, *this);
+            target->addTile(tile, section);
+            tile->setEditable(editable);
+            tile->showVideo(video);
+        }
+    }
+    const bool empty = section == kDownloadsSection ? records.downloads.empty()
+                                                     : records.videos.empty();
+    bar(section)->moreBtn()->setVisible(!empty);
+    if (empty) {
+        addEmptyLabel(target);
+    }
+    target->relayout(false);
+}
+
+void MySpaceViewController::fillUploads() {
+    TileStrip* target = strip(kUploadsSection);
+    if (target == nullptr) {
+        return;
+    }
+    target->clear();
+    target->addTile(new UploadTile([this] {
+                        if (services_.uploadClicked) {
+                            services_.uploadClicked();
+                        }
+                    }),
+                    kUploadTileTag);
+    int shown = 0;
+    for (const Video& video : videoUploadList_) {
+        if (shown++ == kMaxTiles) {
+            break;
+        }
+        auto* tile = new VideoCellView(services_, *this);
+        target->addTile(tile, kUploadsSection);
+        tile->showVideo(video);
+        tile->setUploadVideoList(videoUploadList_);
+    }
+    bar(kUploadsSection)->moreBtn()->setVisible(!videoUploadList_.empty());
+    if (videoUploadList_.empty()) {
+        addEmptyLabel(target);
+    }
+    target->relayout(false);
+}
+
+void MySpaceViewController::refreshScrollView(int section, bool editable) {
+    if (strip(section) == nullptr) {
+        return;
+    }
+    if (section == kUploadsSection) {
+        askUploadInterface(kRefreshUploadsContext);
+        return;
+    }
+    loadSectionRecords(services_, this, section, false,
+                       [this, section, editable](const SectionRecords& records) {
+                           fillStrip(section, records, editable);
+                       });
+}
+
+void MySpaceViewController::rowDeleted(VideoCellView*, int, int) {
+    // The row's "notify_videoEdit_changed" rebuilds its strip, still in edit mode.
+}
+
+void MySpaceViewController::relayoutMyListView() {
+    int y = 0;
+    for (int section = kDownloadsSection; section <= kWatchLaterSection; ++section) {
+        bar(section)->setGeometry(0, y, page_->width(), MyView::kHeight);
+        y += MyView::kHeight;
+        strip(section)->setGeometry(0, y, page_->width(), TileStrip::kHeight);
+        y += TileStrip::kHeight;
+    }
+    page_->setMinimumHeight(y);
+}
+
+void MySpaceViewController::downloadingChanged(const Notification& notification) {
+    TileStrip* downloads = strip(kDownloadsSection);
+    if (downloads == nullptr) {
+        return;
+    }
+    if (const Downloading* record = changedDownload(notification)) {
+        for (QWidget* tile : downloads->tiles()) {
+            if (auto* cell = dynamic_cast<VideoCellView*>(tile); cell && viewTag(cell) == record->id) {
+                cell->showDownloading(*record);
+                return;
+            }
+        }
+    }
+    refreshScrollView(kDownloadsSection, false);
+}
+
+void MySpaceViewController::downloadingStatusChanged(const Notification& notification) {
+    TileStrip* downloads = strip(kDownloadsSection);
+    const std::optional<DownloadProgress> progress = downloadProgress(notification);
+    if (downloads == nullptr || !progress) {
+        return;
+    }
+    for (QWidget* tile : downloads->tiles()) {
+        if (auto* cell = dynamic_cast<VideoCellView*>(tile); cell && viewTag(cell) == progress->id) {
+            cell->showDownloadProgress(progress->progress, progress->fileSize);
+        }
+    }
+}
+
+void MySpaceViewController::openMore(int section) {
+    auto* more = new MyMoreViewController(services_, section, videoUploadList_);
+    services_.window->pushScreen(more, more->windowTitle());
+}
+
+}  // namespace vexa

@@ -1,0 +1,74 @@
+// The "我的" tab: four sections (downloads, favourites, uploads, watch later), each a title
+// bar over a strip of up to ten tiles; the downloads' tiles follow their progress live, and
+// a long press puts the strips into edit mode.
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "data/async_request_delegate.h"
+#include "data/request_owner.h"
+#include "data/video.h"
+#include "platform/services/notification_center.h"
+#include "ui/lists/cell_host.h"
+
+class QScrollArea;
+
+namespace vexa {
+
+class MyView;
+class TileStrip;
+struct SectionRecords;
+struct ScreenServices;
+
+class MySpaceViewController final : public QWidget,
+                                    public CellHost,
+                                    private AsyncRequestDelegate {
+public:
+    static constexpr int kMaxTiles = 10;
+    static constexpr int kUploadTileTag = 100;
+
+    explicit MySpaceViewController(ScreenServices& services, QWidget* parent = nullptr);
+    ~MySpaceViewController() override;
+
+    // The tab was chosen: the whole page is built again once the uploads have answered.
+    void showMyListview();
+    // Rebuilds one strip; its tiles take `editable`.
+    void refreshScrollView(int section, bool editable);
+
+    CellHostKind cellHostKind() const override { return CellHostKind::kMySpace; }
+    void rowDeleted(VideoCellView* row, int listTag, int left) override;
+
+    TileStrip* strip(int section) const;
+    MyView* bar(int section) const;
+    // The empty label of a strip, if it shows one.
+    bool showsEmptyLabel(int section) const;
+
+private:
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
+    void uploadsAnswered(int context, std::optional<std::vector<Video>> uploads);
+    void askUploadInterface(int context);
+    void showListView();
+    void fillStrip(int section, const SectionRecords& records, bool editable);
+    void fillUploads();
+    void setEmpty(int section);
+    void relayoutMyListView();
+    void downloadingChanged(const Notification& notification);
+    void downloadingStatusChanged(const Notification& notification);
+    void openMore(int section);
+
+    ScreenServices& services_;
+    QScrollArea* myScrollView_;
+    QWidget* page_;
+    std::map<int, TileStrip*> scrollViewDictionary_;
+    std::map<int, MyView*> bars_;
+    std::vector<Video> videoUploadList_;
+    std::vector<NotificationCenter::Observation> observations_;
+    bool observingDownloads_ = false;
+    RequestOwner requests_;  // last: detached first when the screen goes
+};
+
+}  // namespace vexa

@@ -1,0 +1,47 @@
+// What one my-space section lists, read off the GUI thread: the downloads, or the stored
+// favourites or watch-later videos, newest first.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "data/video.h"
+#include "downloads/downloading.h"
+#include "platform/services/notification_center.h"
+
+namespace vexa {
+
+struct ScreenServices;
+
+// The sections, by tag.
+inline constexpr int kDownloadsSection = 1;
+inline constexpr int kFavouritesSection = 2;
+inline constexpr int kUploadsSection = 3;
+inline constexpr int kWatchLaterSection = 4;
+
+struct SectionRecords {
+    std::vector<Downloading> downloads;  // section 1
+    std::vector<Video> videos;           // sections 2 and 4
+};
+
+// Reads section 1, 2 or 4 on the saved lists' thread and answers on the GUI thread, unless
+// `receiver` has gone by then. With `skipVanished`, finished downloads whose playlist file
+// is gone are left out.
+void loadSectionRecords(ScreenServices& services, QObject* receiver, int section,
+                        bool skipVanished, std::function<void(SectionRecords)> done);
+
+// What the download manager's notifications carry: the record that changed (none when the
+// notification names none), and a running download's progress.
+const Downloading* changedDownload(const Notification& notification);
+
+struct DownloadProgress {
+    int id = 0;
+    int progress = 0;
+    std::uint64_t fileSize = 0;
+};
+std::optional<DownloadProgress> downloadProgress(const Notification& notification);
+
+}  // namespace vexa

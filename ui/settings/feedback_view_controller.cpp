@@ -1,0 +1,87 @@
+#include "ui/settings/feedback_view_controller.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "data/web_api.h"
+#include "platform/qt/alert.h"
+#include "ui/lists/label_style.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/screen_services.h"
+
+namespace vexa {
+
+FeedbackViewController::FeedbackViewController(ScreenServices& services, QWidget* parent)
+    : QWidget(parent), services_(services) {
+    setWindowTitle("意见反馈");
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
+    setPalette(colours);
+    feedbackView_ = new QPlainTextEdit(this);
+    feedbackView_->setAccessibleName("意见或建议");
+    feedbackView_->setPlaceholderText("请写下你的意见或建议");
+    feedbackView_->setStyleSheet(
+        "QPlainTextEdit { background: white; border: 1px solid #c8ccd2; border-radius: 6px;"
+        " font-size: 14px; padding: 4px; }");
+    feedbackView_->installEventFilter(this);
+    emailField_ = new QLineEdit(this);
+    emailField_->setAccessibleName("电子邮件");
+    emailField_->setPlaceholderText("你的电子邮件（可不填）");
+    emailField_->setStyleSheet(
+        "QLineEdit { background: white; border: 1px solid #c8ccd2; border-radius: 6px;"
+        " font-size: 14px; padding: 0 6px; }");
+    connect(emailField_, &QLineEdit::returnPressed, emailField_, [this] { emailField_->clearFocus(); });
+    submit_ = new QPushButton("提交", this);
+    submit_->setAccessibleName("提交");
+    submit_->setStyleSheet(
+        "QPushButton { color: white; background: #2f7be0; border-radius: 6px; font-size: 15px; }"
+        "QPushButton:pressed { background: #2563b8; }");
+    connect(submit_, &QPushButton::clicked, this, [this] { buttonPressed(); });
+}
+
+bool FeedbackViewController::eventFilter(QObject* watched, QEvent* event) {
+    // Return closes the keyboard instead of breaking the line, as the phone's does.
+    if (watched == feedbackView_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            feedbackView_->clearFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FeedbackViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    feedbackView_->setGeometry(12, 12, width() - 24, 150);
+    emailField_->setGeometry(12, 174, width() - 24, 34);
+    submit_->setGeometry(12, 222, width() - 24, 40);
+}
+
+void FeedbackViewController::buttonPressed() {
+    PhoneWindow* window = services_.window;
+    const QString text = feedbackView_->toPlainText();
+    if (text.isEmpty()) {
+        Alert::show(window, 0, "", "请填写意见或建议", {"确定"});
+        return;
+    }
+    // Sent without waiting for an answer: feedback is fire and forget.
+    const std::string url = WebApi::getFeedbackUrl(text.toStdString(),
+                                                   emailField_->text().toStdString(),
+                                                   VEXA_CLIENT_VERSION);
+    WebApi::sendFeedback(kFeedbackContext, url, nullptr, kFeedbackContext);
+    Alert::show(window, 0, "", "提交成功，感谢你的支持！", {"确定"});
+    // Closed once this press has been handled, not from inside it.
+    QTimer::singleShot(0, window, [window, self = QPointer<QWidget>(this)] {
+        if (self && window->topScreen() == self) {
+            window->popScreen();
+        }
+    });
+}
+
+}  // namespace vexa

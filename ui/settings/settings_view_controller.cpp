@@ -1,0 +1,183 @@
+#include "ui/settings/settings_view_controller.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <ctime>
+
+#include "app/microblog_account.h"
+#include "data/web_api.h"
+#include "platform/services/main_queue.h"
+#include "social/vexa_plumo.h"
+#include "ui/lists/label_style.h"
+#include "ui/settings/feedback_view_controller.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/screen_services.h"
+
+namespace vexa {
+namespace {
+
+constexpr const char* kNoUserTitle = "设置";
+
+QPushButton* settingsRow(QWidget* parent, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        "QPushButton { text-align: left; padding: 0 14px; font-size: 15px; color: #1e1e1e;"
+        " background: white; border: none; border-bottom: 1px solid #e1e4e8; }"
+        "QPushButton:pressed { background: #dbe7f7; }"
+        "QPushButton:disabled { color: #a0a0a0; }");
+    return button;
+}
+
+}  // namespace
+
+SettingsViewController::SettingsViewController(ScreenServices& services, QWidget* parent)
+    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    setWindowTitle("设置");
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
+    setPalette(colours);
+
+    settingCheck_ = settingsRow(this, kNoUserTitle);
+    settingCheck_->setAccessibleName("账号");
+    connect(settingCheck_, &QPushButton::clicked, this, [this] { accountPressed(); });
+    checkUpgradeButton_ = settingsRow(this, "检查新版本");
+    connect(checkUpgradeButton_, &QPushButton::clicked, this, [this] { checkUpgrade(); });
+    versionCheck_ = new QPushButton("New", this);
+    versionCheck_->setAccessibleName("有新版本");
+    versionCheck_->setStyleSheet(
+        "QPushButton { color: white; background: #e02c2c; border-radius: 9px; font-size: 11px;"
+        " padding: 0 6px; }");
+    connect(versionCheck_, &QPushButton::clicked, this, [this] { checkUpgrade(); });
+    feedbackButton_ = settingsRow(this, "意见反馈");
+    connect(feedbackButton_, &QPushButton::clicked, this, [this] {
+        auto* feedback = new FeedbackViewController(services_);
+        services_.window->pushScreen(feedback, feedback->windowTitle());
+    });
+    versionInfoLabel_ = new QLabel(QString("版本信息：Vexa视频v") + VEXA_CLIENT_VERSION, this);
+    versionInfoLabel_->setAccessibleDescription("version");
+    versionInfoLabel_->setAlignment(Qt::AlignCenter);
+    styleLabel(versionInfoLabel_, 13, QColor(0x7a, 0x7a, 0x7a));
+
+    // The mark shows only for an offer of a newer version with somewhere to get it.
+    const std::optional<UpgradeOffer> offer =
+        services_.upgradeOffer ? services_.upgradeOffer() : std::nullopt;
+    versionCheck_->setVisible(offer && !offer->url.empty() &&
+                              compareVersions(offer->version, VEXA_CLIENT_VERSION) > 0);
+
+    updateSettingTitle();
+    QPointer<QWidget> self(this);
+    for (const char* name : {"notify_plumiSlowLogin", "login", "logout"}) {
+        observations_.push_back(
+            services_.center.addObserver(name, [this, self](const Notification&) {
+                services_.mainQueue.post([this, self] {
+                    if (self) {
+                        updateSettingTitle();
+                    }
+                });
+            }));
+    }
+}
+
+SettingsViewController::~SettingsViewController() {
+    observations_.clear();
+}
+
+QString SettingsViewController::versionText() const {
+    return versionInfoLabel_->text();
+}
+
+void SettingsViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int rowHeight = 46;
+    settingCheck_->setGeometry(0, 16, width(), rowHeight);
+    checkUpgradeButton_->setGeometry(0, 16 + rowHeight + 12, width(), rowHeight);
+    versionCheck_->setGeometry(width() - 60, 16 + rowHeight + 12 + 14, 44, 18);
+    versionCheck_->raise();
+    feedbackButton_->setGeometry(0, 16 + 2 * rowHeight + 12, width(), rowHeight);
+    versionInfoLabel_->setGeometry(0, 16 + 3 * rowHeight + 40, width(), 24);
+}
+
+void SettingsViewController::updateSettingTitle() {
+    MicroblogAccount* account = services_.account;
+    if (account == nullptr) {
+        return;
+    }
+    // The saved name is held in memory by the user defaults: no disk is read here.
+    const std::optional<std::string> name =
+        account->vexaplumo().isLoggedIn() ? account->userName() : std::nullopt;
+    settingCheck_->setText(name && !name->empty() ? QString::fromStdString(*name) : kNoUserTitle);
+}
+
+void SettingsViewController::accountPressed() {
+    MicroblogAccount* account = services_.account;
+    if (account == nullptr) {
+        return;
+    }
+    if (!account->vexaplumo().isLoggedIn()) {
+        account->logIn();
+        return;
+    }
+    alert_ = Alert::show(services_.window, kLogOutAlertTag, "", "你确定注销吗?", {"确定", "取消"},
+                         [this, self = QPointer<QWidget>(this), account](int index) {
+                             if (index == 0 && self) {
+                                 account->vexaplumo().logOut();
+                                 settingCheck_->setText(kNoUserTitle);
+                             }
+                         });
+}
+
+void SettingsViewController::checkUpgrade() {
+    checkUpgradeButton_->setEnabled(false);
+    WebApi::getCheckUpgrade(kUpgradeContext, WebApi::getUpgradeUrl(), &requests_, kUpgradeContext);
+}
+
+void SettingsViewController::requestComplete(const RequestResult& result, int context) {
+    if (context != kUpgradeContext) {
+        return;
+    }
+    if (const auto* answer = std::get_if<nlohmann::json>(&result)) {
+        if (std::optional<UpgradeOffer> offer = upgradeOfferFrom(*answer);
+            offer && services_.setUpgradeOffer) {
+            services_.setUpgradeOffer(*offer);
+        }
+    }
+    showUpgradeAlertView();
+}
+
+void SettingsViewController::requestError(const std::string&, int context) {
+    if (context == kUpgradeContext) {
+        showUpgradeAlertView();
+    }
+}
+
+void SettingsViewController::showUpgradeAlertView() {
+    checkUpgradeButton_->setEnabled(true);
+    const std::optional<UpgradeOffer> offer =
+        services_.upgradeOffer ? services_.upgradeOffer() : std::nullopt;
+    if (!offer) {
+        return;
+    }
+    // Asked for by the user: the week of quiet after a declined prompt does not count here.
+    if (compareVersions(VEXA_CLIENT_VERSION, offer->version) < 0 && !offer->url.empty()) {
+        alert_ = Alert::show(services_.window, kUpgradeAlertTag, kUpgradeAlertTitle,
+                             kUpgradeAlertMessage, {kUpgradeAlertCancel, kUpgradeAlertConfirm},
+                             [url = offer->url](int index) {
+                                 if (index == 1) {
+                                     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                                 } else {
+                                     recordUpgradeDeclined(
+                                         static_cast<std::int64_t>(std::time(nullptr)));
+                                 }
+                             });
+    } else {
+        alert_ = Alert::show(services_.window, 0, "", "当前已经是最新版本", {"确定"});
+    }
+}
+
+}  // namespace vexa

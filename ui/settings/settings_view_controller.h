@@ -1,0 +1,61 @@
+// "设置": the microblog account (its user name once logged in; a press logs in, or asks to
+// log out), the version line with a mark when a newer version is offered, the upgrade check
+// on demand, and the way to feedback.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "app/upgrade_policy.h"
+#include "data/async_request_delegate.h"
+#include "data/request_owner.h"
+#include "platform/qt/alert.h"
+#include "platform/services/notification_center.h"
+
+class QLabel;
+class QPushButton;
+
+namespace vexa {
+
+struct ScreenServices;
+
+class SettingsViewController final : public QWidget, private AsyncRequestDelegate {
+public:
+    static constexpr int kUpgradeContext = 11;
+    static constexpr int kUpgradeAlertTag = 102;
+    static constexpr int kLogOutAlertTag = 103;
+
+    explicit SettingsViewController(ScreenServices& services, QWidget* parent = nullptr);
+    ~SettingsViewController() override;
+
+    QPushButton* accountButton() const { return settingCheck_; }
+    QPushButton* upgradeButton() const { return checkUpgradeButton_; }
+    QPushButton* feedbackButton() const { return feedbackButton_; }
+    QPushButton* newVersionMark() const { return versionCheck_; }
+    QString versionText() const;
+    // Shows the logged-in user's name on the account button, or "设置".
+    void updateSettingTitle();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void accountPressed();
+    void checkUpgrade();
+    void showUpgradeAlertView();
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
+
+    ScreenServices& services_;
+    QPushButton* settingCheck_;
+    QPushButton* feedbackButton_;
+    QPushButton* checkUpgradeButton_;
+    QPushButton* versionCheck_;
+    QLabel* versionInfoLabel_;
+    Alert alert_;
+    std::vector<NotificationCenter::Observation> observations_;
+    RequestOwner requests_;  // last: detached first when the screen goes
+};
+
+}  // namespace vexa
