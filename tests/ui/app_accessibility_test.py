@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support", "ats
 from app_session import AccessibleApp, DesktopSession, SessionError, wait_for  # noqa: E402
 
 TABS = [("排行", "排行榜"), ("频道", "频道"), ("直播", "直播"), ("首页", "精选"),
-        ("我的", "我的空间")]
+        ("我的", "我的")]
 
 
 def main():

@@ -150,7 +150,7 @@ TEST_F(Shell, LaunchShowsTheFiveTabsTheTitleAndTheDailyTopList) {
 
     // My space: its title and the settings button in place of search.
     window.selectTab(VexaVideoApp::kMySpacePosition);
-    EXPECT_EQ(window.navigationTitle(), "我的空间");
+    EXPECT_EQ(window.navigationTitle(), "我的");
     QWidget* settings = nullptr;
     for (QWidget* child : window.findChildren<QWidget*>()) {
         if (child->accessibleName() == "设置" && child->isVisible()) {

@@ -111,6 +111,7 @@ VideoCellView::VideoCellView(ScreenServices& services, CellHost& host, QWidget* 
     videoTimeLengthLabel_->setAccessibleDescription("video length");
     videoTimeLengthLabel_->setAlignment(Qt::AlignCenter);
     videoTimeLengthLabel_->setMargin(2);
+    videoTimeLengthLabel_->hide();
     styleLabel(videoTimeLengthLabel_, 10, Qt::white, QColor(0, 0, 0, 150));
     infoButton_ = iconButton(this, "cell_info", "详情");
     videoLaterSeeBtn_ = iconButton(this, "latersee", "以后观看");

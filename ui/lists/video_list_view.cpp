@@ -138,6 +138,10 @@ void VideoListView::cleanListView() {
 
 void VideoListView::placeRow(QWidget* row, const QRect& logical, bool animated) {
     const QRect target = logical.translated(0, kPullRoom);
+    // A move still running from an earlier layout would carry the row to its old place.
+    for (auto* running : row->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly)) {
+        running->stop();
+    }
     if (row->geometry() == target) {
         return;
     }

@@ -61,18 +61,18 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
     createWaitingView(this, rect().center());
     if (myKind == kDownloadsSection) {
         QPointer<QWidget> self(this);
-        observations_.push_back(services_.center.addObserver(
-            kDownloadingChangedNotification, [this, self](const Notification& n) {
-                if (self) {
-                    downloadingChanged(n);
-                }
-            }));
-        observations_.push_back(services_.center.addObserver(
-            kDownloadingStatusChangedNotification, [this, self](const Notification& n) {
-                if (self) {
-                    downloadingStatusChanged(n);
-                }
-            }));
+        observations_.push_back(services_.center.addObserver(kDownloadingChangedNotification,
+                                                             [this, self](const Notification& n) {
+                                                                 if (self) {
+                                                                     downloadingChanged(n);
+                                                                 }
+                                                             }));
+        observations_.push_back(services_.center.addObserver(kDownloadingStatusChangedNotification,
+                                                             [this, self](const Notification& n) {
+                                                                 if (self) {
+                                                                     downloadingStatusChanged(n);
+                                                                 }
+                                                             }));
     }
     showChannelTypeUpload();
 }

@@ -43,7 +43,9 @@ public:
         styleLabel(title, 13, Qt::white);
         title->setGeometry(0, 76, width(), 24);
     }
-    void tapped() override { QTimer::singleShot(0, this, [this] { pressed_(); }); }
+    void tapped() override {
+        QTimer::singleShot(0, this, [this] { pressed_(); });
+    }
 
 private:
     std::function<void()> pressed_;
@@ -71,6 +73,7 @@ MySpaceViewController::MySpaceViewController(ScreenServices& services, QWidget* 
     myScrollView_ = new QScrollArea(this);
     myScrollView_->setFrameShape(QFrame::NoFrame);
     myScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    myScrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     myScrollView_->setWidgetResizable(true);
     myScrollView_->setAccessibleName("我的空间");
     page_ = new QWidget;
@@ -142,18 +145,18 @@ void MySpaceViewController::showMyListview() {
         observingDownloads_ = true;
         NotificationCenter& center = services_.center;
         QPointer<QWidget> self(this);
-        observations_.push_back(center.addObserver(
-            kDownloadingChangedNotification, [this, self](const Notification& n) {
-                if (self) {
-                    downloadingChanged(n);
-                }
-            }));
-        observations_.push_back(center.addObserver(
-            kDownloadingStatusChangedNotification, [this, self](const Notification& n) {
-                if (self) {
-                    downloadingStatusChanged(n);
-                }
-            }));
+        observations_.push_back(center.addObserver(kDownloadingChangedNotification,
+                                                   [this, self](const Notification& n) {
+                                                       if (self) {
+                                                           downloadingChanged(n);
+                                                       }
+                                                   }));
+        observations_.push_back(center.addObserver(kDownloadingStatusChangedNotification,
+                                                   [this, self](const Notification& n) {
+                                                       if (self) {
+                                                           downloadingStatusChanged(n);
+                                                       }
+                                                   }));
         observations_.push_back(
             center.addObserver("refresh_uploadVideo", [this, self](const Notification&) {
                 services_.mainQueue.post([this, self] {
@@ -181,7 +184,8 @@ void MySpaceViewController::requestError(const std::string&, int context) {
     uploadsAnswered(context, std::nullopt);
 }
 
-void MySpaceViewController::uploadsAnswered(int context, std::optional<std::vector<Video>> uploads) {
+void MySpaceViewController::uploadsAnswered(int context,
+                                            std::optional<std::vector<Video>> uploads) {
     videoUploadList_ = uploads.value_or(std::vector<Video>{});
     if (context == kBuildContext) {
         showListView();
@@ -204,10 +208,9 @@ void MySpaceViewController::showListView() {
     relayoutMyListView();
     fillUploads();
     for (int section : {kDownloadsSection, kFavouritesSection, kWatchLaterSection}) {
-        loadSectionRecords(services_, this, section, true,
-                           [this, section](const SectionRecords& records) {
-                               fillStrip(section, records, false);
-                           });
+        loadSectionRecords(
+            services_, this, section, true,
+            [this, section](const SectionRecords& records) { fillStrip(section, records, false); });
     }
     // The waiting indicator goes once the last strip is in: the reads run in order.
     loadSectionRecords(services_, this, kWatchLaterSection, true,
@@ -242,8 +245,8 @@ void MySpaceViewController::fillStrip(int section, const SectionRecords& records
             tile->showVideo(video);
         }
     }
-    const bool empty = section == kDownloadsSection ? records.downloads.empty()
-                                                     : records.videos.empty();
+    const bool empty =
+        section == kDownloadsSection ? records.downloads.empty() : records.videos.empty();
     bar(section)->moreBtn()->setVisible(!empty);
     if (empty) {
         addEmptyLabel(target);
@@ -298,7 +301,17 @@ void MySpaceViewController::rowDeleted(VideoCellView*, int, int) {
     // The row's "notify_videoEdit_changed" rebuilds its strip, still in edit mode.
 }
 
+void MySpaceViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    myScrollView_->setGeometry(rect());
+    moveWaitingView(this, rect().center());
+    if (!bars_.empty()) {
+        relayoutMyListView();
+    }
+}
+
 void MySpaceViewController::relayoutMyListView() {
+    page_->resize(myScrollView_->viewport()->width(), page_->height());
     int y = 0;
     for (int section = kDownloadsSection; section <= kWatchLaterSection; ++section) {
         bar(section)->setGeometry(0, y, page_->width(), MyView::kHeight);
@@ -316,7 +329,8 @@ void MySpaceViewController::downloadingChanged(const Notification& notification)
     }
     if (const Downloading* record = changedDownload(notification)) {
         for (QWidget* tile : downloads->tiles()) {
-            if (auto* cell = dynamic_cast<VideoCellView*>(tile); cell && viewTag(cell) == record->id) {
+            if (auto* cell = dynamic_cast<VideoCellView*>(tile);
+                cell && viewTag(cell) == record->id) {
                 cell->showDownloading(*record);
                 return;
             }
@@ -332,7 +346,8 @@ void MySpaceViewController::downloadingStatusChanged(const Notification& notific
         return;
     }
     for (QWidget* tile : downloads->tiles()) {
-        if (auto* cell = dynamic_cast<VideoCellView*>(tile); cell && viewTag(cell) == progress->id) {
+        if (auto* cell = dynamic_cast<VideoCellView*>(tile);
+            cell && viewTag(cell) == progress->id) {
             cell->showDownloadProgress(progress->progress, progress->fileSize);
         }
     }

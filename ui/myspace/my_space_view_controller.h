@@ -23,9 +23,7 @@ class TileStrip;
 struct SectionRecords;
 struct ScreenServices;
 
-class MySpaceViewController final : public QWidget,
-                                    public CellHost,
-                                    private AsyncRequestDelegate {
+class MySpaceViewController final : public QWidget, public CellHost, private AsyncRequestDelegate {
 public:
     static constexpr int kMaxTiles = 10;
     static constexpr int kUploadTileTag = 100;
@@ -45,6 +43,9 @@ public:
     MyView* bar(int section) const;
     // The empty label of a strip, if it shows one.
     bool showsEmptyLabel(int section) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void requestComplete(const RequestResult& result, int context) override;

@@ -10,11 +10,16 @@ namespace vexa {
 
 QString MyView::sectionTitle(int section) {
     switch (section) {
-        case 1: return "我的下载";
-        case 2: return "我的收藏";
-        case 3: return "我的上传";
-        case 4: return "以后观看";
-        default: return {};
+        case 1:
+            return "我的下载";
+        case 2:
+            return "我的收藏";
+        case 3:
+            return "我的上传";
+        case 4:
+            return "以后观看";
+        default:
+            return {};
     }
 }
 

@@ -13,8 +13,8 @@
 
 namespace vexa {
 
-void loadSectionRecords(ScreenServices& services, QObject* receiver, int section,
-                        bool skipVanished, std::function<void(SectionRecords)> done) {
+void loadSectionRecords(ScreenServices& services, QObject* receiver, int section, bool skipVanished,
+                        std::function<void(SectionRecords)> done) {
     services.savedLists.run([section, skipVanished, &queue = services.mainQueue,
                              alive = QPointer<QObject>(receiver), done = std::move(done)] {
         SectionRecords records;

@@ -30,8 +30,8 @@ struct SectionRecords {
 // Reads section 1, 2 or 4 on the saved lists' thread and answers on the GUI thread, unless
 // `receiver` has gone by then. With `skipVanished`, finished downloads whose playlist file
 // is gone are left out.
-void loadSectionRecords(ScreenServices& services, QObject* receiver, int section,
-                        bool skipVanished, std::function<void(SectionRecords)> done);
+void loadSectionRecords(ScreenServices& services, QObject* receiver, int section, bool skipVanished,
+                        std::function<void(SectionRecords)> done);
 
 // What the download manager's notifications carry: the record that changed (none when the
 // notification names none), and a running download's progress.

@@ -35,7 +35,8 @@ FeedbackViewController::FeedbackViewController(ScreenServices& services, QWidget
     emailField_->setStyleSheet(
         "QLineEdit { background: white; border: 1px solid #c8ccd2; border-radius: 6px;"
         " font-size: 14px; padding: 0 6px; }");
-    connect(emailField_, &QLineEdit::returnPressed, emailField_, [this] { emailField_->clearFocus(); });
+    connect(emailField_, &QLineEdit::returnPressed, emailField_,
+            [this] { emailField_->clearFocus(); });
     submit_ = new QPushButton("提交", this);
     submit_->setAccessibleName("提交");
     submit_->setStyleSheet(
@@ -71,9 +72,8 @@ void FeedbackViewController::buttonPressed() {
         return;
     }
     // Sent without waiting for an answer: feedback is fire and forget.
-    const std::string url = WebApi::getFeedbackUrl(text.toStdString(),
-                                                   emailField_->text().toStdString(),
-                                                   VEXA_CLIENT_VERSION);
+    const std::string url = WebApi::getFeedbackUrl(
+        text.toStdString(), emailField_->text().toStdString(), VEXA_CLIENT_VERSION);
     WebApi::sendFeedback(kFeedbackContext, url, nullptr, kFeedbackContext);
     Alert::show(window, 0, "", "提交成功，感谢你的支持！", {"确定"});
     // Closed once this press has been handled, not from inside it.

@@ -165,16 +165,15 @@ void SettingsViewController::showUpgradeAlertView() {
     }
     // Asked for by the user: the week of quiet after a declined prompt does not count here.
     if (compareVersions(VEXA_CLIENT_VERSION, offer->version) < 0 && !offer->url.empty()) {
-        alert_ = Alert::show(services_.window, kUpgradeAlertTag, kUpgradeAlertTitle,
-                             kUpgradeAlertMessage, {kUpgradeAlertCancel, kUpgradeAlertConfirm},
-                             [url = offer->url](int index) {
-                                 if (index == 1) {
-                                     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-                                 } else {
-                                     recordUpgradeDeclined(
-                                         static_cast<std::int64_t>(std::time(nullptr)));
-                                 }
-                             });
+        alert_ = Alert::show(
+            services_.window, kUpgradeAlertTag, kUpgradeAlertTitle, kUpgradeAlertMessage,
+            {kUpgradeAlertCancel, kUpgradeAlertConfirm}, [url = offer->url](int index) {
+                if (index == 1) {
+                    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                } else {
+                    recordUpgradeDeclined(static_cast<std::int64_t>(std::time(nullptr)));
+                }
+            });
     } else {
         alert_ = Alert::show(services_.window, 0, "", "当前已经是最新版本", {"确定"});
     }

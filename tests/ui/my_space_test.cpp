@@ -1,0 +1,280 @@
+// My space and settings as a user meets them against the stand-in portal: the four
+// sections with their tiles and empty labels, a download's tile following its progress,
+// edit mode and deleting a favourite, the uploads' full list paging without repeats, the
+// settings screen with its version, upgrade check and account, and feedback.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <set>
+
+#include "downloads/download_notifications.h"
+#include "downloads/downloading.h"
+#include "platform/services/file_user_defaults.h"
+#include "platform/services/loop_main_queue.h"
+#include "social/plumo_login_store.h"
+#include "social/secret_store.h"
+#include "store/database_helper.h"
+#include "tests/ui/browse_fixture.h"
+#include "ui/lists/list_header_view.h"
+#include "ui/lists/view_tag.h"
+#include "ui/myspace/my_more_view_controller.h"
+#include "ui/myspace/my_space_view_controller.h"
+#include "ui/myspace/my_view.h"
+#include "ui/myspace/section_records.h"
+#include "ui/myspace/tile_strip.h"
+#include "ui/settings/feedback_view_controller.h"
+#include "ui/settings/settings_view_controller.h"
+
+namespace vexa {
+namespace {
+
+using test::screenshot;
+
+QMessageBox* alertSaying(QWidget& window, const QString& text) {
+    for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+        if (box->isVisible() && (box->text() == text || box->informativeText() == text)) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<VideoCellView*> tilesOf(TileStrip* strip) {
+    std::vector<VideoCellView*> tiles;
+    for (QWidget* tile : strip->tiles()) {
+        if (auto* cell = dynamic_cast<VideoCellView*>(tile)) {
+            tiles.push_back(cell);
+        }
+    }
+    return tiles;
+}
+
+class MySpace : public Browse {
+protected:
+    // Favourites and watch-later rows, stored before the tab opens.
+    static void Store(int count, int type, int firstId) {
+        DatabaseHelper database;
+        for (int i = 0; i < count; ++i) {
+            StoredVideo video;
+            video.videoId = firstId + i;
+            video.title =
+                (type == kFavourites ? "收藏的视频 " : "稍后看的视频 ") + std::to_string(i + 1);
+            ASSERT_TRUE(database.insertVideo(video, type));
+        }
+    }
+    MySpaceViewController& OpenMySpace() {
+        app_->window().selectTab(VexaVideoApp::kMySpacePosition);
+        MySpaceViewController& space = app_->mySpaceScreen();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return space.strip(kWatchLaterSection) != nullptr &&
+                       (!space.strip(kWatchLaterSection)->tiles().empty() ||
+                        space.showsEmptyLabel(kWatchLaterSection));
+            },
+            20000));
+        QTest::qWait(300);
+        return space;
+    }
+};
+
+TEST_F(MySpace, SectionsShowTheirTilesAndADownloadFollowsItsProgress) {
+    Store(2, kFavourites, 101);
+    Store(1, kWatchLater, 201);
+    Downloading running;
+    running.name = "正在下载的视频";
+    running.url = folder_.path() + "/running.m3u8";
+    running.status = kDownloadRunning;
+    running.progress = 10;
+    ASSERT_TRUE(Downloading::insert(running));
+    const int id = Downloading::getDownloadingByUrl(running.url)->id;
+
+    MySpaceViewController& space = OpenMySpace();
+    EXPECT_EQ(app_->window().navigationTitle(), "我的");
+    EXPECT_EQ(tilesOf(space.strip(kFavouritesSection)).size(), 2u);
+    EXPECT_EQ(tilesOf(space.strip(kWatchLaterSection)).size(), 1u);
+    ASSERT_EQ(tilesOf(space.strip(kDownloadsSection)).size(), 1u);
+    // Uploads: logged out, so only the upload tile and the empty label.
+    EXPECT_EQ(space.strip(kUploadsSection)->tiles().size(), 1u);
+    EXPECT_EQ(viewTag(space.strip(kUploadsSection)->tiles().front()),
+              MySpaceViewController::kUploadTileTag);
+    EXPECT_TRUE(space.showsEmptyLabel(kUploadsSection));
+    EXPECT_TRUE(space.bar(kUploadsSection)->moreBtn()->isHidden());
+    EXPECT_FALSE(space.bar(kFavouritesSection)->moreBtn()->isHidden());
+
+    // The download manager reports progress; the tile follows it.
+    VideoCellView* tile = tilesOf(space.strip(kDownloadsSection)).front();
+    EXPECT_EQ(viewTag(tile), id);
+    for (int progress : {37, 64}) {
+        NotificationCenter::defaultCenter().postNotificationName(
+            kDownloadingStatusChangedNotification, nullptr,
+            NotificationPayload{{"downloadingId", id},
+                                {"progress", progress},
+                                {"fileSize", std::uint32_t(progress) * 100000u}});
+        QTest::qWait(50);
+        QLabel* percent = nullptr;
+        for (QLabel* label : tile->findChildren<QLabel*>()) {
+            if (label->accessibleDescription() == "download percent") {
+                percent = label;
+            }
+        }
+        ASSERT_NE(percent, nullptr);
+        EXPECT_EQ(percent->text(), QString("%1%").arg(progress));
+        screenshot(app_->window(), "my_space_" + std::to_string(progress) + ".png");
+    }
+}
+
+TEST_F(MySpace, ElevenFavouritesShowTenAndDeletingInEditModeUpdatesTheStrip) {
+    Store(11, kFavourites, 300);
+    MySpaceViewController& space = OpenMySpace();
+    ASSERT_EQ(tilesOf(space.strip(kFavouritesSection)).size(), 10u);
+    EXPECT_FALSE(space.bar(kFavouritesSection)->moreBtn()->isHidden());
+    EXPECT_TRUE(space.showsEmptyLabel(kWatchLaterSection));
+    EXPECT_TRUE(space.bar(kWatchLaterSection)->moreBtn()->isHidden());
+
+    // A long press puts every strip but the uploads' into edit mode.
+    VideoCellView* first = tilesOf(space.strip(kFavouritesSection)).front();
+    TileStrip* strip = space.strip(kFavouritesSection);
+    const QPoint onTile = first->mapTo(strip, first->rect().center());
+    QTest::mousePress(strip, Qt::LeftButton, {}, onTile);
+    QTest::qWait(VideoListView::kLongPressMs + 200);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, onTile);
+    ASSERT_TRUE(first->editable());
+    EXPECT_FALSE(first->deleteButton()->isHidden());
+    screenshot(app_->window(), "my_space_edit.png");
+
+    const std::string title = first->getVideo()->title;
+    QTest::mouseClick(first->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return DatabaseHelper().getVideosNumber(kFavourites) == 10; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto tiles = tilesOf(space.strip(kFavouritesSection));
+            return tiles.size() == 10u && tiles.front()->getVideo()->title != title;
+        },
+        5000));
+    EXPECT_TRUE(tilesOf(space.strip(kFavouritesSection)).front()->editable())
+        << "the rebuilt strip stays in edit mode";
+}
+
+TEST_F(MySpace, TheUploadsListOfALoggedInUserPagesWithoutRepeats) {
+    {
+        LoopMainQueue queue;
+        VexaPlumo saved(MicroblogConfig{}, nullptr, queue);
+        saved.setUserID("u-1");
+        saved.setAccessToken("token-of-u-1");
+        saved.setExpirationDate(VexaPlumo::Clock::now() + std::chrono::hours(24));
+        const std::filesystem::path data = appDataFolder();
+        FileUserDefaults defaults(data / FileUserDefaults::kFileName);
+        std::unique_ptr<SecretStore> secrets =
+            openSecretStore(data / "microblog-credentials.json", std::chrono::milliseconds(0));
+        PlumoLogInStore store(defaults, *secrets);
+        ASSERT_TRUE(store.store(saved));
+        ASSERT_TRUE(store.storeUserName("看客小王"));
+    }
+    // The saved log-in is read at launch: launch again with it.
+    app_.reset();
+    AppOptions options;
+    options.reachability = NetworkStatus::ReachableViaWiFi;
+    options.keyringTimeout = std::chrono::milliseconds(0);
+    app_ = std::make_unique<VexaVideoApp>(std::move(options));
+    app_->launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->microblogAccount().savedLogInRead(); }, 5000));
+    ASSERT_TRUE(app_->vexaplumo().isLoggedIn());
+
+    MySpaceViewController& space = OpenMySpace();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tilesOf(space.strip(kUploadsSection)).size() > 0; }, 20000));
+    const size_t uploads = tilesOf(space.strip(kUploadsSection)).size();
+    QTest::mouseClick(space.bar(kUploadsSection)->moreBtn(), Qt::LeftButton);
+    auto* more = dynamic_cast<MyMoreViewController*>(app_->window().topScreen());
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(app_->window().navigationTitle(), "我的上传");
+    ASSERT_EQ(more->tiles().size(), uploads);
+    EXPECT_EQ(more->countText(), QString("共%1个").arg(uploads));
+    QTest::qWait(600);
+    screenshot(app_->window(), "uploads_more.png");
+
+    // Pulling up asks for the next page from item 50 on: nothing repeats.
+    VideoListView& list = more->moreScrollView();
+    list.setContentOffset(list.contentHeight() - list.height());
+    drag(list, QPoint(list.width() / 2, list.height() - 20),
+         QPoint(0, -2 * ListHeaderView::kHeight - 10));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list.footerView()->state() != ListHeaderView::kLoading; }, 20000));
+    QTest::qWait(300);
+    std::set<std::string> titles;
+    for (VideoCellView* tile : more->tiles()) {
+        EXPECT_TRUE(titles.insert(tile->getVideo()->title).second) << tile->getVideo()->title;
+    }
+    EXPECT_EQ(more->countText(), QString("共%1个").arg(titles.size()));
+
+    // Settings: the user's name on the account button.
+    app_->window().popScreen();
+    app_->window().settingsClicked();
+    auto* settings = dynamic_cast<SettingsViewController*>(app_->window().topScreen());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->accountButton()->text(), "看客小王");
+    screenshot(app_->window(), "settings_logged_in.png");
+}
+
+TEST_F(MySpace, SettingsShowTheVersionAndTheUpgradeCheckFindsTheNewerOne) {
+    PhoneWindow& window = app_->window();
+    window.selectTab(VexaVideoApp::kMySpacePosition);
+    window.settingsClicked();
+    auto* settings = dynamic_cast<SettingsViewController*>(window.topScreen());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(window.navigationTitle(), "设置");
+    EXPECT_EQ(settings->versionText(), QString("版本信息：Vexa视频v") + VEXA_CLIENT_VERSION);
+    EXPECT_EQ(settings->accountButton()->text(), "设置") << "logged out";
+    QTest::qWait(200);
+    screenshot(window, "settings.png");
+    QTest::mouseClick(settings->upgradeButton(), Qt::LeftButton);
+    QMessageBox* prompt = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+                if (box->isVisible() && box->accessibleName() == "升级提示") {
+                    prompt = box;
+                }
+            }
+            return prompt != nullptr;
+        },
+        15000));
+    EXPECT_TRUE(settings->upgradeButton()->isEnabled());
+    screenshot(window, "settings_upgrade.png");
+}
+
+TEST_F(MySpace, FeedbackRefusesAnEmptyTextAndSendsAnotherOne) {
+    PhoneWindow& window = app_->window();
+    window.selectTab(VexaVideoApp::kMySpacePosition);
+    window.settingsClicked();
+    auto* settings = dynamic_cast<SettingsViewController*>(window.topScreen());
+    ASSERT_NE(settings, nullptr);
+    QTest::mouseClick(settings->feedbackButton(), Qt::LeftButton);
+    auto* feedback = dynamic_cast<FeedbackViewController*>(window.topScreen());
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_EQ(window.navigationTitle(), "意见反馈");
+
+    QTest::mouseClick(feedback->submitButton(), Qt::LeftButton);
+    ASSERT_NE(alertSaying(window, "请填写意见或建议"), nullptr);
+    EXPECT_EQ(window.topScreen(), feedback);
+    alertSaying(window, "请填写意见或建议")->close();
+
+    feedback->feedbackView()->setPlainText("播放页能加倍速吗？");
+    feedback->emailField()->setText("kan@example.com");
+    screenshot(window, "feedback.png");
+    QTest::mouseClick(feedback->submitButton(), Qt::LeftButton);
+    EXPECT_NE(alertSaying(window, "提交成功，感谢你的支持！"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.topScreen() == settings; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !portal_.feedback().empty(); }, 10000));
+    EXPECT_EQ(portal_.feedback().back().content, "播放页能加倍速吗？");
+    EXPECT_EQ(portal_.feedback().back().contact, "kan@example.com");
+}
+
+}  // namespace
+}  // namespace vexa
