@@ -128,6 +128,42 @@ TEST_F(MySpace, SectionsShowTheirTilesAndADownloadFollowsItsProgress) {
     }
 }
 
+TEST_F(MySpace, AFailedDownloadSaysSoAndATapRetriesIt) {
+    Downloading failed;
+    failed.name = "没下载完的视频";
+    failed.url = folder_.path() + "/failed.m3u8";
+    failed.status = kDownloadFailed;
+    ASSERT_TRUE(Downloading::insert(failed));
+    const int id = Downloading::getDownloadingByUrl(failed.url)->id;
+    std::vector<int> statuses;
+    auto observation = NotificationCenter::defaultCenter().addObserver(
+        kDownloadingChangedNotification, [&](const Notification& n) {
+            if (const Downloading* record = changedDownload(n); record && record->id == id) {
+                statuses.push_back(record->status);
+            }
+        });
+    MySpaceViewController& space = OpenMySpace();
+    ASSERT_EQ(tilesOf(space.strip(kDownloadsSection)).size(), 1u);
+    VideoCellView* tile = tilesOf(space.strip(kDownloadsSection)).front();
+    QLabel* state = nullptr;
+    for (QLabel* label : tile->findChildren<QLabel*>()) {
+        if (label->accessibleDescription() == "download state") {
+            state = label;
+        }
+    }
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->text(), "下载失败");
+    screenshot(app_->window(), "my_space_failed_download.png");
+    TileStrip* strip = space.strip(kDownloadsSection);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, tile->mapTo(strip, tile->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::find(statuses.begin(), statuses.end(), kDownloadWaiting) != statuses.end();
+        },
+        5000))
+        << "the tap queues it again";
+}
+
 TEST_F(MySpace, ElevenFavouritesShowTenAndDeletingInEditModeUpdatesTheStrip) {
     Store(11, kFavourites, 300);
     MySpaceViewController& space = OpenMySpace();
