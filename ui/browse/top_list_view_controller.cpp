@@ -1,17 +1,16 @@
 #include "ui/browse/top_list_view_controller.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 
 #include "app/play_list_notifications.h"
 #include "data/channel_filter.h"
 #include "data/web_api.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
+#include "ui/browse/sort_bar.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/list_rows.h"
 #include "ui/shell/screen_services.h"
@@ -43,40 +42,11 @@ TopListViewController::TopListViewController(ScreenServices& services, QWidget* 
     listView_->setTarget(this);
     listView_->initHeaderAndFooterView(true, false);
 
-    sortView_ = new QWidget(this);
-    sortView_->setAttribute(Qt::WA_StyledBackground);
-    sortView_->setStyleSheet("background: #3a3f47;");
-    auto* toggle = new QToolButton(sortView_);
-    toggle->setIcon(QIcon(":/images/catalog_button"));
-    toggle->setIconSize(QSize(24, 24));
-    toggle->setText("分类");
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setAccessibleName("分类");
-    toggle->setStyleSheet(
-        "QToolButton { color: white; border: none; background: transparent; font-size: 13px; }");
-    toggle->setGeometry(6, 5, 72, 30);
-    connect(toggle, &QToolButton::clicked, this, [this] { filterTopView_->toggle(); });
-    auto* kinds = new QWidget(sortView_);
-    kinds->setObjectName("rankingKinds");
-    auto* kindLayout = new QHBoxLayout(kinds);
-    kindLayout->setContentsMargins(0, 0, 0, 0);
-    kindLayout->setSpacing(0);
-    segmentedControl_ = new QButtonGroup(this);
-    const char* const kindTitles[] = {"今日热播", "微博热传"};
-    for (int i = 0; i < 2; ++i) {
-        auto* segment = new QPushButton(kindTitles[i], kinds);
-        segment->setCheckable(true);
-        segment->setAccessibleName(kindTitles[i]);
-        segment->setStyleSheet(
-            "QPushButton { color: #d0d4da; background: #4a505a; border: 1px solid #5b626d;"
-            " font-size: 12px; padding: 0 8px; }"
-            "QPushButton:checked { color: white; background: #2f7be0; border-color: #2f7be0; }");
-        segmentedControl_->addButton(segment, i);
-        kindLayout->addWidget(segment);
-    }
-    segmentedControl_->button(0)->setChecked(true);
-    connect(segmentedControl_, &QButtonGroup::idClicked, this,
-            [this](int kind) { setChannelType(channelType_, kind == 0 ? 0 : 1); });
+    sortView_ = new SortBar("分类", {"今日热播", "微博热传"}, "", 142, this);
+    sortView_->toggled = [this] { filterTopView_->toggle(); };
+    sortView_->segmentChosen = [this](int kind) {
+        setChannelType(channelType_, kind == 0 ? 0 : 1);
+    };
 
     filterTopView_ = std::make_unique<FoldOutPanel>(
         this, [this] { layoutViews(); }, [this] { listView_->relayoutHeaderAndFooterView(); });
@@ -94,9 +64,6 @@ bool TopListViewController::emptyPanelShown() const {
 
 void TopListViewController::layoutViews() {
     sortView_->setGeometry(0, 0, width(), kBarHeight);
-    if (auto* kinds = sortView_->findChild<QWidget*>("rankingKinds")) {
-        kinds->setGeometry(width() - 150, 5, 142, 30);
-    }
     filterTopView_->setArea(QRect(0, kBarHeight, width(), height() - kBarHeight));
     const int panel = filterTopView_->height();
     listView_->setGeometry(0, kBarHeight + panel, width(), height() - kBarHeight - panel);
@@ -185,7 +152,7 @@ void TopListViewController::setChannelType(int channelType, int topType) {
     }
     channelType_ = channelType;
     if (topType != topType_) {
-        segmentedControl_->button(topType)->setChecked(true);
+        sortView_->setSegment(topType);
         topType_ = topType;
     }
     WebApi::getTopVideoList(channelType_, topType_, kTopCount, &requests_, kTopListContext);

@@ -21,6 +21,7 @@ namespace vexa {
 
 class EmptyPanel;
 class FoldOutPanel;
+class SortBar;
 struct ScreenServices;
 
 class TopListViewController final : public QWidget,
@@ -69,8 +70,7 @@ private:
     ScreenServices& services_;
     int channelType_ = -1;
     int topType_ = 0;
-    QWidget* sortView_;
-    QButtonGroup* segmentedControl_;
+    SortBar* sortView_;
     QButtonGroup* categories_ = nullptr;
     std::unique_ptr<FoldOutPanel> filterTopView_;
     VideoListView* listView_;

@@ -17,6 +17,7 @@
 #include "platform/services/notification_center.h"
 #include "ui/browse/catalogue_strip.h"
 #include "ui/browse/fold_out_panel.h"
+#include "ui/browse/sort_bar.h"
 #include "ui/browse/video_header_view.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/list_header_view.h"
@@ -34,7 +35,6 @@ constexpr int kFocusContext = 1;
 constexpr int kManualContext = 2;
 constexpr int kFocusHeaderTag = 1;
 constexpr const char* kMusicRows[] = {"风格", "地区", "年代", "类别", "版本"};
-constexpr const char* kSortTitles[] = {"最新", "最热", "评分"};
 
 }  // namespace
 
@@ -51,41 +51,13 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
     listView_->setTarget(this);
     listView_->initHeaderAndFooterView(true, true);
 
-    sortView_ = new QWidget(this);
-    sortView_->setAttribute(Qt::WA_StyledBackground);
-    sortView_->setStyleSheet("background: #3a3f47;");
-    catalogButton_ = new QToolButton(sortView_);
-    catalogButton_->setIcon(QIcon(":/images/catalog_button"));
-    catalogButton_->setIconSize(QSize(24, 24));
-    catalogButton_->setText("筛选");
-    catalogButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    catalogButton_->setAccessibleName("筛选");
-    catalogButton_->setCheckable(false);
-    catalogButton_->setStyleSheet(
-        "QToolButton { color: white; border: none; background: transparent; font-size: 13px; }");
-    connect(catalogButton_, &QToolButton::clicked, this, [this] { catalogue_->toggle(); });
-    sortControl_ = new QWidget(sortView_);
-    auto* sortLayout = new QHBoxLayout(sortControl_);
-    sortLayout->setContentsMargins(0, 0, 0, 0);
-    sortLayout->setSpacing(0);
-    sortButtons_ = new QButtonGroup(this);
-    for (int i = 0; i < 3; ++i) {
-        auto* segment = new QPushButton(kSortTitles[i], sortControl_);
-        segment->setCheckable(true);
-        segment->setAccessibleName(QString("排序：") + kSortTitles[i]);
-        segment->setStyleSheet(
-            "QPushButton { color: #d0d4da; background: #4a505a; border: 1px solid #5b626d;"
-            " font-size: 12px; padding: 0; }"
-            "QPushButton:checked { color: white; background: #2f7be0; border-color: #2f7be0; }");
-        sortButtons_->addButton(segment, i);
-        sortLayout->addWidget(segment);
-    }
-    sortButtons_->button(0)->setChecked(true);
-    connect(sortButtons_, &QButtonGroup::idClicked, this, [this](int index) {
+    sortView_ = new SortBar("筛选", {"最新", "最热", "评分"}, "排序：", 132, this);
+    sortView_->toggled = [this] { catalogue_->toggle(); };
+    sortView_->segmentChosen = [this](int index) {
         if (!isWaiting(this)) {
             setSortType(index);
         }
-    });
+    };
 
     catalogue_ = std::make_unique<FoldOutPanel>(
         this, [this] { layoutViews(); },
@@ -127,12 +99,6 @@ void VideoListViewController::layoutViews() {
     for (QScrollArea* strip : catalogStrips_) {
         strip->resize(width(), strip->height());
     }
-    // The sort control sits further right when the catalogue button shares the bar.
-    const bool toggle = !catalogButton_->isHidden();
-    catalogButton_->setGeometry(6, 5, 72, 30);
-    const int sortWidth = 132;
-    sortControl_->setGeometry(toggle ? width() - sortWidth - 8 : (width() - sortWidth) / 2, 5,
-                              sortWidth, 30);
     if (!emptyPanel_->isHidden()) {
         emptyPanel_->showOver(listView_->geometry());
     }
@@ -157,7 +123,7 @@ void VideoListViewController::keyPressEvent(QKeyEvent* event) {
 
 void VideoListViewController::setupSortBar() {
     const ChannelInfo info = channelInfo(channelType_);
-    catalogButton_->setVisible(info.catalogueToggle);
+    sortView_->setToggleVisible(info.catalogueToggle);
     sortBarShown_ = info.sortBar;
 }
 

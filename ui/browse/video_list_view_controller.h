@@ -27,6 +27,7 @@ namespace vexa {
 
 class EmptyPanel;
 class FoldOutPanel;
+class SortBar;
 struct ScreenServices;
 
 class VideoListViewController final : public QWidget,
@@ -102,10 +103,7 @@ private:
     bool showFlag_ = false;
     bool sortBarShown_ = true;
 
-    QWidget* sortView_;
-    QToolButton* catalogButton_;
-    QWidget* sortControl_;
-    QButtonGroup* sortButtons_;
+    SortBar* sortView_;
     std::unique_ptr<FoldOutPanel> catalogue_;
     std::vector<QScrollArea*> catalogStrips_;
     std::vector<QButtonGroup*> catalogGroups_;

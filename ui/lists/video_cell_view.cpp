@@ -21,6 +21,7 @@
 #include "store/setting.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/label_style.h"
+#include "ui/lists/row_background.h"
 #include "ui/lists/view_tag.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
@@ -37,8 +38,6 @@ constexpr int kFavouritesList = 2;
 constexpr int kUploadsList = 3;
 constexpr int kWatchLaterList = 4;
 constexpr int kClearRowTag = 100;
-
-const QColor kPressedColour = QColor::fromRgbF(0.2f, 0.42f, 0.7f, 1.0f);
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
@@ -576,23 +575,13 @@ void VideoCellView::setPressed(bool pressed) {
 
 void VideoCellView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (pressed_) {
-        painter.fillRect(rect(), kPressedColour);
-        return;
-    }
-    if (inMySpace()) {
+    if (inMySpace() && !pressed_) {
         if (viewTag(this) != kClearRowTag) {
             painter.fillRect(rect(), QColor(0, 0, 0, 204));
         }
         return;
     }
-    // The row's own background: a light band with a hairline below.
-    QLinearGradient band(0, 0, 0, height());
-    band.setColorAt(0, QColor(0xff, 0xff, 0xff));
-    band.setColorAt(1, QColor(0xf1, 0xf3, 0xf5));
-    painter.fillRect(rect(), band);
-    painter.setPen(QColor(0xdc, 0xdf, 0xe3));
-    painter.drawLine(0, height() - 1, width(), height() - 1);
+    paintRowBackground(painter, rect(), pressed_);
 }
 
 }  // namespace vexa

@@ -10,6 +10,7 @@
 #include "app/play_list_notifications.h"
 #include "platform/services/notification_center.h"
 #include "ui/lists/label_style.h"
+#include "ui/lists/row_background.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -18,7 +19,6 @@ namespace {
 constexpr int kOnAir = 0;
 constexpr int kEnded = 1;
 constexpr int kNotStarted = 2;
-const QColor kPressedColour = QColor::fromRgbF(0.2f, 0.42f, 0.7f, 1.0f);
 
 // In the device's time zone.
 std::string formatted(const std::optional<Date>& date, const char* format) {
@@ -112,16 +112,7 @@ void VideoLiveCellView::resizeEvent(QResizeEvent* event) {
 
 void VideoLiveCellView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (pressed_) {
-        painter.fillRect(rect(), kPressedColour);
-        return;
-    }
-    QLinearGradient band(0, 0, 0, height());
-    band.setColorAt(0, QColor(0xff, 0xff, 0xff));
-    band.setColorAt(1, QColor(0xf1, 0xf3, 0xf5));
-    painter.fillRect(rect(), band);
-    painter.setPen(QColor(0xdc, 0xdf, 0xe3));
-    painter.drawLine(0, height() - 1, width(), height() - 1);
+    paintRowBackground(painter, rect(), pressed_);
 }
 
 }  // namespace vexa

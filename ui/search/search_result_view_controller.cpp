@@ -1,10 +1,8 @@
 #include "ui/search/search_result_view_controller.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QToolButton>
 
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
@@ -13,6 +11,7 @@
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
+#include "ui/browse/sort_bar.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/list_header_view.h"
 #include "ui/lists/list_rows.h"
@@ -28,7 +27,6 @@ constexpr int kSearchContext = 0;
 constexpr int kBarHeight = 40;
 constexpr int kKindHeight = 30;
 constexpr int kAllKinds = 0;
-constexpr const char* kSortTitles[] = {"相关", "最多播放", "最长", "最多评论"};
 
 }  // namespace
 
@@ -45,45 +43,16 @@ SearchResultViewController::SearchResultViewController(ScreenServices& services,
     listView_->setTarget(this);
     listView_->initHeaderAndFooterView(true, true);
 
-    sortView_ = new QWidget(this);
-    sortView_->setAttribute(Qt::WA_StyledBackground);
-    sortView_->setStyleSheet("background: #3a3f47;");
-    auto* toggle = new QToolButton(sortView_);
-    toggle->setIcon(QIcon(":/images/catalog_button"));
-    toggle->setIconSize(QSize(24, 24));
-    toggle->setText("类型");
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setAccessibleName("类型");
-    toggle->setStyleSheet(
-        "QToolButton { color: white; border: none; background: transparent; font-size: 13px; }");
-    toggle->setGeometry(6, 5, 72, 30);
-    connect(toggle, &QToolButton::clicked, this, [this] { filterView_->toggle(); });
-    auto* sorts = new QWidget(sortView_);
-    sorts->setObjectName("sortControl");
-    auto* sortLayout = new QHBoxLayout(sorts);
-    sortLayout->setContentsMargins(0, 0, 0, 0);
-    sortLayout->setSpacing(0);
-    sortControl_ = new QButtonGroup(this);
-    for (int i = 0; i < 4; ++i) {
-        auto* segment = new QPushButton(kSortTitles[i], sorts);
-        segment->setCheckable(true);
-        segment->setAccessibleName(QString("排序：") + kSortTitles[i]);
-        segment->setStyleSheet(
-            "QPushButton { color: #d0d4da; background: #4a505a; border: 1px solid #5b626d;"
-            " font-size: 12px; padding: 0 4px; }"
-            "QPushButton:checked { color: white; background: #2f7be0; border-color: #2f7be0; }");
-        sortControl_->addButton(segment, i);
-        sortLayout->addWidget(segment);
-    }
-    sortControl_->button(0)->setChecked(true);
-    connect(sortControl_, &QButtonGroup::idClicked, this, [this](int sort) {
+    sortView_ = new SortBar("类型", {"相关", "最多播放", "最长", "最多评论"}, "排序：", 210, this);
+    sortView_->toggled = [this] { filterView_->toggle(); };
+    sortView_->segmentChosen = [this](int sort) {
         if (isWaiting(this)) {
-            sortControl_->button(sortType_)->setChecked(true);  // a page is loading: snap back
+            sortView_->setSegment(sortType_);  // a page is loading: snap back
             return;
         }
         sortType_ = sort;
         search();
-    });
+    };
 
     filterView_ = std::make_unique<FoldOutPanel>(
         this, [this] { layoutViews(); }, [this] { listView_->relayoutHeaderAndFooterView(); });
@@ -114,16 +83,11 @@ void SearchResultViewController::setKeyword(const std::string& keyword, int filt
     if (QAbstractButton* kind = kinds_->button(filterType)) {
         kind->setChecked(true);
     }
-    if (QAbstractButton* sort = sortControl_->button(sortType)) {
-        sort->setChecked(true);
-    }
+    sortView_->setSegment(sortType);
 }
 
 void SearchResultViewController::layoutViews() {
     sortView_->setGeometry(0, 0, width(), kBarHeight);
-    if (auto* sorts = sortView_->findChild<QWidget*>("sortControl")) {
-        sorts->setGeometry(width() - 218, 5, 210, 30);
-    }
     filterView_->setArea(QRect(0, kBarHeight, width(), height() - kBarHeight));
     const int panel = filterView_->height();
     listView_->setGeometry(0, kBarHeight + panel, width(), height() - kBarHeight - panel);

@@ -19,6 +19,7 @@ namespace vexa {
 
 class EmptyPanel;
 class FoldOutPanel;
+class SortBar;
 struct ScreenServices;
 
 class SearchResultViewController final : public QWidget,
@@ -68,8 +69,7 @@ private:
     int filterType_ = 0;
     int sortType_ = 0;
     int pageIndex_ = 0;
-    QWidget* sortView_;
-    QButtonGroup* sortControl_;
+    SortBar* sortView_;
     QButtonGroup* kinds_ = nullptr;
     std::unique_ptr<FoldOutPanel> filterView_;
     VideoListView* listView_;
