@@ -12,6 +12,7 @@
 #include "ui/browse/fold_out_panel.h"
 #include "ui/browse/sort_bar.h"
 #include "ui/lists/empty_panel.h"
+#include "ui/lists/label_style.h"
 #include "ui/lists/list_rows.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
@@ -32,10 +33,7 @@ TopListViewController::TopListViewController(ScreenServices& services, QWidget* 
     : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
     setWindowTitle("排行榜");
     setAccessibleName("排行榜");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
-    setPalette(colours);
+    fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
     listView_ = new VideoListView(this);
     listView_->setAccessibleName("排行列表");

@@ -20,6 +20,7 @@
 #include "ui/browse/sort_bar.h"
 #include "ui/browse/video_header_view.h"
 #include "ui/lists/empty_panel.h"
+#include "ui/lists/label_style.h"
 #include "ui/lists/list_header_view.h"
 #include "ui/lists/video_cell_view.h"
 #include "ui/lists/view_tag.h"
@@ -41,10 +42,7 @@ constexpr const char* kMusicRows[] = {"风格", "地区", "年代", "类别", "�
 VideoListViewController::VideoListViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
     setWindowTitle("精选");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
-    setPalette(colours);
+    fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
     listView_ = new VideoListView(this);
     listView_->setAccessibleName("视频列表");

@@ -20,4 +20,12 @@ inline void styleLabel(QLabel* label, int pixelSize, QColor colour, QColor backg
     label->setPalette(colours);
 }
 
+// A screen or panel filled with one colour, through its palette for the same reason.
+inline void fillBackground(QWidget* widget, QColor colour) {
+    widget->setAutoFillBackground(true);
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::Window, colour);
+    widget->setPalette(colours);
+}
+
 }  // namespace vexa

@@ -29,10 +29,7 @@ constexpr const char* kSectionTitles[] = {"正在直播", "未来其它", "节�
 LiveListViewController::LiveListViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
     setWindowTitle("直播");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
-    setPalette(colours);
+    fillBackground(this, QColor(0xee, 0xf0, 0xf2));
     listView_ = new VideoListView(this);
     listView_->setAccessibleName("直播列表");
     listView_->setTarget(this);

@@ -34,10 +34,7 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
       videoUploadList_(std::move(uploads)),
       requests_(services.mainQueue, *this) {
     setWindowTitle(MyView::sectionTitle(myKind));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0x1c, 0x1e, 0x22));
-    setPalette(colours);
+    fillBackground(this, QColor(0x1c, 0x1e, 0x22));
     moreCountLabel_ = new QLabel("共0个", this);
     moreCountLabel_->setAccessibleDescription("entry count");
     moreCountLabel_->setMargin(6);
@@ -172,16 +169,7 @@ void MyMoreViewController::showMoreVideo() {
             tile->setUploadVideoList(videoUploadList_);
         }
         // The count is of the tiles shown, every page loaded so far.
-        const int shown = static_cast<int>(tiles().size());
-        setCount(shown);
-        if (shown == 0) {
-            showStyleView_->showOver(moreScrollView_->geometry());
-        } else {
-            showStyleView_->hide();
-        }
-        relayoutVideoCell(true);
-        moreScrollView_->relayoutHeaderAndFooterView();
-        showWaitingView(this, false);
+        tilesShown();
         return;
     }
     loadSectionRecords(services_, this, myKind_, true,
@@ -203,6 +191,10 @@ void MyMoreViewController::showRecords(const SectionRecords& records) {
             tile->showVideo(video);
         }
     }
+    tilesShown();
+}
+
+void MyMoreViewController::tilesShown() {
     const int count = static_cast<int>(tiles().size());
     setCount(count);
     if (count == 0) {

@@ -53,6 +53,8 @@ private:
     void showChannelTypeUpload();
     void showMoreVideo();
     void showRecords(const SectionRecords& records);
+    // The count, the empty panel and the grid, once the tiles are in.
+    void tilesShown();
     void relayoutVideoCell(bool animated);
     void setCount(int count);
     void downloadingChanged(const Notification& notification);

@@ -66,10 +66,7 @@ void addEmptyLabel(TileStrip* strip) {
 MySpaceViewController::MySpaceViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
     setWindowTitle("我的");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0x1c, 0x1e, 0x22));
-    setPalette(colours);
+    fillBackground(this, QColor(0x1c, 0x1e, 0x22));
     myScrollView_ = new QScrollArea(this);
     myScrollView_->setFrameShape(QFrame::NoFrame);
     myScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

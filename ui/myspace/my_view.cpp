@@ -25,10 +25,7 @@ QString MyView::sectionTitle(int section) {
 
 MyView::MyView(int section, QWidget* parent) : QWidget(parent) {
     setViewTag(this, section);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0x3a, 0x3f, 0x47));
-    setPalette(colours);
+    fillBackground(this, QColor(0x3a, 0x3f, 0x47));
     resize(parent != nullptr ? parent->width() : 320, kHeight);
     myViewTitle_ = new QLabel(sectionTitle(section), this);
     myViewTitle_->setAccessibleDescription("section title");

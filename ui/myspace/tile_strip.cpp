@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ui/lists/label_style.h"
 #include "ui/lists/list_row.h"
 #include "ui/lists/view_tag.h"
 
@@ -13,10 +14,7 @@ namespace vexa {
 
 TileStrip::TileStrip(int section, QWidget* parent) : QWidget(parent) {
     setViewTag(this, section);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0x26, 0x29, 0x2e));
-    setPalette(colours);
+    fillBackground(this, QColor(0x26, 0x29, 0x2e));
     resize(parent != nullptr ? parent->width() : 320, kHeight);
     content_ = new QWidget(this);
     content_->resize(width(), kHeight);

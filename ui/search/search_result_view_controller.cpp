@@ -13,6 +13,7 @@
 #include "ui/browse/fold_out_panel.h"
 #include "ui/browse/sort_bar.h"
 #include "ui/lists/empty_panel.h"
+#include "ui/lists/label_style.h"
 #include "ui/lists/list_header_view.h"
 #include "ui/lists/list_rows.h"
 #include "ui/lists/video_cell_view.h"
@@ -33,10 +34,7 @@ constexpr int kAllKinds = 0;
 SearchResultViewController::SearchResultViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
     setWindowTitle("搜索结果");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
-    setPalette(colours);
+    fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
     listView_ = new VideoListView(this);
     listView_->setAccessibleName("搜索结果列表");

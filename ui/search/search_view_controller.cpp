@@ -6,6 +6,7 @@
 #include <QScrollArea>
 
 #include "data/web_api.h"
+#include "ui/lists/label_style.h"
 #include "ui/search/search_result_view_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
@@ -22,10 +23,7 @@ constexpr int kLineHeight = 34;
 SearchViewController::SearchViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
     setWindowTitle("搜索视频");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xf4, 0xf5, 0xf7));
-    setPalette(colours);
+    fillBackground(this, QColor(0xf4, 0xf5, 0xf7));
 
     searchBar_ = new QLineEdit(this);
     searchBar_->setAccessibleName("搜索");

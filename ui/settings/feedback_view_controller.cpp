@@ -18,10 +18,7 @@ namespace vexa {
 FeedbackViewController::FeedbackViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services) {
     setWindowTitle("意见反馈");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
-    setPalette(colours);
+    fillBackground(this, QColor(0xee, 0xf0, 0xf2));
     feedbackView_ = new QPlainTextEdit(this);
     feedbackView_->setAccessibleName("意见或建议");
     feedbackView_->setPlaceholderText("请写下你的意见或建议");

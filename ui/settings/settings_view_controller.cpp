@@ -38,10 +38,7 @@ QPushButton* settingsRow(QWidget* parent, const QString& text) {
 SettingsViewController::SettingsViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
     setWindowTitle("设置");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
-    setPalette(colours);
+    fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
     settingCheck_ = settingsRow(this, kNoUserTitle);
     settingCheck_->setAccessibleName("账号");
