@@ -70,6 +70,18 @@ TEST_F(Browse, HomeTabShowsTheFocusGalleryHandPickedRowsAndTheListThenMovesOn) {
     screenshot(window, "home_5s_later.png");
 }
 
+TEST_F(Browse, AWiderWindowGivesTheRowsItsWidth) {
+    VideoListViewController& news = OpenChannel(0);
+    PhoneWindow& window = app_->window();
+    window.resize(640, 720);
+    QTest::qWait(700);
+    for (VideoCellView* row : videoRows(news.listView())) {
+        EXPECT_EQ(row->width(), news.listView().width());
+    }
+    EXPECT_GT(news.listView().width(), 600);
+    screenshot(window, "news_wide.png");
+}
+
 TEST_F(Browse, PullingDownRefreshesAndPullingUpAppendsTheNextPage) {
     VideoListViewController& news = OpenChannel(0);
     PhoneWindow& window = app_->window();

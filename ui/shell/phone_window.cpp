@@ -33,7 +33,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        artwork("bg_top").paint(&painter, rect(), Qt::AlignCenter, QIcon::Normal);
+        // Stretched to the bar's width: the window can be wider than a phone.
+        painter.drawPixmap(rect(), artwork("bg_top").pixmap(QSize(320, 44)));
     }
 };
 
