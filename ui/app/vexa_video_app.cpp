@@ -16,6 +16,7 @@
 #include "platform/services/fake_reachability.h"
 #include "platform/services/free_space.h"
 #include "platform/services/linux_reachability.h"
+#include "ui/account/browser_log_in_sheet.h"
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
@@ -127,6 +128,13 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center);
     accountAlerts_ = std::make_unique<AccountAlerts>(
         window_, AccountAlerts::Hooks{[this] { account_->logIn(); }, {}, {}});
+    BrowserLogInSheet::OpenBrowser openBrowser = options_.openBrowser;
+    if (!openBrowser) {
+        openBrowser = [](const std::string& url) {
+            return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        };
+    }
+    logInSheet_ = std::make_unique<BrowserLogInSheet>(window_, mainQueue_, std::move(openBrowser));
 }
 
 VexaVideoApp::~VexaVideoApp() {
@@ -148,6 +156,7 @@ void VexaVideoApp::launch() {
     account_ = std::make_unique<MicroblogAccount>(
         options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},
         mainQueue_, notificationCenter(), *accountAlerts_);
+    account_->vexaplumo().setAuthorizePagePresenter(logInSheet_.get());
     // The core's part: schema, first-launch cleaning, downloads left running paused.
     const CoreLaunchResult core = runCoreLaunchSteps(std::cerr);
     DownloadHelper::getInstance(
