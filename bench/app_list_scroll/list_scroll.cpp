@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
     vexa::QtMainQueue mainQueue;
     vexa::ImageLoader images(mainQueue);
     vexa::SavedLists saved(mainQueue);
-    vexa::ScreenServices services{mainQueue, images,  vexa::NotificationCenter::defaultCenter(),
-                                  saved,     nullptr, {},
-                                  {},        {},      {}};
+    vexa::ScreenServices services{
+        mainQueue, images, vexa::NotificationCenter::defaultCenter(), saved, nullptr, {}, {}, {},
+        {},        nullptr};
     std::vector<vexa::Video> videos(kRows);
     for (int i = 0; i < kRows; ++i) {
         videos[i].videoId = 10001 + i;

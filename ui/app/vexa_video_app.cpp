@@ -24,6 +24,7 @@
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
 #include "ui/search/search_view_controller.h"
+#include "ui/share/plumo_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/waiting_indicator.h"
@@ -68,7 +69,8 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
       savedLists_(mainQueue_),
       services_{mainQueue_,  images_, NotificationCenter::defaultCenter(),
                 savedLists_, nullptr, {},
-                {},          {},      {}},
+                {},          {},      {},
+                nullptr},
       requests_(mainQueue_, *this) {
     NotificationCenter& center = notificationCenter();
     if (options_.reachability) {
@@ -127,7 +129,14 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
                      });
     players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center);
     accountAlerts_ = std::make_unique<AccountAlerts>(
-        window_, AccountAlerts::Hooks{[this] { account_->logIn(); }, {}, {}});
+        window_, AccountAlerts::Hooks{
+                     [this] { account_->logIn(); },
+                     {},
+                     [this] {
+                         if (dynamic_cast<PlumoController*>(window_->topScreen()) != nullptr) {
+                             window_->popScreen();
+                         }
+                     }});
     BrowserLogInSheet::OpenBrowser openBrowser = options_.openBrowser;
     if (!openBrowser) {
         openBrowser = [](const std::string& url) {
@@ -157,6 +166,7 @@ void VexaVideoApp::launch() {
         options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},
         mainQueue_, notificationCenter(), *accountAlerts_);
     account_->vexaplumo().setAuthorizePagePresenter(logInSheet_.get());
+    services_.microblog = account_.get();
     // The core's part: schema, first-launch cleaning, downloads left running paused.
     const CoreLaunchResult core = runCoreLaunchSteps(std::cerr);
     DownloadHelper::getInstance(

@@ -1,6 +1,6 @@
 // What every screen reaches of the application: the window, the main queue, pictures, the
-// notification centre, the saved lists, and the ways to play a video, open its detail or a
-// channel. The application owns all of it and outlives its screens.
+// notification centre, the saved lists, the ways to play a video, open its detail or a
+// channel, and the microblog account. The application owns all of it and outlives its screens.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@ namespace vexa {
 
 class ImageLoader;
 class MainQueue;
+class MicroblogAccount;
 class NotificationCenter;
 class PhoneWindow;
 class SavedLists;
@@ -29,6 +30,8 @@ struct ScreenServices {
     std::function<void(const Video&)> showDetail;
     // Opens a channel's list in the channel tab, as the picker does.
     std::function<void(int channelType)> showChannelType;
+    // The microblog account; set by the launch, before any screen can ask for it.
+    MicroblogAccount* microblog = nullptr;
 };
 
 }  // namespace vexa
