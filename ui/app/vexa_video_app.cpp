@@ -20,6 +20,7 @@
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
+#include "ui/detail/video_info_view_controller.h"
 #include "ui/live/live_list_view_controller.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
@@ -81,7 +82,8 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     services_.play = [this](const Video& video) { players_->play(video); };
     services_.playLive = [this](const LiveVideo& video) { players_->play(video); };
     services_.showDetail = [this](const Video& video) {
-        window_->pushScreen(makePlaceholderScreen("视频详情"), QString::fromStdString(video.title));
+        auto* detail = new VideoInfoViewController(services_, video);
+        window_->pushScreen(detail, detail->windowTitle());
     };
     services_.showChannelType = [this](int channelType) { showChannelType(channelType); };
     topList_ = new TopListViewController(services_);
@@ -131,7 +133,10 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     accountAlerts_ = std::make_unique<AccountAlerts>(
         window_, AccountAlerts::Hooks{
                      [this] { account_->logIn(); },
-                     {},
+                     [this] {
+                         return dynamic_cast<VideoInfoViewController*>(window_->topScreen()) !=
+                                nullptr;
+                     },
                      [this] {
                          if (dynamic_cast<PlumoController*>(window_->topScreen()) != nullptr) {
                              window_->popScreen();
