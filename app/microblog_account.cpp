@@ -6,8 +6,42 @@ namespace vexa {
 namespace {
 
 constexpr const char* kSecretFileName = "microblog-credentials.json";
+constexpr const char* kStatusUpdatePath = "statuses/update.json";
 
 }  // namespace
+
+// Hands the post's outcome to the events, which tell the user, then to whoever posted.
+class MicroblogAccount::StatusPost final : public VexaPlumoRequestDelegate {
+public:
+    StatusPost(MicroblogAccount& account, std::function<void()> ended)
+        : account_(account), ended_(std::move(ended)) {}
+
+    void didFailWithError(VexaPlumoRequest* request, const PlumoError& error) override {
+        if (account_.events_) {
+            account_.events_->didFailWithError(request, error);
+        }
+        end();
+    }
+    void didFinishLoadingWithResult(VexaPlumoRequest& request,
+                                    const nlohmann::json& result) override {
+        if (account_.events_) {
+            account_.events_->didFinishLoadingWithResult(request, result);
+        }
+        end();
+    }
+
+private:
+    void end() {
+        std::function<void()> ended = std::move(ended_);
+        account_.statusPostEnded(this);
+        if (ended) {
+            ended();
+        }
+    }
+
+    MicroblogAccount& account_;
+    std::function<void()> ended_;
+};
 
 MicroblogAccount::MicroblogAccount(MicroblogConfig config, Options options, MainQueue& mainQueue,
                                    NotificationCenter& center, PlumoAccountPrompts& prompts)
@@ -76,6 +110,28 @@ void MicroblogAccount::whenSavedLogInRead(std::function<void()> then) {
     } else {
         whenRead_.push_back(std::move(then));
     }
+}
+
+bool MicroblogAccount::postStatus(const std::string& text, std::function<void()> ended) {
+    if (!plumo_->isAuthValid()) {
+        return false;
+    }
+    auto post = std::make_unique<StatusPost>(*this, std::move(ended));
+    if (!plumo_->requestWithURL(kStatusUpdatePath, PlumoParams{{"status", text}}, "POST",
+                                post.get())) {
+        return false;
+    }
+    posts_.push_back(std::move(post));
+    return true;
+}
+
+void MicroblogAccount::statusPostEnded(StatusPost* post) {
+    // The request is still inside its call to the post: it goes once that has returned.
+    mainQueue_.post([this, post, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) {
+            std::erase_if(posts_, [post](const auto& held) { return held.get() == post; });
+        }
+    });
 }
 
 std::optional<std::string> MicroblogAccount::userName() const {

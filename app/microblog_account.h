@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/services/file_user_defaults.h"
 #include "platform/services/main_queue.h"
@@ -45,8 +46,15 @@ public:
     void whenSavedLogInRead(std::function<void()> then);
     // The user's name as the service gave it at the last log-in.
     std::optional<std::string> userName() const;
+    // Posts a status. The application tells the user how it went ("分享成功！" or "分享失败！"),
+    // and `ended` runs on the main thread once the post has ended either way. False, with
+    // nothing sent, when the credentials are not valid: the user logs in first.
+    bool postStatus(const std::string& text, std::function<void()> ended);
 
 private:
+    class StatusPost;
+
+    void statusPostEnded(StatusPost* post);
     void savedLogInArrived(std::unique_ptr<SecretStore> secrets, std::optional<SavedLogIn> saved);
 
     void vexaplumoDidLogIn(VexaPlumo& plumo) override;
@@ -64,6 +72,8 @@ private:
     std::unique_ptr<PlumoLogInStore> store_;      // likewise
     std::unique_ptr<PlumoAccountEvents> events_;  // likewise
     bool logInWaiting_ = false;
+    // The receivers of the posts in flight; they go after the client, which drops the posts.
+    std::vector<std::unique_ptr<StatusPost>> posts_;
     std::vector<std::function<void()>> whenRead_;
     std::thread reading_;
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

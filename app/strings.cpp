@@ -7,7 +7,7 @@ namespace vexa {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kStrings{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 23> kStrings{{
     {"nw_reach_title", "网络提示"},
     {"nw_reachwan_status", "您正在使用蜂窝移动网络，继续观看将产生流量费用"},
     {"nw_noreach_title", "无法连接网络"},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kStrings
     {"playunsupport_message", "抱歉，暂不支持这种视频格式（%1）。"},
     {"ok", "确定"},
     {"channel_nomorevideo", "没有更多视频了"},
+    {"request_error", "网络请求失败，请稍后再试"},
     {"unlock", "解锁"},
     {"decodertype_software", "软件解码"},
     {"decodertype_hardware", "系统解码"},

@@ -28,6 +28,7 @@ public:
     void dismiss(VexaPlumoAuthorizeView& view) override;
     // The browser keeps its own session with the service; there is nothing here to forget.
     void deleteCookies(const std::string& serviceBase) override;
+    std::string redirectUriForLogIn() override { return redirectUri(); }
 
 private:
     LoopbackRedirectListener::Reply examine(const std::string& target);

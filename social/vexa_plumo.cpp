@@ -126,9 +126,13 @@ void VexaPlumo::logIn() {
         reportLogInFailure(makePlumoError(0, "there is no page to show the log-in on"));
         return;
     }
+    logInRedirectUri_ = presenter_->redirectUriForLogIn();
+    if (logInRedirectUri_.empty()) {
+        logInRedirectUri_ = config_.redirectUri;
+    }
     PlumoParams params{{"client_id", config_.appKey},
                        {"response_type", std::string("code")},
-                       {"redirect_uri", config_.redirectUri},
+                       {"redirect_uri", logInRedirectUri_},
                        {"display", std::string("mobile")},
                        {"state", randomState()}};
     authorizeView_ = std::make_unique<VexaPlumoAuthorizeView>(
@@ -206,7 +210,7 @@ void VexaPlumo::didRecieveAuthorizationCode(VexaPlumoAuthorizeView& /*view*/,
     PlumoParams params{{"client_id", config_.appKey},
                        {"client_secret", config_.appSecret},
                        {"grant_type", std::string("authorization_code")},
-                       {"redirect_uri", config_.redirectUri},
+                       {"redirect_uri", logInRedirectUri_},
                        {"code", code}};
     request_ =
         VexaPlumoRequest::requestWithURL(config_.serviceBase + "/2/oauth2/access_token", "POST",

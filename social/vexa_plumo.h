@@ -117,6 +117,9 @@ private:
     std::optional<Clock::time_point> expirationDate_;
     std::string refreshToken_;
     bool ssoLoggingIn_ = false;
+    // The redirect address of the log-in in progress: the page and the token request must
+    // name the same one.
+    std::string logInRedirectUri_;
 
     std::unique_ptr<VexaPlumoAuthorizeView> authorizeView_;
     // A view that ended inside its own message lives on until the next one ends, since a

@@ -32,6 +32,11 @@ public:
     virtual void dismiss(VexaPlumoAuthorizeView& view) = 0;
     // Forgets the session the page keeps with the service (its cookies).
     virtual void deleteCookies(const std::string& serviceBase) = 0;
+    // Where the service sends the browser back at the end of the log-in about to start; empty
+    // for the client's configured address. A page shown inside the application watches its
+    // own navigations and needs nothing more; the user's browser comes back to a loopback
+    // listener, which takes a free port for each log-in.
+    virtual std::string redirectUriForLogIn() { return {}; }
 };
 
 // Lives on the main thread.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <algorithm>
 
 namespace vexa {
 namespace {
@@ -24,8 +25,13 @@ void showToast(QWidget* parent, const QString& text, ToastPlace place) {
     label->setStyleSheet(
         "QLabel { background: rgba(0, 0, 0, 190); color: white; border-radius: 6px;"
         " padding: 8px 12px; }");
-    label->setMaximumWidth(parent->width() * 3 / 4);
+    // One line when it fits: a wrapping label left to itself picks a narrow block, which
+    // breaks short Chinese texts after a few characters.
+    const int maxWidth = parent->width() * 3 / 4;
+    label->setMaximumWidth(maxWidth);
     label->adjustSize();
+    const int oneLine = label->fontMetrics().horizontalAdvance(text) + 2 * 12 + 4;
+    label->resize(std::min(oneLine, maxWidth), label->heightForWidth(std::min(oneLine, maxWidth)));
     const int top = place == ToastPlace::kBottom ? parent->height() - label->height() - 70
                                                  : (parent->height() - label->height()) / 2;
     label->move((parent->width() - label->width()) / 2, top);

@@ -133,6 +133,28 @@ TEST_F(VexaPlumoTest, DenyingOnThePageOrClosingItIsACancel) {
     EXPECT_EQ(server.standin().TokenRequests(), 0u);
 }
 
+// A page that is not a web view of the app names where the browser comes back to; the page
+// and the token request both name that address, or the service refuses the code.
+TEST_F(VexaPlumoTest, APresenterWithARedirectOfItsOwnLogsInThroughIt) {
+    struct OwnReturn : TestPage {
+        using TestPage::TestPage;
+        std::string redirectUriForLogIn() override { return "http://127.0.0.1:5/callback"; }
+    } page(queue_);
+    StandinServer server;
+    VexaPlumo plumo(ConfigFor(server.base(), server.caFile()), &recorder_, queue_);
+    plumo.setAuthorizePagePresenter(&page);
+    queue_.post([&plumo] { plumo.logIn(); });
+    RunLoop(queue_);
+    ASSERT_NE(page.view, nullptr);
+    EXPECT_EQ(getParamValueFromUrl(page.pageUrl, "redirect_uri"), "http://127.0.0.1:5/callback");
+    const std::string location = server.Decide(page.pageUrl, true);
+    ASSERT_TRUE(location.starts_with("http://127.0.0.1:5/callback?code=")) << location;
+    EXPECT_EQ(page.view->examineNavigation(location), RedirectKind::kCode);
+    RunLoop(queue_);
+    EXPECT_EQ(recorder_.events, std::vector<std::string>{"logged in"});
+    EXPECT_TRUE(plumo.isAuthValid());
+}
+
 // The app's "重新登录" button starts the log-in again from inside the failure report, while
 // the page that reported it is still on the stack.
 TEST_F(VexaPlumoTest, ALogInStartedFromInsideTheReportOfTheLastOneShowsANewPage) {

@@ -68,6 +68,7 @@ protected:
         options.freeSpaceQuery = [](const std::filesystem::path&) {
             return std::optional<std::uint64_t>(std::uint64_t(1) << 40);
         };
+        Configure(options);
         app_ = std::make_unique<VexaVideoApp>(std::move(options));
         app_->launch();
     }
@@ -75,6 +76,9 @@ protected:
         app_.reset();
         setAppDataFolder({});
     }
+
+    // What a fixture of its own adds to the launch options.
+    virtual void Configure(AppOptions& /*options*/) {}
 
     // Opens a channel from the picker's side and waits for its first rows.
     VideoListViewController& OpenChannel(int channelType) {

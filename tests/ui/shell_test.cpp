@@ -20,13 +20,16 @@
 #include "platform/services/file_user_defaults.h"
 #include "platform/services/loop_main_queue.h"
 #include "social/plumo_login_store.h"
+#include "social/plumo_url.h"
 #include "social/secret_store.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/app_against_portal.h"
+#include "tests/ui/test_browser.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/portal_server.h"
+#include "ui/account/browser_log_in_sheet.h"
 #include "ui/app/vexa_video_app.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/lists/video_cell_view.h"
@@ -95,6 +98,7 @@ protected:
         // No keyring is asked: the saved log-in lives in the data folder's file.
         options.keyringTimeout = std::chrono::milliseconds(0);
         options.freeSpaceQuery = [this](const std::filesystem::path&) { return freeBytes_; };
+        options.openBrowser = browser_.opener();
         app_ = std::make_unique<VexaVideoApp>(std::move(options));
         app_->launch();
         return *app_;
@@ -115,6 +119,7 @@ protected:
     std::unique_ptr<VexaVideoApp> app_;
     std::optional<int> quitStatus_;           // what the app asked to end with, if it did
     std::optional<std::uint64_t> freeBytes_;  // what the disk reports as free
+    test::TestBrowser browser_;               // never the machine's own browser
 };
 
 QMessageBox* alertWithText(PhoneWindow& window, const QString& text) {
@@ -320,22 +325,29 @@ TEST_F(Shell, TheSavedLogInComesBackWholeOrNotAtAll) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app_->microblogAccount().savedLogInRead(); }, 5000));
     EXPECT_FALSE(app_->vexaplumo().isLoggedIn());
 
-    // This window has no authorize page to show, so every log-in fails at once: the failure
-    // is told, and "重新登录" tries again.
+    // The service refuses the log-in (its token has run out before it was given): the failure
+    // is told, and "重新登录" opens the log-in page again.
     app_->microblogAccount().logIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser_.opened.size() == 1; }, 5000));
+    const std::string page = browser_.opened.front();
+    const std::string back = *getParamValueFromUrl(page, "redirect_uri");
+    EXPECT_EQ(test::TestBrowser::Load(
+                  back + "?error=expired_token&error_code=21327" +
+                  "&error_description=expired&state=" + *getParamValueFromUrl(page, "state")),
+              200);
     QMessageBox* failure = nullptr;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (failure = alertWithText(window, "登录失败！")); }, 5000));
     EXPECT_EQ(failure->accessibleDescription(), "alert 105");
+    EXPECT_EQ(app_->logInSheet().sheet(), nullptr) << "the waiting sheet went with the page";
     screenshot(*failure, "log_in_failed.png");
     press(failure, "重新登录");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            QMessageBox* again = alertWithText(window, "登录失败！");
-            return again != nullptr && again != failure;
-        },
-        5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser_.opened.size() == 2; }, 5000))
         << "the log-in was started again";
+    ASSERT_NE(app_->logInSheet().sheet(), nullptr);
+    QTest::mouseClick(app_->logInSheet().sheet()->findChild<QAbstractButton*>(), Qt::LeftButton);
+    EXPECT_EQ(app_->logInSheet().sheet(), nullptr) << "cancel ends the log-in";
+    EXPECT_FALSE(app_->vexaplumo().isLoggedIn());
 }
 
 // Minimising the window is the desktop's background: progress notifications stop, and on

@@ -16,15 +16,18 @@
 #include "platform/services/fake_reachability.h"
 #include "platform/services/free_space.h"
 #include "platform/services/linux_reachability.h"
+#include "ui/account/browser_log_in_sheet.h"
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
+#include "ui/detail/video_info_view_controller.h"
 #include "ui/live/live_list_view_controller.h"
 #include "ui/myspace/my_space_view_controller.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
 #include "ui/search/search_view_controller.h"
 #include "ui/settings/settings_view_controller.h"
+#include "ui/share/plumo_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/placeholder_screen.h"
 #include "ui/shell/waiting_indicator.h"
@@ -78,7 +81,8 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     services_.play = [this](const Video& video) { players_->play(video); };
     services_.playLive = [this](const LiveVideo& video) { players_->play(video); };
     services_.showDetail = [this](const Video& video) {
-        window_->pushScreen(makePlaceholderScreen("视频详情"), QString::fromStdString(video.title));
+        auto* detail = new VideoInfoViewController(services_, video);
+        window_->pushScreen(detail, detail->windowTitle());
     };
     services_.showChannelType = [this](int channelType) { showChannelType(channelType); };
     topList_ = new TopListViewController(services_);
@@ -130,7 +134,24 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
                      });
     players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center);
     accountAlerts_ = std::make_unique<AccountAlerts>(
-        window_, AccountAlerts::Hooks{[this] { account_->logIn(); }, {}, {}});
+        window_, AccountAlerts::Hooks{
+                     [this] { account_->logIn(); },
+                     [this] {
+                         return dynamic_cast<VideoInfoViewController*>(window_->topScreen()) !=
+                                nullptr;
+                     },
+                     [this] {
+                         if (dynamic_cast<PlumoController*>(window_->topScreen()) != nullptr) {
+                             window_->popScreen();
+                         }
+                     }});
+    BrowserLogInSheet::OpenBrowser openBrowser = options_.openBrowser;
+    if (!openBrowser) {
+        openBrowser = [](const std::string& url) {
+            return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        };
+    }
+    logInSheet_ = std::make_unique<BrowserLogInSheet>(window_, mainQueue_, std::move(openBrowser));
 }
 
 VexaVideoApp::~VexaVideoApp() {
@@ -153,6 +174,7 @@ void VexaVideoApp::launch() {
     account_ = std::make_unique<MicroblogAccount>(
         options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},
         mainQueue_, notificationCenter(), *accountAlerts_);
+    account_->vexaplumo().setAuthorizePagePresenter(logInSheet_.get());
     services_.account = account_.get();
     // The core's part: schema, first-launch cleaning, downloads left running paused.
     const CoreLaunchResult core = runCoreLaunchSteps(std::cerr);

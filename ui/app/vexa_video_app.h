@@ -31,6 +31,7 @@
 
 namespace vexa {
 
+class BrowserLogInSheet;
 class PhoneWindow;
 class ChannelViewController;
 class LiveListViewController;
@@ -56,6 +57,9 @@ struct AppOptions {
     FreeSpaceCheck::FreeSpaceQuery freeSpaceQuery;
     // A video to open once launched: a portal video id, or a video's detail address.
     std::string playOnLaunch;
+    // Opens the user's browser at an address (the microblog log-in page); the desktop's own
+    // browser when empty. Tests play the browser here.
+    std::function<bool(const std::string& url)> openBrowser;
 };
 
 class VexaVideoApp final : private AsyncRequestDelegate {
@@ -102,6 +106,8 @@ public:
     // The microblog account; made by launch().
     MicroblogAccount& microblogAccount() { return *account_; }
     VexaPlumo& vexaplumo() { return account_->vexaplumo(); }
+    // What shows the microblog log-in: the user's browser and a sheet that waits for it.
+    BrowserLogInSheet& logInSheet() { return *logInSheet_; }
 
     // The window was minimised or the platform hid the application, and back.
     void didEnterBackground();
@@ -141,7 +147,8 @@ private:
     ImageLoader images_;
     SavedLists savedLists_;
     ScreenServices services_;
-    std::unique_ptr<AccountAlerts> accountAlerts_;  // made with the window
+    std::unique_ptr<AccountAlerts> accountAlerts_;   // made with the window
+    std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
     RequestOwner requests_;  // last: detached before the rest goes

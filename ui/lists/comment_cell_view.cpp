@@ -1,6 +1,7 @@
 #include "ui/lists/comment_cell_view.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include "app/comment_text.h"
 #include "platform/qt/image_loader.h"
@@ -47,16 +48,44 @@ void CommentCellView::showComment(const Comment& comment, bool dark, std::time_t
     }
 }
 
+void CommentCellView::setReplyHandler(std::function<void(const Comment&)> reply) {
+    replyClicked_ = std::move(reply);
+    if (reply_ == nullptr) {
+        reply_ = new QPushButton("回复", this);
+        reply_->setFocusPolicy(Qt::TabFocus);
+        reply_->setStyleSheet(
+            "QPushButton { color: #8fc1ff; background: transparent; border: 1px solid #4a6a90;"
+            " border-radius: 3px; font-size: 11px; }"
+            "QPushButton:pressed { background: #2f4a6a; }");
+        connect(reply_, &QPushButton::clicked, this, [this] {
+            if (replyClicked_) {
+                replyClicked_(comment_);
+            }
+        });
+        reply_->show();
+        layoutParts();
+    }
+    reply_->setAccessibleName("回复" + username_->text());
+}
+
 QString CommentCellView::ageText() const {
     return time_->text();
 }
 
 void CommentCellView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void CommentCellView::layoutParts() {
     picture_->setGeometry(6, 7, 36, 36);
     username_->setGeometry(50, 3, width() - 50 - 80, 16);
     time_->setGeometry(width() - 84, 3, 78, 16);
-    detail_->setGeometry(50, 19, width() - 56, kRowHeight - 21);
+    const int replyRoom = reply_ != nullptr ? 46 : 0;
+    detail_->setGeometry(50, 19, width() - 56 - replyRoom, kRowHeight - 21);
+    if (reply_ != nullptr) {
+        reply_->setGeometry(width() - 46, 24, 40, 20);
+    }
 }
 
 }  // namespace vexa

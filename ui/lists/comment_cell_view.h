@@ -3,10 +3,12 @@
 
 #include <QWidget>
 #include <ctime>
+#include <functional>
 
 #include "data/comment.h"
 
 class QLabel;
+class QPushButton;
 
 namespace vexa {
 
@@ -22,17 +24,24 @@ public:
     void showComment(const Comment& comment, bool dark, std::time_t now);
     const Comment& comment() const { return comment_; }
     QString ageText() const;
+    // Rows under a video's detail offer a reply to their comment.
+    void setReplyHandler(std::function<void(const Comment&)> reply);
+    QPushButton* replyButton() const { return reply_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layoutParts();
+
     ScreenServices& services_;
     Comment comment_;
     QLabel* picture_;
     QLabel* username_;
     QLabel* time_;
     QLabel* detail_;
+    QPushButton* reply_ = nullptr;
+    std::function<void(const Comment&)> replyClicked_;
 };
 
 }  // namespace vexa

@@ -18,12 +18,16 @@ void appendVideoRows(VideoListView& list, const std::vector<Video>& videos, Cell
 }
 
 void appendCommentRows(VideoListView& list, const std::vector<Comment>& comments,
-                       ScreenServices& services, std::time_t now) {
+                       ScreenServices& services, std::time_t now,
+                       const std::function<void(const Comment&)>& reply) {
     bool dark = true;
     for (const Comment& comment : comments) {
         auto* row = new CommentCellView(services);
         list.addRow(row, kCommentRowTag);
         row->showComment(comment, dark, now);
+        if (reply) {
+            row->setReplyHandler(reply);
+        }
         dark = !dark;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "data/comment.h"
@@ -24,9 +25,11 @@ inline constexpr int kCommentRowTag = 2;
 
 void appendVideoRows(VideoListView& list, const std::vector<Video>& videos, CellHost& host,
                      ScreenServices& services);
-// Rows alternate dark and lighter from the first of this batch.
+// Rows alternate dark and lighter from the first of this batch. With `reply`, each row offers
+// a reply to its comment.
 void appendCommentRows(VideoListView& list, const std::vector<Comment>& comments,
-                       ScreenServices& services, std::time_t now = std::time(nullptr));
+                       ScreenServices& services, std::time_t now = std::time(nullptr),
+                       const std::function<void(const Comment&)>& reply = {});
 // Stacks the rows from `topMargin`; the content is at least one point taller than the list,
 // and the footer sits below whichever is longer.
 void relayoutListView(VideoListView& list, RowKind kind, int topMargin, bool animated);

@@ -1,6 +1,6 @@
 // What every screen reaches of the application: the window, the main queue, pictures, the
-// notification centre, the saved lists, and the ways to play a video, open its detail or a
-// channel. The application owns all of it and outlives its screens.
+// notification centre, the saved lists, the ways to play a video, open its detail or a
+// channel, and the microblog account. The application owns all of it and outlives its screens.
 #pragma once
 
 #include <functional>
@@ -13,8 +13,8 @@
 namespace vexa {
 
 class ImageLoader;
-class MicroblogAccount;
 class MainQueue;
+class MicroblogAccount;
 class NotificationCenter;
 class PhoneWindow;
 class SavedLists;

@@ -1,0 +1,474 @@
+// A video's detail as a user meets it against the stand-in portal, whose microblog stand-in
+// serves the log-in: a series' facts, range tabs and episodes; what a film and a variety show
+// show instead; a clip's comments, paged, posted and replied to after a log-in through the
+// browser; the downloads screen; and the share composer.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+
+#include "app/share_text.h"
+#include "downloads/downloading.h"
+#include "social/microblog_config.h"
+#include "tests/ui/browse_fixture.h"
+#include "tests/ui/test_browser.h"
+#include "ui/account/browser_log_in_sheet.h"
+#include "ui/detail/download_view_controller.h"
+#include "ui/detail/relative_video_view.h"
+#include "ui/detail/video_info_view_controller.h"
+#include "ui/lists/comment_cell_view.h"
+#include "ui/lists/list_header_view.h"
+#include "ui/share/plumo_controller.h"
+
+namespace vexa {
+namespace {
+
+using test::screenshot;
+
+QString factText(QWidget& facts, const QString& label) {
+    for (QLabel* value : facts.findChildren<QLabel*>()) {
+        if (value->accessibleDescription() == "fact " + label) {
+            return value->text();
+        }
+    }
+    return {};
+}
+
+QStringList shownTexts(const std::vector<QPushButton*>& buttons, const QWidget& screen) {
+    QStringList texts;
+    for (QPushButton* button : buttons) {
+        if (button->isVisibleTo(&screen)) {
+            texts << button->text();
+        }
+    }
+    return texts;
+}
+
+QMessageBox* alertWithText(QWidget& window, const QString& text) {
+    for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+        if (box->isVisible() && (box->text() == text || box->informativeText() == text)) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<CommentCellView*> commentRows(VideoListView& list) {
+    std::vector<CommentCellView*> rows;
+    for (QWidget* row : list.rows()) {
+        if (auto* cell = dynamic_cast<CommentCellView*>(row)) {
+            rows.push_back(cell);
+        }
+    }
+    return rows;
+}
+
+QString commentText(CommentCellView* row) {
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+        if (label->accessibleDescription() == "comment text") {
+            return label->text();
+        }
+    }
+    return {};
+}
+
+class Detail : public Browse {
+protected:
+    void Configure(AppOptions& options) override {
+        options.microblog = loadMicroblogConfig(folder_.path() + "/config.json");
+        options.openBrowser = browser_.opener();
+    }
+
+    // The channel's list, then the info button of the row with this title.
+    VideoInfoViewController& OpenDetail(int channelType, const std::string& title) {
+        VideoListViewController& list = OpenChannel(channelType);
+        VideoCellView* row = nullptr;
+        for (VideoCellView* candidate : videoRows(list.listView())) {
+            if (candidate->getVideo() && candidate->getVideo()->title == title) {
+                row = candidate;
+            }
+        }
+        EXPECT_NE(row, nullptr) << title;
+        if (row != nullptr) {
+            QTest::mouseClick(row->infoButton(), Qt::LeftButton);
+        }
+        auto* detail = dynamic_cast<VideoInfoViewController*>(app_->window().topScreen());
+        EXPECT_NE(detail, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail && detail->videoInfo(); }, 20000));
+        return *detail;
+    }
+
+    // Waits for the app to open the log-in page in the browser, looks at the sheet, and
+    // allows the log-in there.
+    void LogInThroughTheBrowser(const std::string& screenshotName = "") {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser_.opened.size() > pagesSeen_; }, 5000));
+        pagesSeen_ = browser_.opened.size();
+        QWidget* sheet = app_->logInSheet().sheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(app_->logInSheet().listening());
+        if (!screenshotName.empty()) {
+            screenshot(app_->window(), screenshotName);
+        }
+        EXPECT_EQ(test::TestBrowser::AllowOn(browser_.opened.back()), 200)
+            << "the listener told the browser the log-in was received";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app_->vexaplumo().isAuthValid(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app_->logInSheet().sheet() == nullptr; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app_->logInSheet().listening(); }, 5000))
+            << "the listener closes once the log-in is done";
+    }
+
+    // A news clip whose thread runs to a second page.
+    const portal::Clip& ClipWithTwoPages() {
+        for (const portal::Clip& clip : portal_.catalogue().clips()) {
+            if (clip.channel == 0 && clip.vid % 26 > 20) {
+                return clip;
+            }
+        }
+        ADD_FAILURE() << "no news clip with more than 20 comments";
+        return portal_.catalogue().clips().front();
+    }
+
+    test::TestBrowser browser_;
+    size_t pagesSeen_ = 0;
+};
+
+TEST_F(Detail, ASeriesShowsItsFactsRangeTabsAndEpisodes) {
+    std::vector<Video> played;
+    app_->screenServices().play = [&](const Video& video) { played.push_back(video); };
+    VideoInfoViewController& detail = OpenDetail(4, "甄嬛传");
+    EXPECT_EQ(app_->window().navigationTitle(), "甄嬛传");
+    EXPECT_EQ(factText(detail.infoView(), "导演："), "郑晓龙");
+    EXPECT_EQ(factText(detail.infoView(), "主演："), "孙俪 陈建斌");
+    EXPECT_EQ(factText(detail.infoView(), "年份："), "2011");
+    EXPECT_FALSE(factText(detail.infoView(), "类型：").isEmpty());
+    EXPECT_FALSE(detail.tabButton(VideoInfoViewController::kCommentTab)->isEnabled())
+        << "a series has no comments of its own";
+
+    std::vector<QPushButton*> tabs = detail.rangeTabs();
+    QStringList tabTitles;
+    for (QPushButton* tab : tabs) {
+        tabTitles << tab->text();
+    }
+    EXPECT_EQ(tabTitles, (QStringList{"01-10集", "11-20集", "21-24集"}));
+    ASSERT_EQ(detail.episodeButtons().size(), 24u);
+    EXPECT_EQ(shownTexts(detail.episodeButtons(), detail).size(), 10);
+    EXPECT_EQ(shownTexts(detail.episodeButtons(), detail).front(), "第01集");
+    EXPECT_EQ(detail.episodeList().height(), 110);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<RelativeVideoView*> related = detail.relatedViews();
+            return std::count_if(related.begin(), related.end(),
+                                 [](RelativeVideoView* view) { return !view->isHidden(); }) == 3;
+        },
+        20000))
+        << "four other series, three shown";
+    QTest::qWait(300);
+    screenshot(app_->window(), "detail_series.png");
+
+    QTest::mouseClick(tabs[2], Qt::LeftButton);
+    EXPECT_TRUE(tabs[2]->isChecked());
+    EXPECT_FALSE(tabs[0]->isChecked());
+    EXPECT_EQ(shownTexts(detail.episodeButtons(), detail),
+              (QStringList{"第21集", "第22集", "第23集", "第24集"}));
+    EXPECT_EQ(detail.episodeList().height(), 60);
+    detail.listView().setContentOffset(detail.playView().mapTo(&detail.listView(), QPoint()).y() -
+                                       detail.listView().contentOffset() - 100);
+    screenshot(app_->window(), "detail_series_range_3.png");
+
+    // An episode plays, and the episodes become the play list.
+    QPushButton* episode22 = detail.episodeButtons()[21];
+    QTest::mouseClick(episode22, Qt::LeftButton);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played.back().title, "甄嬛传 第22集");
+    EXPECT_EQ(played.back().videoId, detail.videoInfo()->childVideos[21].videoId);
+    EXPECT_EQ(app_->playList().videoList().size(), 24u);
+    detail.playClicked(std::nullopt);  // the picture plays the first episode
+    EXPECT_EQ(played.back().title, "甄嬛传 第1集");
+
+    // A related programme opens in the same screen, from the top.
+    RelativeVideoView* related = detail.relatedViews().front();
+    const std::string relatedTitle = related->getVideo().title;
+    QTest::mouseClick(related, Qt::LeftButton);
+    EXPECT_EQ(app_->window().topScreen(), &detail);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return detail.videoInfo() && detail.videoInfo()->title == relatedTitle; }, 20000));
+    EXPECT_EQ(app_->window().navigationTitle().toStdString(), relatedTitle);
+    EXPECT_EQ(detail.episodeButtons().size(), detail.videoInfo()->childVideos.size());
+    EXPECT_EQ(detail.listView().contentOffset(), 0);
+}
+
+TEST_F(Detail, AFilmAndAVarietyShowShowNoEpisodeGrid) {
+    const struct {
+        int channel;
+        const char* title;
+        size_t segments;
+    } cases[] = {{3, "让子弹飞", 0}, {5, "鲁豫有约", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        VideoInfoViewController& detail = OpenDetail(c.channel, c.title);
+        EXPECT_TRUE(detail.playView().isHidden());
+        EXPECT_TRUE(detail.rangeTabs().empty());
+        ASSERT_EQ(detail.segmentButtons().size(), c.segments);
+        if (c.segments > 0) {
+            EXPECT_EQ(detail.segmentButtons()[1]->text().toStdString(),
+                      detail.videoInfo()->childVideos[1].title);
+        }
+        EXPECT_FALSE(detail.tabButton(VideoInfoViewController::kCommentTab)->isEnabled());
+        QTest::qWait(300);
+        screenshot(app_->window(),
+                   std::string("detail_channel_") + std::to_string(c.channel) + ".png");
+    }
+}
+
+TEST_F(Detail, AClipsCommentsPageAndAPostedCommentShowsOnTopAsTyped) {
+    const portal::Clip& clip = ClipWithTwoPages();
+    const int total = clip.vid % 26;
+    VideoInfoViewController& detail = OpenDetail(0, clip.title);
+    VideoListView& list = detail.listView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commentRows(list).size() == 20; }, 20000));
+    EXPECT_EQ(detail.commentNumLabel().text(), QString("评论：%1条").arg(total));
+    EXPECT_TRUE(detail.relatedView().isHidden()) << "a clip has no related programmes";
+    QTest::qWait(300);
+    screenshot(app_->window(), "detail_clip.png");
+
+    // Pulled up: the second page below the first.
+    list.setContentOffset(list.contentHeight() - list.height());
+    drag(list, QPoint(list.width() / 2, list.height() - 20),
+         QPoint(0, -2 * ListHeaderView::kHeight - 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(commentRows(list).size()) == total; },
+                                20000));
+    EXPECT_EQ(detail.pageNum(), 2);
+
+    // Commenting while logged out starts the log-in; once it is done the input bar opens.
+    QTest::mouseClick(detail.tabButton(VideoInfoViewController::kCommentTab), Qt::LeftButton);
+    EXPECT_TRUE(detail.commentInputView().isHidden());
+    ASSERT_NO_FATAL_FAILURE(LogInThroughTheBrowser("log_in_sheet.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail.commentInputView().isVisible(); }, 5000));
+    EXPECT_EQ(detail.commentButton().text(), "评论");
+    EXPECT_EQ(alertWithText(app_->window(), "登录成功！"), nullptr)
+        << "the detail screen says nothing of a log-in it asked for";
+
+    // Characters that a second encoding would turn into escapes.
+    const QString typed = "好看！100% & a+b=c";
+    // Chinese comes through an input method, which inserts whole characters.
+    detail.commentInputTextField().insert(typed);
+    screenshot(app_->window(), "detail_comment_bar.png");
+    QTest::keyClick(&detail.commentInputTextField(), Qt::Key_Return);
+    EXPECT_TRUE(detail.commentInputView().isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(app_->window()) == "发送成功"; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !commentRows(list).empty() && commentText(commentRows(list)[0]) == typed; },
+        20000))
+        << "the new comment shows on top";
+    EXPECT_EQ(detail.pageNum(), 1);
+    EXPECT_EQ(commentRows(list).size(), 20u) << "the thread is read again from its first page";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return detail.commentNumLabel().text() == QString("评论：%1条").arg(total + 1); },
+        20000));
+    const auto board = portal_.comments().Read(clip.comment_channel, clip.newsid, 1, 1);
+    ASSERT_TRUE(board && !board->comments.empty());
+    EXPECT_EQ(board->comments[0].content, typed.toStdString()) << "stored as typed";
+    screenshot(app_->window(), "detail_comment_sent.png");
+
+    // An empty comment is not sent.
+    detail.showInputCommentView(VideoInfoViewController::kCommentMode, std::nullopt);
+    QTest::keyClick(&detail.commentInputTextField(), Qt::Key_Return);
+    EXPECT_EQ(toastText(app_->window()), "评论内容不能为空");
+}
+
+TEST_F(Detail, AReplyNeedsMoreThanTheNameAndALogInFromAReplyOpensACommentBar) {
+    const portal::Clip& clip = ClipWithTwoPages();
+    VideoInfoViewController& detail = OpenDetail(0, clip.title);
+    VideoListView& list = detail.listView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !commentRows(list).empty(); }, 20000));
+    CommentCellView* row = commentRows(list)[1];
+    ASSERT_NE(row->replyButton(), nullptr);
+    EXPECT_FALSE(row->replyButton()->accessibleName().isEmpty());
+
+    // Logged out, a reply starts the log-in; after it the bar is for a comment of one's own.
+    QTest::mouseClick(row->replyButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(LogInThroughTheBrowser());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail.commentInputView().isVisible(); }, 5000));
+    EXPECT_EQ(detail.commentButton().text(), "评论");
+    EXPECT_EQ(detail.commentInputTextField().text(), "");
+    QTest::keyClick(&detail.commentInputTextField(), Qt::Key_Escape);
+    EXPECT_TRUE(detail.commentInputView().isHidden()) << "Escape puts the bar away";
+
+    // Logged in, the bar replies to the row's comment, and the name alone is not a reply.
+    const Comment replied = row->comment();
+    QTest::mouseClick(row->replyButton(), Qt::LeftButton);
+    ASSERT_TRUE(detail.commentInputView().isVisible());
+    EXPECT_EQ(detail.commentButton().text(), "回复");
+    const QString prefix = "@" + QString::fromStdString(replied.commentUsername) + ":";
+    EXPECT_EQ(detail.commentInputTextField().text(), prefix);
+    screenshot(app_->window(), "detail_reply_bar.png");
+    const int before = portal_.comments().Read(clip.comment_channel, clip.newsid, 1, 1)->total;
+    QTest::mouseClick(&detail.commentButton(), Qt::LeftButton);
+    EXPECT_EQ(toastText(app_->window()), "回复内容不能为空");
+
+    QTest::mouseClick(row->replyButton(), Qt::LeftButton);
+    detail.commentInputTextField().insert("同意");
+    QTest::keyClick(&detail.commentInputTextField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(app_->window()) == "回复成功"; }, 20000));
+    const auto board = portal_.comments().Read(clip.comment_channel, clip.newsid, 1, 1);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->total, before + 1) << "one reply, after the refused one";
+    EXPECT_EQ(board->comments[0].content, (prefix + "同意").toStdString());
+    EXPECT_EQ(board->comments[0].parent, replied.commentMid);
+}
+
+TEST_F(Detail, DownloadsQueueEachPressedEpisodeWithItsOwnContent) {
+    VideoInfoViewController& detail = OpenDetail(4, "潜伏");
+    const std::vector<Video> episodes = detail.videoInfo()->childVideos;
+    ASSERT_EQ(episodes.size(), 12u);
+    QTest::mouseClick(detail.tabButton(VideoInfoViewController::kDownloadTab), Qt::LeftButton);
+    auto* downloads = dynamic_cast<DownloadViewController*>(app_->window().topScreen());
+    ASSERT_NE(downloads, nullptr);
+    EXPECT_EQ(app_->window().navigationTitle(), "下载");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->buttons().size() == 12; }, 5000));
+    EXPECT_EQ(downloads->buttons()[0]->text(), "第01集");
+    EXPECT_EQ(downloads->buttons()[11]->text(), "第12集");
+    EXPECT_EQ(downloads->buttons()[5]->y(), downloads->buttons()[0]->y() + 40) << "five a row";
+
+    QPushButton* first = downloads->buttons()[0];
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_FALSE(first->isEnabled());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return toastText(app_->window()) == "添加下载成功"; }, 20000));
+    screenshot(app_->window(), "downloads_added.png");
+
+    // Two presses in quick succession: each queues its own episode.
+    QTest::mouseClick(downloads->buttons()[1], Qt::LeftButton);
+    QTest::mouseClick(downloads->buttons()[2], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->partsUnderWay() == 0; }, 20000));
+    std::vector<Downloading> rows = Downloading::getDownloading();
+    ASSERT_EQ(rows.size(), 3u);
+    std::set<std::string> playlists;
+    for (int i = 0; i < 3; ++i) {
+        const Video& episode = episodes[static_cast<size_t>(i)];
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const Downloading& queued) {
+            return queued.downloadVideoId == episode.videoId;
+        });
+        ASSERT_NE(row, rows.end()) << episode.title;
+        EXPECT_EQ(row->name, episode.title);
+        EXPECT_NE(row->url.find(std::to_string(episode.videoId)), std::string::npos) << row->url;
+        playlists.insert(row->url);
+    }
+    EXPECT_EQ(playlists.size(), 3u);
+
+    // Opened again, the queued episodes are highlighted and cannot be pressed.
+    app_->window().popScreen();
+    QTest::mouseClick(detail.tabButton(VideoInfoViewController::kDownloadTab), Qt::LeftButton);
+    downloads = dynamic_cast<DownloadViewController*>(app_->window().topScreen());
+    ASSERT_NE(downloads, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->buttons().size() == 12; }, 5000));
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(downloads->buttons()[i]->isEnabled(), i >= 3) << i;
+    }
+    screenshot(app_->window(), "downloads_queued.png");
+
+    // A variety show's parts count down; a film has the one part.
+    const struct {
+        int channel;
+        const char* title;
+        QStringList buttons;
+    } others[] = {{5, "鲁豫有约", {"第03集", "第02集", "第01集"}}, {3, "让子弹飞", {"第01集"}}};
+    for (const auto& other : others) {
+        VideoInfoViewController& shown = OpenDetail(other.channel, other.title);
+        QTest::mouseClick(shown.tabButton(VideoInfoViewController::kDownloadTab), Qt::LeftButton);
+        downloads = dynamic_cast<DownloadViewController*>(app_->window().topScreen());
+        ASSERT_NE(downloads, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads->buttons().empty(); }, 5000));
+        QStringList titles;
+        for (QPushButton* button : downloads->buttons()) {
+            titles << button->text();
+        }
+        EXPECT_EQ(titles, other.buttons) << other.title;
+    }
+    // The first button of the variety show stands for its first part.
+    VideoInfoViewController& variety = OpenDetail(5, "鲁豫有约");
+    const Video firstPart = variety.videoInfo()->childVideos.front();
+    QTest::mouseClick(variety.tabButton(VideoInfoViewController::kDownloadTab), Qt::LeftButton);
+    downloads = dynamic_cast<DownloadViewController*>(app_->window().topScreen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads->buttons().empty(); }, 5000));
+    QTest::mouseClick(downloads->buttons()[0], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->partsUnderWay() == 0; }, 20000));
+    rows = Downloading::getDownloading();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const Downloading& row) {
+        return row.downloadVideoId == firstPart.videoId && row.name == firstPart.title;
+    }));
+}
+
+TEST_F(Detail, TheComposerCountsSendsOncePostsAndRenewsARunOutLogIn) {
+    VideoInfoViewController& detail = OpenDetail(4, "甄嬛传");
+    const std::string prepared = shareText(detail.videoInfo()->title, detail.videoInfo()->shareUrl);
+    ASSERT_FALSE(detail.videoInfo()->shareUrl.empty());
+
+    // Logged out: the share waits for the log-in, then the composer opens.
+    QTest::mouseClick(detail.tabButton(VideoInfoViewController::kShareTab), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(LogInThroughTheBrowser());
+    PlumoController* composer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (composer = dynamic_cast<PlumoController*>(app_->window().topScreen())); },
+        5000));
+    EXPECT_EQ(app_->window().navigationTitle(), "分享到Plumo");
+    EXPECT_EQ(composer->wordTextView().toPlainText().toStdString(), prepared);
+    EXPECT_EQ(composer->wordLengthLabel().text(),
+              QString::number(
+                  140 - shareTextLength(composer->wordTextView().toPlainText().toStdU16String())));
+    screenshot(app_->window(), "share_composer.png");
+
+    composer->wordTextView().setPlainText(QString(281, 'a'));
+    EXPECT_EQ(composer->wordLengthLabel().text(), "-1");
+    EXPECT_EQ(composer->wordLengthLabel().palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(composer->shareButton().isEnabled());
+    screenshot(app_->window(), "share_composer_too_long.png");
+    composer->wordTextView().setPlainText(QString(140, QChar(0x4E2D)));
+    EXPECT_EQ(composer->wordLengthLabel().text(), "0");
+    EXPECT_TRUE(composer->shareButton().isEnabled());
+
+    QTest::mouseClick(&composer->clearTextButton(), Qt::LeftButton);
+    EXPECT_EQ(composer->wordLengthLabel().text(), "140");
+    QTest::mouseClick(&composer->shareButton(), Qt::LeftButton);
+    QMessageBox* empty = alertWithText(app_->window(), "请输入Plumo内容");
+    ASSERT_NE(empty, nullptr) << "an empty text is refused";
+    empty->done(0);
+
+    composer->wordTextView().setFocus();
+    composer->wordTextView().insertPlainText("好剧");
+    QTest::keyClick(&composer->wordTextView(), Qt::Key_Return);
+    EXPECT_EQ(composer->wordTextView().toPlainText(), "好剧") << "return is no line break";
+    QTest::mouseClick(&composer->shareButton(), Qt::LeftButton);
+    EXPECT_FALSE(composer->shareButton().isEnabled()) << "one post at a time";
+    QTest::mouseClick(&composer->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return alertWithText(app_->window(), "分享成功！"); }, 20000));
+    EXPECT_EQ(app_->window().topScreen(), &detail) << "the composer closes after the share";
+    EXPECT_EQ(portal_.microblog().Statuses(),
+              (std::vector<std::pair<std::string, std::string>>{{"1904178193", "好剧"}}));
+    alertWithText(app_->window(), "分享成功！")->done(0);
+
+    // A log-in that has run out is renewed before the composer opens, and before a post.
+    app_->vexaplumo().setExpirationDate(VexaPlumo::Clock::now() - std::chrono::hours(1));
+    QTest::mouseClick(detail.tabButton(VideoInfoViewController::kShareTab), Qt::LeftButton);
+    EXPECT_EQ(app_->window().topScreen(), &detail);
+    ASSERT_NO_FATAL_FAILURE(LogInThroughTheBrowser());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (composer = dynamic_cast<PlumoController*>(app_->window().topScreen())); },
+        5000));
+    app_->vexaplumo().setExpirationDate(VexaPlumo::Clock::now() - std::chrono::hours(1));
+    composer->wordTextView().setPlainText("再分享一次");
+    QTest::mouseClick(&composer->shareButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(LogInThroughTheBrowser());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_.microblog().Statuses().size() == 2; }, 20000));
+    EXPECT_EQ(portal_.microblog().Statuses().back().second, "再分享一次");
+}
+
+}  // namespace
+}  // namespace vexa

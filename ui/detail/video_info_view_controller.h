@@ -1,0 +1,166 @@
+// The detail of one video: its picture (a click plays it), the facts, the source line and a
+// folding description, then by kind of video the episode grid with its range tabs (series,
+// cartoons, documentaries), the segment list (variety shows), up to three related programmes,
+// or the comments, paged as the list is pulled up. A tab row leads to the downloads screen,
+// the comment input and the share composer; commenting and sharing need the microblog log-in,
+// and the screen takes up what the user started once the log-in is done.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/async_request_delegate.h"
+#include "data/comment.h"
+#include "data/request_owner.h"
+#include "data/video.h"
+#include "data/video_detail.h"
+#include "platform/services/notification_center.h"
+#include "ui/lists/video_list_view.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace vexa {
+
+class RelativeVideoView;
+struct ScreenServices;
+
+class VideoInfoViewController final : public QWidget,
+                                      private VideoListViewDelegate,
+                                      private AsyncRequestDelegate {
+public:
+    static constexpr int kDetailContext = 0;
+    static constexpr int kRelatedContext = 2;
+    static constexpr int kCommentPageContext = 11;
+    static constexpr int kSendCommentContext = 12;
+    static constexpr int kReplyCommentContext = 13;
+    static constexpr int kCommentCountContext = 14;
+
+    static constexpr int kDownloadTab = 0;
+    static constexpr int kCommentTab = 1;
+    static constexpr int kShareTab = 2;
+
+    static constexpr int kCommentMode = 0;
+    static constexpr int kReplyMode = 1;
+    static constexpr int kMaxRelated = 3;
+
+    // The screen asks for the detail of `video` at once; the services outlive it.
+    VideoInfoViewController(ScreenServices& services, const Video& video,
+                            QWidget* parent = nullptr);
+    ~VideoInfoViewController() override;
+
+    const Video& video() const { return video_; }
+    const std::optional<VideoDetail>& videoInfo() const { return videoInfo_; }
+    // Shows another video in this screen (a related programme was chosen).
+    void setVideo(const Video& video);
+    void refreshVideoInfo();
+
+    // The episode or segment with this index, or (none) the first; posts the episodes as the
+    // play list.
+    void playClicked(std::optional<int> index);
+    // A range tab: its ten episodes, or for the fifth all the rest.
+    void morePlayClicked(int tab);
+    void moreClicked();
+    void infoTabButtonClicked(int tag);
+    void showInputCommentView(int mode, const std::optional<Comment>& comment);
+    void commentAndReplyButtonClicked();
+    // A comment row's reply button.
+    void showReplyDialog(const Comment& comment);
+    void setNextCommentPage();
+
+    // What the screen shows, for its tests and its accessibility.
+    VideoListView& listView() const { return *listView_; }
+    QWidget& infoView() const { return *infoView_; }
+    QLabel& sourceLabel() const { return *labelSource_; }
+    QLabel& descriptionLabel() const { return *labelDesc_; }
+    QWidget& playView() const { return *playView_; }
+    std::vector<QPushButton*> rangeTabs() const;
+    std::vector<QPushButton*> episodeButtons() const;
+    QWidget& episodeList() const { return *playListView_; }
+    std::vector<QPushButton*> segmentButtons() const;
+    std::vector<RelativeVideoView*> relatedViews() const;
+    QWidget& relatedView() const { return *relatedView_; }
+    QLabel& commentNumLabel() const { return *commentNumLable_; }
+    QPushButton* tabButton(int tag) const;
+    QWidget& commentInputView() const { return *commentInputView_; }
+    QLineEdit& commentInputTextField() const { return *commentInputTextField_; }
+    QPushButton& commentButton() const { return *commentButton_; }
+    int pageNum() const { return pageNum_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh() override {}
+    void showMore() override { setNextCommentPage(); }
+    void requestComplete(const RequestResult& result, int context) override;
+    void requestError(const std::string& error, int context) override;
+
+    void buildContent();
+    void requestDetail();
+    void clearContent();
+    void showVideoInfo(const std::optional<VideoDetail>& detail);
+    void showFacts(const VideoDetail& detail);
+    void showEpisodes(const VideoDetail& detail);
+    void showSegments(const VideoDetail& detail);
+    void showRelativeVideos(const std::vector<Video>& videos);
+    void showCommentNum(int count);
+    void showCommentView(const std::vector<Comment>& comments);
+    void getCommetNum();
+    void getCommetInfo();
+    void removeCommentRows();
+    void commentButtonClicked();
+    void shareButtonClicked();
+    void jumpDownloadList();
+    // The log-in that the user's action asked for is done: take the action up.
+    void showShareAlertView();
+    void closeDoneExit();
+    // Stacks the content after one of its parts changed height.
+    void relayoutContent();
+    void layoutViews();
+    void setTitle(const QString& title);
+
+    ScreenServices& services_;
+    Video video_;
+    std::optional<VideoDetail> videoInfo_;
+    std::string channel_;  // the comment thread, known once comments were first asked for
+    std::string newsid_;
+    int pageNum_ = 1;
+    std::optional<Comment> comment_;  // replied to
+    std::string mid_;
+    bool scrollToNewestComment_ = false;  // a post succeeded: its thread is being read again
+
+    VideoListView* listView_;
+    QWidget* contentView_;  // the list's first row: everything above the comments
+    QPushButton* imageView_;
+    QLabel* titleLabel_;
+    QWidget* infoArea_;  // facts, source, description and its toggle
+    QWidget* infoView_;
+    QLabel* labelSource_;
+    QLabel* labelDesc_;
+    QPushButton* moreButton_;
+    int descOtherHeight_ = 0;  // the other height of the fold
+    QWidget* playView_;
+    QWidget* playContainView_;  // the range tabs
+    QWidget* playListView_;     // the episode buttons
+    int playListFullHeight_ = 0;
+    QScrollArea* artsVideosScrollView_;
+    QWidget* artsVideos_;
+    QWidget* relatedView_;
+    QLabel* commentNumLable_;
+    QWidget* tabRow_;
+    QWidget* commentInputView_;
+    QLineEdit* commentInputTextField_;
+    QPushButton* commentButton_;
+    NotificationCenter::Observation logInObservation_;
+    RequestOwner requests_;  // last: detached first when the screen goes
+};
+
+}  // namespace vexa

@@ -1,0 +1,55 @@
+// "分享到Plumo": the share composer. The prepared text can be edited; the counter shows how
+// many characters are left of 140 (red, and send disabled, past the limit); send posts the
+// text as a status through the application's microblog account, which tells how it went and
+// closes the composer after a share. Send waits while a post is under way, and a log-in that
+// has run out is renewed before anything is sent.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/services/notification_center.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vexa {
+
+struct ScreenServices;
+
+class PlumoController final : public QWidget {
+public:
+    PlumoController(ScreenServices& services, const QString& text, QWidget* parent = nullptr);
+    ~PlumoController() override;
+
+    void clearText();
+    void cancelButtonClicked();
+    void shareButtonClicked();
+
+    QPlainTextEdit& wordTextView() const { return *wordTextView_; }
+    QLabel& wordLengthLabel() const { return *wordLengthLabel_; }
+    QPushButton& shareButton() const { return *shareButton_; }
+    QPushButton& cancelButton() const { return *cancelButton_; }
+    QPushButton& clearTextButton() const { return *clearTextButton_; }
+    bool posting() const { return posting_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void calculateTextLength();
+    void send();
+
+    ScreenServices& services_;
+    QPlainTextEdit* wordTextView_;
+    QLabel* wordLengthLabel_;
+    QPushButton* clearTextButton_;
+    QPushButton* cancelButton_;
+    QPushButton* shareButton_;
+    bool posting_ = false;
+    bool sendAfterLogIn_ = false;
+    NotificationCenter::Observation logInObservation_;
+};
+
+}  // namespace vexa
