@@ -5,23 +5,19 @@
 #include <string_view>
 #include <utility>
 
+#include "data/utility.h"
+
 namespace vexa {
 
 std::string commentAgeText(const std::string& commentTime, std::time_t now) {
-    std::tm parts{};
-    char tail = 0;
-    if (std::sscanf(commentTime.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &parts.tm_year, &parts.tm_mon,
-                    &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &tail) != 6) {
+    // The comment service writes Beijing time, as the portal writes all its times.
+    const std::optional<Date> written = Utility::dateFromString(commentTime, "yyyy-MM-dd HH:mm:ss");
+    if (!written) {
         return {};
     }
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    parts.tm_isdst = -1;
-    const std::time_t written = std::mktime(&parts);
-    if (written == static_cast<std::time_t>(-1)) {
-        return {};
-    }
-    const long long seconds = std::llabs(static_cast<long long>(now) - written);
+    const long long seconds =
+        std::llabs(static_cast<long long>(now) -
+                   static_cast<long long>(std::chrono::system_clock::to_time_t(*written)));
     char text[48];
     if (seconds <= 59) {
         std::snprintf(text, sizeof text, "%lld秒前", seconds);

@@ -14,7 +14,8 @@
 namespace vexa {
 namespace {
 
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
+// The moment a Beijing wall-clock time names (UTC+8, as the portal writes its times).
+std::time_t beijingTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm parts{};
     parts.tm_year = year - 1900;
     parts.tm_mon = month - 1;
@@ -22,13 +23,12 @@ std::time_t localTime(int year, int month, int day, int hour, int minute, int se
     parts.tm_hour = hour;
     parts.tm_min = minute;
     parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return std::mktime(&parts);
+    return timegm(&parts) - 8 * 3600;
 }
 
 TEST(CommentAge, EachUnitStartsWhereTheRowsSay) {
     const std::string written = "2026-03-01 10:00:00";
-    const std::time_t at = localTime(2026, 3, 1, 10, 0, 0);
+    const std::time_t at = beijingTime(2026, 3, 1, 10, 0, 0);
     const struct {
         long long secondsLater;
         const char* text;
@@ -45,7 +45,7 @@ TEST(CommentAge, EachUnitStartsWhereTheRowsSay) {
 }
 
 TEST(CommentAge, ATimeThatDoesNotReadGivesNoText) {
-    const std::time_t now = localTime(2026, 3, 1, 10, 0, 0);
+    const std::time_t now = beijingTime(2026, 3, 1, 10, 0, 0);
     for (const char* time : {"", "yesterday", "2026-03-01", "2026-03-01 10:00:00 extra"}) {
         EXPECT_EQ(commentAgeText(time, now), "") << time;
     }

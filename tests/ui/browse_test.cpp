@@ -309,9 +309,12 @@ TEST_F(Browse, CommentRowsSayHowOldEachCommentIs) {
                  {1500 * 60, "1天前"}};
     std::vector<Comment> comments;
     for (const auto& c : cases) {
-        const std::time_t written = now - c.secondsAgo;
+        // Written in Beijing time, as the portal writes its times.
+        const std::time_t written = now - c.secondsAgo + 8 * 3600;
+        std::tm parts{};
+        gmtime_r(&written, &parts);
         char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&written));
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
         comments.push_back({stamp, "", "", "网友", std::string("写于") + c.age, ""});
     }
     appendCommentRows(list, comments, app_->screenServices(), now);
