@@ -1,5 +1,6 @@
 // The video thread: decodes, drops frames when late, waits for the clock when early and
 // hands each picture to the target.
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -283,11 +284,11 @@ double PlayerCore::FrameTime(AVFrame* frame) {
     return time;
 }
 
-void PlayerCore::PaceFrame(double frame_time) {
+bool PlayerCore::PaceFrame(double frame_time) {
     if (settings_.unpaced) {
         lateness_ = 0;
         position_clock_.store(frame_time);
-        return;
+        return true;
     }
     if (!HasAudio() && reference_us_.load() == 0) {
         reference_us_.store(NowUs() - static_cast<int64_t>(frame_time * 1e6));
@@ -296,24 +297,32 @@ void PlayerCore::PaceFrame(double frame_time) {
     const int64_t reference = reference_us_.load();
     if (settle_count_.load() != 0 || reference == 0) {
         lateness_ = 0;
-        return;
+        return true;
     }
-    const double position = static_cast<double>(NowUs() - reference) / 1e6;
+    const int64_t now = NowUs();
+    const double position = static_cast<double>(now - reference) / 1e6;
     position_clock_.store(position);
     lateness_ = position - frame_time;
     if (lateness_ >= 0) {
-        return;
+        return true;
     }
-    int64_t remaining = static_cast<int64_t>(-lateness_ * 1e6);
-    while (remaining > kPaceStepUs) {
-        os_sleep_us(kPaceStepUs);
-        remaining -= kPaceStepUs;
-        if (video_queue_.aborted() || abort_.load() || reference_us_.load() != reference) {
-            return;
+    // The wait is on the doorbell, so a close or a seek ends it at once: the close of a core
+    // whose picture was due a frame's time later no longer sits out that time. A reference
+    // the audio callback moves rings nothing, so it is looked at every step as well. A seek
+    // asked for, or done and waiting in the queue as its flush marker, makes the picture
+    // stale.
+    const int64_t due = now + static_cast<int64_t>(-lateness_ * 1e6);
+    for (;;) {
+        const uint64_t seen = wake_->Count();
+        if (abort_.load() || video_queue_.aborted() || seek_requested_.load() ||
+            video_queue_.flush_pending()) {
+            return false;
         }
-    }
-    if (reference_us_.load() == reference) {
-        os_sleep_us(remaining);
+        const int64_t left = due - NowUs();
+        if (left <= 0 || reference_us_.load() != reference) {
+            return true;
+        }
+        wake_->WaitPastUntil(seen, static_cast<uint64_t>(NowUs() + std::min(left, kPaceStepUs)));
     }
 }
 
@@ -323,7 +332,11 @@ void PlayerCore::PresentFrame(AVFrame* frame) {
     if (std::isnan(first_video_time_.load())) {
         first_video_time_.store(time);
     }
-    PaceFrame(time);
+    if (!PaceFrame(time)) {
+        // Closing, or a seek made it stale: the picture is not shown.
+        av_frame_unref(frame);
+        return;
+    }
     video_width_.store(frame->width);
     video_height_.store(frame->height);
     const AVRational aspect = frame->sample_aspect_ratio;

@@ -79,6 +79,43 @@ TEST(PlayerPacing, RealPaceTakesTheDurationAndEndsAfterTheLastFrame) {
     EXPECT_EQ(log[2].code, EVENT_END_OF_MEDIA);
 }
 
+// A picture that waits for its time goes when the core no longer wants it: one a second
+// apart, the second picture is still waiting when the core closes, or when a seek asks for
+// the fourth; it is not drawn afterwards, and the wait does not hold up the close or the seek.
+TEST(PlayerPacing, APictureWaitingForItsTimeIsDroppedByACloseOrASeek) {
+    TempDir dir("player-wait");
+    const std::string path =
+        MakeClip(dir.path(), "slow.mp4",
+                 {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=1:duration=6", "-c:v", "libx264",
+                  "-g", "1", "-bf", "0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.empty());
+    const std::vector<std::string> reference = FfmpegFrameMd5s(path);
+    ASSERT_EQ(reference.size(), 6u);
+    for (const bool seek : {false, true}) {
+        SCOPED_TRACE(seek ? "seek" : "close");
+        EventLog events;
+        EventSink sink = events.Sink();
+        RecordingTarget target(&events);
+        PlayerCore* core =
+            player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, TestSettings());
+        ASSERT_NE(core, nullptr);
+        player_play(core);
+        ASSERT_TRUE(target.WaitForFrames(1, 10s));
+        std::this_thread::sleep_for(300ms);  // the second picture is decoded and waits
+        if (seek) {
+            player_seek(core, 3.0);
+            ASSERT_TRUE(events.WaitFor(EVENT_SEEK_DONE, 5s));
+            ASSERT_TRUE(target.WaitForFrames(2, 5s));
+            player_close(core);
+            const std::vector<std::string> shown = target.Md5s();
+            EXPECT_EQ(shown[1], reference[3]) << "the picture of 1 s came after the seek";
+        } else {
+            player_close(core);
+            EXPECT_EQ(target.Md5s().size(), 1u) << "a picture was drawn while the core closed";
+        }
+    }
+}
+
 TEST(PlayerSeek, WhilePausedShowsTheFrameAtTheNewPosition) {
     TempDir dir("player-seek");
     const std::string path = MakeClip(dir.path(), "seek.mp4", AvClip(4, "aac"));
