@@ -284,7 +284,7 @@ double PlayerCore::FrameTime(AVFrame* frame) {
     return time;
 }
 
-bool PlayerCore::PaceFrame(double frame_time) {
+bool PlayerCore::PaceFrame(double frame_time, bool first) {
     if (settings_.unpaced) {
         lateness_ = 0;
         position_clock_.store(frame_time);
@@ -304,6 +304,12 @@ bool PlayerCore::PaceFrame(double frame_time) {
     position_clock_.store(position);
     lateness_ = position - frame_time;
     if (lateness_ >= 0) {
+        return true;
+    }
+    if (first) {
+        // The first picture after an open or a seek is shown as soon as it is decoded, also
+        // when the sound started the clock a little before it.
+        lateness_ = 0;
         return true;
     }
     // The wait is on the doorbell, so a close or a seek ends it at once: the close of a core
@@ -329,10 +335,11 @@ bool PlayerCore::PaceFrame(double frame_time) {
 void PlayerCore::PresentFrame(AVFrame* frame) {
     redraw_requested_.store(false);
     const double time = FrameTime(frame);
-    if (std::isnan(first_video_time_.load())) {
+    const bool first = std::isnan(first_video_time_.load());
+    if (first) {
         first_video_time_.store(time);
     }
-    if (!PaceFrame(time)) {
+    if (!PaceFrame(time, first)) {
         // Closing, or a seek made it stale: the picture is not shown.
         av_frame_unref(frame);
         return;

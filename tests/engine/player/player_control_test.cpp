@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@ extern "C" {
 #include "engine/player/player_api.h"
 #include "platform/headless/capture_audio_output.h"
 #include "tests/engine/player/player_fixtures.h"
+#include "tests/support/process.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_server_fixture.h"
@@ -114,6 +117,62 @@ TEST(PlayerPacing, APictureWaitingForItsTimeIsDroppedByACloseOrASeek) {
             EXPECT_EQ(target.Md5s().size(), 1u) << "a picture was drawn while the core closed";
         }
     }
+}
+
+// The first picture is shown as soon as it is decoded, also when the sound began earlier and
+// started the clock: here the sound plays from 0 while the pictures, which begin at 8 s,
+// are held up on the way (the server stalls before them). The first picture does not wait
+// until the sound reaches 8 s.
+TEST(PlayerPacing, TheFirstPictureDoesNotWaitForTheSoundToReachIt) {
+    TempDir dir("player-lead");
+    // Sound from 0 to 10 s; pictures from 8 s on.
+    const std::string path =
+        MakeClip(dir.path(), "lead.mkv", {"-f",         "lavfi",
+                                          "-i",         "sine=sample_rate=44100:duration=10",
+                                          "-itsoffset", "8",
+                                          "-f",         "lavfi",
+                                          "-i",         "testsrc=size=160x120:rate=25:duration=2",
+                                          "-map",       "1:v",
+                                          "-map",       "0:a",
+                                          "-ac",        "2",
+                                          "-c:v",       "libx264",
+                                          "-bf",        "0",
+                                          "-pix_fmt",   "yuv420p",
+                                          "-c:a",       "pcm_s16le"});
+    ASSERT_FALSE(path.empty());
+    const ProcessResult probe =
+        RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "packet=pos", "-of", "csv=p=0", "-read_intervals", "%+#1", path});
+    ASSERT_EQ(probe.exit_code, 0) << probe.err;
+    const size_t first_picture_at = std::stoul(probe.out);
+    const std::string body = ReadWholeFile(path);
+    ASSERT_GT(first_picture_at, body.size() / 2) << "the sound comes first in the file";
+
+    ScriptedHttpServer server;
+    ScriptedReply reply = ScriptedReply::Ok(body, "video/x-matroska");
+    reply.stall_after = reply.bytes.size() - body.size() + first_picture_at;
+    reply.stall_for = 1500ms;
+    server.Enqueue(reply);
+    auto sound = std::make_shared<CaptureAudioOutput::Shared>();
+    PlayerSettings settings = TestSettings();
+    settings.audio_output =
+        CaptureAudioOutput::FactoryInto(sound, CaptureAudioOutput::Pace::kRealTime);
+    EventLog events;
+    EventSink sink = events.Sink();
+    RecordingTarget target(&events);
+    PlayerCore* core =
+        player_open(server.Url("/lead.mkv").c_str(), 0, nullptr, &target, &sink, nullptr, settings);
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    ASSERT_TRUE(target.WaitForFrames(1, 20s));
+    double played_seconds = 0;
+    {
+        std::lock_guard<std::mutex> hold(sound->lock);
+        played_seconds = static_cast<double>(sound->pcm.size()) / (44100.0 * 2 * 2);
+    }
+    player_close(core);
+    EXPECT_GT(played_seconds, 0.5) << "the sound plays while the pictures are held up";
+    EXPECT_LT(played_seconds, 5.0) << "the first picture waited for the sound";
 }
 
 TEST(PlayerSeek, WhilePausedShowsTheFrameAtTheNewPosition) {
