@@ -132,12 +132,15 @@ bool PlayerCore::VideoWaits() {
         wake_->WaitPast(seen, -1);
         return true;
     }
-    // After the first picture following a flush, let the audio callback take its first
-    // packet and anchor the clock; until then frames could only be shown unpaced. Local
-    // files wait too (a sound card's first buffers take a while), but never longer than a
-    // second, so a stream whose audio never comes still plays.
+    // After the first picture following a flush, let the audio callback take its flush
+    // marker and its first packet and anchor the clock; until then frames could only be
+    // shown unpaced (after a seek the sound keeps the time from before it until it takes
+    // the marker). A flush marker still waiting for this thread means that picture is yet
+    // to come. Local files wait too (a sound card's first buffers take a while), but never
+    // longer than a second, so a stream whose audio never comes still plays.
     if (HasAudio() && !settings_.unpaced && !std::isnan(first_video_time_.load()) &&
-        std::isnan(first_audio_time_.load())) {
+        !video_queue_.flush_pending() &&
+        (audio_queue_.flush_pending() || std::isnan(first_audio_time_.load()))) {
         const int64_t now = NowUs();
         if (audio_wait_since_us_ == 0) {
             audio_wait_since_us_ = now;

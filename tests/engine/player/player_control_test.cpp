@@ -1,7 +1,9 @@
 // Pacing, pause and seek, buffering of remote sources, and what bad input does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -214,6 +216,63 @@ TEST(PlayerSeek, WhilePausedShowsTheFrameAtTheNewPosition) {
     player_play(core);
     EXPECT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 10s));
     player_close(core);
+}
+
+// A target that also notes each picture in the event log, as kDrawn with its time in ms, so
+// that the order of pictures and events can be read.
+constexpr int32_t kDrawn = -1;
+
+class OrderTarget : public RecordingTarget {
+public:
+    explicit OrderTarget(EventLog* log) : RecordingTarget(log), log_(log) {}
+    void drawVideoFrame(const uint8_t* const planes[3], int width, int height,
+                        const int line_sizes[3], int h_divisor, int v_divisor,
+                        double frame_time) override {
+        RecordingTarget::drawVideoFrame(planes, width, height, line_sizes, h_divisor, v_divisor,
+                                        frame_time);
+        log_->Add(kDrawn, std::llround(frame_time * 1000));
+    }
+
+private:
+    EventLog* log_;
+};
+
+// After a seek the first picture is shown at once; the ones after it wait until the sound,
+// which starts again at the target, has anchored the clock. They used to be drawn at once,
+// one after the other, while the sound still had the clock from before the seek.
+TEST(PlayerSeek, PicturesAfterTheFirstWaitForTheSoundToAnchorTheClock) {
+    TempDir dir("player-seek-sound");
+    const std::string path = MakeClip(dir.path(), "seek.mp4", AvClip(4, "aac"));
+    ASSERT_FALSE(path.empty());
+    EventLog events;
+    EventSink sink = events.Sink();
+    OrderTarget target(&events);
+    PlayerCore* core =
+        player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, RealTimeAudio());
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    ASSERT_TRUE(target.WaitForFrames(3, 10s));
+    const size_t before = target.Md5s().size();
+    player_seek(core, 2.0);
+    ASSERT_TRUE(events.WaitFor(EVENT_SEEK_DONE, 5s));
+    ASSERT_TRUE(target.WaitForFrames(before + 3, 5s));
+    player_close(core);
+
+    // Where in the log each thing happened after the seek ended (the log's size: never).
+    const std::vector<EngineEvent> log = events.Events();
+    const auto find = [&](size_t from, auto match) {
+        return static_cast<size_t>(
+            std::find_if(log.begin() + static_cast<long>(from), log.end(), match) - log.begin());
+    };
+    const size_t done = find(0, [](const EngineEvent& e) { return e.code == EVENT_SEEK_DONE; });
+    ASSERT_LT(done, log.size());
+    const size_t first =
+        find(done, [](const EngineEvent& e) { return e.code == kDrawn && e.value >= 2000; });
+    ASSERT_LT(first, log.size());
+    EXPECT_EQ(log[first].value, 2000);
+    const size_t second = find(first + 1, [](const EngineEvent& e) { return e.code == kDrawn; });
+    const size_t anchor = find(done, [](const EngineEvent& e) { return e.code == EVENT_ANCHOR; });
+    EXPECT_LT(anchor, second) << "the second picture after the seek came before the sound";
 }
 
 TEST(PlayerStart, StartPositionBeginsAtThatFrame) {
