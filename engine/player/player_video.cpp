@@ -132,15 +132,15 @@ bool PlayerCore::VideoWaits() {
         wake_->WaitPast(seen, -1);
         return true;
     }
-    // After the first picture following a flush, let the audio callback take its flush
-    // marker and its first packet and anchor the clock; until then frames could only be
-    // shown unpaced (after a seek the sound keeps the time from before it until it takes
-    // the marker). A flush marker still waiting for this thread means that picture is yet
-    // to come. Local files wait too (a sound card's first buffers take a while), but never
+    // After the first picture following a flush, let the audio callback settle (take its
+    // flush marker) and take its first packet and anchor the clock; until then frames could
+    // only be shown unpaced (after a seek the sound keeps the time from before it until it
+    // settles). A flush marker still waiting for this thread means that picture is yet to
+    // come. Local files wait too (a sound card's first buffers take a while), but never
     // longer than a second, so a stream whose audio never comes still plays.
     if (HasAudio() && !settings_.unpaced && !std::isnan(first_video_time_.load()) &&
         !video_queue_.flush_pending() &&
-        (audio_queue_.flush_pending() || std::isnan(first_audio_time_.load()))) {
+        (settle_count_.load() != 0 || std::isnan(first_audio_time_.load()))) {
         const int64_t now = NowUs();
         if (audio_wait_since_us_ == 0) {
             audio_wait_since_us_ = now;
@@ -302,17 +302,18 @@ bool PlayerCore::PaceFrame(double frame_time, bool first) {
         lateness_ = 0;
         return true;
     }
+    if (first) {
+        // The first picture after an open or a seek is shown as soon as it is decoded, also
+        // when the sound started the clock a little before it. After a seek the clock may
+        // still be the one from before it: the position stays where the seek put it.
+        lateness_ = 0;
+        return true;
+    }
     const int64_t now = NowUs();
     const double position = static_cast<double>(now - reference) / 1e6;
     position_clock_.store(position);
     lateness_ = position - frame_time;
     if (lateness_ >= 0) {
-        return true;
-    }
-    if (first) {
-        // The first picture after an open or a seek is shown as soon as it is decoded, also
-        // when the sound started the clock a little before it.
-        lateness_ = 0;
         return true;
     }
     // The wait is on the doorbell, so a close or a seek ends it at once: the close of a core

@@ -253,25 +253,26 @@ TEST(PlayerSeek, PicturesAfterTheFirstWaitForTheSoundToAnchorTheClock) {
     player_play(core);
     ASSERT_TRUE(target.WaitForFrames(3, 10s));
     const size_t before = target.Md5s().size();
+    const size_t seek_at = events.Events().size();
     player_seek(core, 2.0);
     ASSERT_TRUE(events.WaitFor(EVENT_SEEK_DONE, 5s));
     ASSERT_TRUE(target.WaitForFrames(before + 3, 5s));
     player_close(core);
 
-    // Where in the log each thing happened after the seek ended (the log's size: never).
+    // Where in the log each thing happened after the seek was asked for (the log's size:
+    // never). The sound may take its flush marker and anchor before the seek's end is told.
     const std::vector<EngineEvent> log = events.Events();
     const auto find = [&](size_t from, auto match) {
         return static_cast<size_t>(
             std::find_if(log.begin() + static_cast<long>(from), log.end(), match) - log.begin());
     };
-    const size_t done = find(0, [](const EngineEvent& e) { return e.code == EVENT_SEEK_DONE; });
-    ASSERT_LT(done, log.size());
     const size_t first =
-        find(done, [](const EngineEvent& e) { return e.code == kDrawn && e.value >= 2000; });
+        find(seek_at, [](const EngineEvent& e) { return e.code == kDrawn && e.value >= 2000; });
     ASSERT_LT(first, log.size());
     EXPECT_EQ(log[first].value, 2000);
     const size_t second = find(first + 1, [](const EngineEvent& e) { return e.code == kDrawn; });
-    const size_t anchor = find(done, [](const EngineEvent& e) { return e.code == EVENT_ANCHOR; });
+    const size_t anchor = find(
+        seek_at, [](const EngineEvent& e) { return e.code == EVENT_ANCHOR && e.value >= 1500; });
     EXPECT_LT(anchor, second) << "the second picture after the seek came before the sound";
 }
 
