@@ -20,6 +20,8 @@ public:
     // Returns once the count differs from seen, or after timeout_ms (negative: no time-out);
     // false on time-out.
     bool WaitPast(uint64_t seen, int timeout_ms);
+    // The same up to an instant of os_clock_us, to the microsecond.
+    bool WaitPastUntil(uint64_t seen, uint64_t deadline_us);
 
 private:
     pthread_mutex_t mutex_;

@@ -976,7 +976,9 @@ int CCatchItem::ReadNext(void* buffer, int length, int timeout_ms) {
         }
         position = read_position_;
     }
-    WaitForRange(position, length, timeout_ms);
+    // What is there is handed on as soon as it is there: a demuxer that asks for a buffer's
+    // worth must not wait for all of it while the bytes it needs next have arrived.
+    WaitForRange(position, std::min(length, 1), timeout_ms);
     // Only bytes that are really there: a hole in the file is not data.
     const auto present = static_cast<int>(PresentLength(position, length));
     return present > 0 ? ReadNextRaw(buffer, present) : 0;

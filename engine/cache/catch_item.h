@@ -70,6 +70,8 @@ public:
     // reader's position alone. Closed with CloseReader.
     virtual void OpenPositionalReader();
     virtual void CloseReader();
+    // Up to `length` bytes from the reader's position, once any are there; 0 when none came
+    // within timeout_ms (or no reader is left), -1 when the file is not open.
     virtual int ReadNext(void* buffer, int length, int timeout_ms);
     virtual int ReadAt(int64_t offset, void* buffer, int length, int timeout_ms);
     virtual int SeekReader(int64_t offset);

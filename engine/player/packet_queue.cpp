@@ -105,6 +105,12 @@ bool PacketQueue::aborted() const {
     return aborted_;
 }
 
+bool PacketQueue::flush_pending() const {
+    OsMutexLock hold(&lock_);
+    return std::any_of(nodes_.begin(), nodes_.end(),
+                       [](const Node& node) { return node.kind == Kind::kFlush; });
+}
+
 int64_t PacketQueue::bytes() const {
     OsMutexLock hold(&lock_);
     return bytes_;

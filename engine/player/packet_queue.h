@@ -40,6 +40,8 @@ public:
     void SetWake(WakeSignal* wake);
 
     bool aborted() const;
+    // A flush marker waits in the queue: what the decoder took before it is stale.
+    bool flush_pending() const;
     int64_t bytes() const;
     int count() const;
     // The media time the queued packets cover, in their stream's time base: from the first

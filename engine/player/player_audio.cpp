@@ -157,9 +157,11 @@ void PlayerCore::FlushAudio() {
     avcodec_flush_buffers(audio_decoder_);
     audio_output_->Flush();
     audio_clock_.store(-0.01);
-    DecreaseSettleCount();
     previous_audio_time_ = kNoTime;
+    // Before the count goes down: the video thread, once it sees the sound settled, must not
+    // see the first packet's time from before the flush.
     first_audio_time_.store(kNoTime);
+    DecreaseSettleCount();
     audio_buffer_.clear();
     audio_buffer_read_ = 0;
     audio_packet_pending_ = false;

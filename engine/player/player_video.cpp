@@ -1,5 +1,6 @@
 // The video thread: decodes, drops frames when late, waits for the clock when early and
 // hands each picture to the target.
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -131,12 +132,15 @@ bool PlayerCore::VideoWaits() {
         wake_->WaitPast(seen, -1);
         return true;
     }
-    // After the first picture following a flush, let the audio callback take its first
-    // packet and anchor the clock; until then frames could only be shown unpaced. Local
-    // files wait too (a sound card's first buffers take a while), but never longer than a
-    // second, so a stream whose audio never comes still plays.
+    // After the first picture following a flush, let the audio callback settle (take its
+    // flush marker) and take its first packet and anchor the clock; until then frames could
+    // only be shown unpaced (after a seek the sound keeps the time from before it until it
+    // settles). A flush marker still waiting for this thread means that picture is yet to
+    // come. Local files wait too (a sound card's first buffers take a while), but never
+    // longer than a second, so a stream whose audio never comes still plays.
     if (HasAudio() && !settings_.unpaced && !std::isnan(first_video_time_.load()) &&
-        std::isnan(first_audio_time_.load())) {
+        !video_queue_.flush_pending() &&
+        (settle_count_.load() != 0 || std::isnan(first_audio_time_.load()))) {
         const int64_t now = NowUs();
         if (audio_wait_since_us_ == 0) {
             audio_wait_since_us_ = now;
@@ -283,11 +287,11 @@ double PlayerCore::FrameTime(AVFrame* frame) {
     return time;
 }
 
-void PlayerCore::PaceFrame(double frame_time) {
+bool PlayerCore::PaceFrame(double frame_time, bool first) {
     if (settings_.unpaced) {
         lateness_ = 0;
         position_clock_.store(frame_time);
-        return;
+        return true;
     }
     if (!HasAudio() && reference_us_.load() == 0) {
         reference_us_.store(NowUs() - static_cast<int64_t>(frame_time * 1e6));
@@ -296,34 +300,54 @@ void PlayerCore::PaceFrame(double frame_time) {
     const int64_t reference = reference_us_.load();
     if (settle_count_.load() != 0 || reference == 0) {
         lateness_ = 0;
-        return;
+        return true;
     }
-    const double position = static_cast<double>(NowUs() - reference) / 1e6;
+    if (first) {
+        // The first picture after an open or a seek is shown as soon as it is decoded, also
+        // when the sound started the clock a little before it. After a seek the clock may
+        // still be the one from before it: the position stays where the seek put it.
+        lateness_ = 0;
+        return true;
+    }
+    const int64_t now = NowUs();
+    const double position = static_cast<double>(now - reference) / 1e6;
     position_clock_.store(position);
     lateness_ = position - frame_time;
     if (lateness_ >= 0) {
-        return;
+        return true;
     }
-    int64_t remaining = static_cast<int64_t>(-lateness_ * 1e6);
-    while (remaining > kPaceStepUs) {
-        os_sleep_us(kPaceStepUs);
-        remaining -= kPaceStepUs;
-        if (video_queue_.aborted() || abort_.load() || reference_us_.load() != reference) {
-            return;
+    // The wait is on the doorbell, so a close or a seek ends it at once: the close of a core
+    // whose picture was due a frame's time later no longer sits out that time. A reference
+    // the audio callback moves rings nothing, so it is looked at every step as well. A seek
+    // asked for, or done and waiting in the queue as its flush marker, makes the picture
+    // stale.
+    const int64_t due = now + static_cast<int64_t>(-lateness_ * 1e6);
+    for (;;) {
+        const uint64_t seen = wake_->Count();
+        if (abort_.load() || video_queue_.aborted() || seek_requested_.load() ||
+            video_queue_.flush_pending()) {
+            return false;
         }
-    }
-    if (reference_us_.load() == reference) {
-        os_sleep_us(remaining);
+        const int64_t left = due - NowUs();
+        if (left <= 0 || reference_us_.load() != reference) {
+            return true;
+        }
+        wake_->WaitPastUntil(seen, static_cast<uint64_t>(NowUs() + std::min(left, kPaceStepUs)));
     }
 }
 
 void PlayerCore::PresentFrame(AVFrame* frame) {
     redraw_requested_.store(false);
     const double time = FrameTime(frame);
-    if (std::isnan(first_video_time_.load())) {
+    const bool first = std::isnan(first_video_time_.load());
+    if (first) {
         first_video_time_.store(time);
     }
-    PaceFrame(time);
+    if (!PaceFrame(time, first)) {
+        // Closing, or a seek made it stale: the picture is not shown.
+        av_frame_unref(frame);
+        return;
+    }
     video_width_.store(frame->width);
     video_height_.store(frame->height);
     const AVRational aspect = frame->sample_aspect_ratio;

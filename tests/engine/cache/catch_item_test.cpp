@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 
 #include "engine/base/status.h"
@@ -251,6 +252,32 @@ TEST(CatchItem, ReaderOfANonSeekableDownloadWaitsThenReadsWhatIsThere) {
     item->StopFetch();
     item->WaitStopped();
     EXPECT_EQ(item->GetState(), ITEM_STOPPED);
+}
+
+// A reader is handed the bytes that have arrived as soon as they are there, not once all it
+// asked for has come: a demuxer that asks for a buffer's worth must not sit out the rest of
+// a slow download while what it needs next is on disk. Here the rest comes 3 s later.
+TEST(CatchItem, ReaderGetsWhatHasArrivedWithoutWaitingForTheRest) {
+    const std::string body = MakeBody(4000);
+    ScriptedHttpServer server;
+    ScriptedReply reply = ScriptedReply::Ok(body);
+    reply.stall_after = reply.bytes.size() - body.size() + 1000;
+    reply.stall_for = std::chrono::milliseconds(3000);
+    server.Enqueue(reply);
+    TempDir dir;
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), dir.path() + "/0.mav");
+    item->OpenReader();
+    item->StartFetch();
+    for (uint64_t seen = item->ChangeCount(); item->GetWritten() < 1000;
+         seen = item->ChangeCount()) {
+        item->WaitForChange(seen, 1000);
+    }
+    char buffer[4000];
+    ASSERT_EQ(item->ReadNext(buffer, sizeof buffer, 10000), 1000);
+    EXPECT_EQ(std::string(buffer, 1000), body.substr(0, 1000));
+    item->CloseReader();
+    item->StopFetch();
+    item->WaitStopped();
 }
 
 // At 100 KB/s a jump 10 MB ahead is worth a reconnection; one 50 KB ahead is not. A jump back

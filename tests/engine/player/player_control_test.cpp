@@ -1,8 +1,12 @@
 // Pacing, pause and seek, buffering of remote sources, and what bad input does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +18,7 @@ extern "C" {
 #include "engine/player/player_api.h"
 #include "platform/headless/capture_audio_output.h"
 #include "tests/engine/player/player_fixtures.h"
+#include "tests/support/process.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/web_server_fixture.h"
@@ -79,6 +84,99 @@ TEST(PlayerPacing, RealPaceTakesTheDurationAndEndsAfterTheLastFrame) {
     EXPECT_EQ(log[2].code, EVENT_END_OF_MEDIA);
 }
 
+// A picture that waits for its time goes when the core no longer wants it: one a second
+// apart, the second picture is still waiting when the core closes, or when a seek asks for
+// the fourth; it is not drawn afterwards, and the wait does not hold up the close or the seek.
+TEST(PlayerPacing, APictureWaitingForItsTimeIsDroppedByACloseOrASeek) {
+    TempDir dir("player-wait");
+    const std::string path =
+        MakeClip(dir.path(), "slow.mp4",
+                 {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=1:duration=6", "-c:v", "libx264",
+                  "-g", "1", "-bf", "0", "-pix_fmt", "yuv420p"});
+    ASSERT_FALSE(path.empty());
+    const std::vector<std::string> reference = FfmpegFrameMd5s(path);
+    ASSERT_EQ(reference.size(), 6u);
+    for (const bool seek : {false, true}) {
+        SCOPED_TRACE(seek ? "seek" : "close");
+        EventLog events;
+        EventSink sink = events.Sink();
+        RecordingTarget target(&events);
+        PlayerCore* core =
+            player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, TestSettings());
+        ASSERT_NE(core, nullptr);
+        player_play(core);
+        ASSERT_TRUE(target.WaitForFrames(1, 10s));
+        std::this_thread::sleep_for(300ms);  // the second picture is decoded and waits
+        if (seek) {
+            player_seek(core, 3.0);
+            ASSERT_TRUE(events.WaitFor(EVENT_SEEK_DONE, 5s));
+            ASSERT_TRUE(target.WaitForFrames(2, 5s));
+            player_close(core);
+            const std::vector<std::string> shown = target.Md5s();
+            EXPECT_EQ(shown[1], reference[3]) << "the picture of 1 s came after the seek";
+        } else {
+            player_close(core);
+            EXPECT_EQ(target.Md5s().size(), 1u) << "a picture was drawn while the core closed";
+        }
+    }
+}
+
+// The first picture is shown as soon as it is decoded, also when the sound began earlier and
+// started the clock: here the sound plays from 0 while the pictures, which begin at 8 s,
+// are held up on the way (the server stalls before them). The first picture does not wait
+// until the sound reaches 8 s.
+TEST(PlayerPacing, TheFirstPictureDoesNotWaitForTheSoundToReachIt) {
+    TempDir dir("player-lead");
+    // Sound from 0 to 10 s; pictures from 8 s on.
+    const std::string path =
+        MakeClip(dir.path(), "lead.mkv", {"-f",         "lavfi",
+                                          "-i",         "sine=sample_rate=44100:duration=10",
+                                          "-itsoffset", "8",
+                                          "-f",         "lavfi",
+                                          "-i",         "testsrc=size=160x120:rate=25:duration=2",
+                                          "-map",       "1:v",
+                                          "-map",       "0:a",
+                                          "-ac",        "2",
+                                          "-c:v",       "libx264",
+                                          "-bf",        "0",
+                                          "-pix_fmt",   "yuv420p",
+                                          "-c:a",       "pcm_s16le"});
+    ASSERT_FALSE(path.empty());
+    const ProcessResult probe =
+        RunProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "packet=pos", "-of", "csv=p=0", "-read_intervals", "%+#1", path});
+    ASSERT_EQ(probe.exit_code, 0) << probe.err;
+    const size_t first_picture_at = std::stoul(probe.out);
+    const std::string body = ReadWholeFile(path);
+    ASSERT_GT(first_picture_at, body.size() / 2) << "the sound comes first in the file";
+
+    ScriptedHttpServer server;
+    ScriptedReply reply = ScriptedReply::Ok(body, "video/x-matroska");
+    reply.stall_after = reply.bytes.size() - body.size() + first_picture_at;
+    reply.stall_for = 1500ms;
+    server.Enqueue(reply);
+    auto sound = std::make_shared<CaptureAudioOutput::Shared>();
+    PlayerSettings settings = TestSettings();
+    settings.audio_output =
+        CaptureAudioOutput::FactoryInto(sound, CaptureAudioOutput::Pace::kRealTime);
+    EventLog events;
+    EventSink sink = events.Sink();
+    RecordingTarget target(&events);
+    PlayerCore* core =
+        player_open(server.Url("/lead.mkv").c_str(), 0, nullptr, &target, &sink, nullptr, settings);
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    ASSERT_TRUE(target.WaitForFrames(1, 20s));
+    double played_seconds = 0;
+    {
+        std::lock_guard<std::mutex> hold(sound->lock);
+        played_seconds = static_cast<double>(sound->pcm.size()) / (44100.0 * 2 * 2);
+    }
+    player_close(core);
+    EXPECT_GT(played_seconds, 0.5) << "the sound plays while the pictures are held up";
+    EXPECT_LT(played_seconds, 5.0) << "the first picture waited for the sound";
+}
+
 TEST(PlayerSeek, WhilePausedShowsTheFrameAtTheNewPosition) {
     TempDir dir("player-seek");
     const std::string path = MakeClip(dir.path(), "seek.mp4", AvClip(4, "aac"));
@@ -118,6 +216,64 @@ TEST(PlayerSeek, WhilePausedShowsTheFrameAtTheNewPosition) {
     player_play(core);
     EXPECT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 10s));
     player_close(core);
+}
+
+// A target that also notes each picture in the event log, as kDrawn with its time in ms, so
+// that the order of pictures and events can be read.
+constexpr int32_t kDrawn = -1;
+
+class OrderTarget : public RecordingTarget {
+public:
+    explicit OrderTarget(EventLog* log) : RecordingTarget(log), log_(log) {}
+    void drawVideoFrame(const uint8_t* const planes[3], int width, int height,
+                        const int line_sizes[3], int h_divisor, int v_divisor,
+                        double frame_time) override {
+        RecordingTarget::drawVideoFrame(planes, width, height, line_sizes, h_divisor, v_divisor,
+                                        frame_time);
+        log_->Add(kDrawn, std::llround(frame_time * 1000));
+    }
+
+private:
+    EventLog* log_;
+};
+
+// After a seek the first picture is shown at once; the ones after it wait until the sound,
+// which starts again at the target, has anchored the clock. They used to be drawn at once,
+// one after the other, while the sound still had the clock from before the seek.
+TEST(PlayerSeek, PicturesAfterTheFirstWaitForTheSoundToAnchorTheClock) {
+    TempDir dir("player-seek-sound");
+    const std::string path = MakeClip(dir.path(), "seek.mp4", AvClip(4, "aac"));
+    ASSERT_FALSE(path.empty());
+    EventLog events;
+    EventSink sink = events.Sink();
+    OrderTarget target(&events);
+    PlayerCore* core =
+        player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, RealTimeAudio());
+    ASSERT_NE(core, nullptr);
+    player_play(core);
+    ASSERT_TRUE(target.WaitForFrames(3, 10s));
+    const size_t before = target.Md5s().size();
+    const size_t seek_at = events.Events().size();
+    player_seek(core, 2.0);
+    ASSERT_TRUE(events.WaitFor(EVENT_SEEK_DONE, 5s));
+    ASSERT_TRUE(target.WaitForFrames(before + 3, 5s));
+    player_close(core);
+
+    // Where in the log each thing happened after the seek was asked for (the log's size:
+    // never). The sound may take its flush marker and anchor before the seek's end is told.
+    const std::vector<EngineEvent> log = events.Events();
+    const auto find = [&](size_t from, auto match) {
+        return static_cast<size_t>(
+            std::find_if(log.begin() + static_cast<long>(from), log.end(), match) - log.begin());
+    };
+    const size_t first =
+        find(seek_at, [](const EngineEvent& e) { return e.code == kDrawn && e.value >= 2000; });
+    ASSERT_LT(first, log.size());
+    EXPECT_EQ(log[first].value, 2000);
+    const size_t second = find(first + 1, [](const EngineEvent& e) { return e.code == kDrawn; });
+    const size_t anchor = find(
+        seek_at, [](const EngineEvent& e) { return e.code == EVENT_ANCHOR && e.value >= 1500; });
+    EXPECT_LT(anchor, second) << "the second picture after the seek came before the sound";
 }
 
 TEST(PlayerStart, StartPositionBeginsAtThatFrame) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 
 #include "tests/engine/cache/cache_test_support.h"
 #include "tests/support/scripted_http_server.h"
@@ -199,8 +200,10 @@ TEST_F(CliPlaybackTest, StopSignalsEndItAndWhatItDidIsKept) {
         {"playing",
          {"--config", config_, "play", "30001"},
          [&] {
-             const std::string text = vexa::test::ReadWholeFile(log);
-             return text.rfind("00:02 / ") != std::string::npos;
+             // 2 s or more in: the second run resumes where the first was stopped, which can
+             // be past the second that begins at 2 s.
+             static const std::regex kTwoSecondsIn("vexa-play: 00:(0[2-9]|[1-5][0-9]) / ");
+             return std::regex_search(vexa::test::ReadWholeFile(log), kTwoSecondsIn);
          },
          [&] {
              const std::vector<nlohmann::json> history = Records({"history"});
