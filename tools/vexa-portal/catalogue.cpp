@@ -55,15 +55,27 @@ std::vector<int> ParseGenres(const char* text) {
     return genres;
 }
 
+// A clip of the portal's own channels, its counts spread by its place in the catalogue.
+Clip NewsStyleClip(int index, int channel, const std::string& title) {
+    Clip clip;
+    clip.vid = kFirstClipVid + index;
+    clip.channel = channel;
+    clip.title = title;
+    clip.description = std::string(ChannelBlurb(channel)) + title;
+    clip.author = Nicknames()[index % Nicknames().size()];
+    clip.length_s = 60 + Spread(index, 40, 37);
+    clip.created = kCatalogueEpoch - index * 3600;
+    clip.play_times = Spread(index, 1000, 7919);
+    clip.forwards = Spread(index, 50, 131);
+    clip.comment_channel = "sp";
+    clip.newsid = "1-1-" + std::to_string(clip.vid);
+    return clip;
+}
+
 void AddClips(std::vector<Clip>* clips) {
     int index = 0;
     for (const ClipText& text : ClipTexts()) {
-        Clip clip;
-        clip.vid = kFirstClipVid + index;
-        clip.channel = text.channel;
-        clip.title = text.title;
-        clip.description = std::string(ChannelBlurb(text.channel)) + text.title;
-        clip.author = Nicknames()[index % Nicknames().size()];
+        Clip clip = NewsStyleClip(index, text.channel, text.title);
         if (text.list_channel != nullptr) {
             std::string key = std::string(text.list_channel) + "/" + text.category;
             clip.list_keys.push_back(key);
@@ -73,12 +85,6 @@ void AddClips(std::vector<Clip>* clips) {
                 clip.list_keys.push_back(std::string(text.list_channel) + "/" + text.sub_category);
             }
         }
-        clip.length_s = 60 + Spread(index, 40, 37);
-        clip.created = kCatalogueEpoch - index * 3600;
-        clip.play_times = Spread(index, 1000, 7919);
-        clip.forwards = Spread(index, 50, 131);
-        clip.comment_channel = "sp";
-        clip.newsid = "1-1-" + std::to_string(clip.vid);
         clips->push_back(std::move(clip));
         ++index;
     }
@@ -88,19 +94,9 @@ void AddClips(std::vector<Clip>* clips) {
                                        [](const ClipText& text) { return text.channel == 0; }));
     for (int issue = 1; issue <= kNewsArchiveClips; ++issue) {
         const ClipText& text = ClipTexts()[(issue - 1) % newsCount];
-        Clip clip;
-        clip.vid = kFirstClipVid + index;
-        clip.channel = 0;
-        clip.title = "新闻回顾第" + std::to_string(issue) + "期：" + text.title;
-        clip.description = std::string(ChannelBlurb(0)) + clip.title;
-        clip.author = Nicknames()[index % Nicknames().size()];
+        Clip clip =
+            NewsStyleClip(index, 0, "新闻回顾第" + std::to_string(issue) + "期：" + text.title);
         clip.list_keys = {std::string(text.list_channel) + "/" + text.category};
-        clip.length_s = 60 + Spread(index, 40, 37);
-        clip.created = kCatalogueEpoch - index * 3600;
-        clip.play_times = Spread(index, 1000, 7919);
-        clip.forwards = Spread(index, 50, 131);
-        clip.comment_channel = "sp";
-        clip.newsid = "1-1-" + std::to_string(clip.vid);
         clips->push_back(std::move(clip));
         ++index;
     }

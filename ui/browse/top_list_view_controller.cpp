@@ -10,6 +10,7 @@
 #include "data/web_api.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
+#include "ui/browse/list_below_bar.h"
 #include "ui/browse/sort_bar.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
@@ -61,14 +62,7 @@ bool TopListViewController::emptyPanelShown() const {
 }
 
 void TopListViewController::layoutViews() {
-    sortView_->setGeometry(0, 0, width(), kBarHeight);
-    filterTopView_->setArea(QRect(0, kBarHeight, width(), height() - kBarHeight));
-    const int panel = filterTopView_->height();
-    listView_->setGeometry(0, kBarHeight + panel, width(), height() - kBarHeight - panel);
-    if (!emptyPanel_->isHidden()) {
-        emptyPanel_->showOver(listView_->geometry());
-    }
-    moveWaitingView(this, listView_->geometry().center());
+    layoutListBelowBar(*this, *sortView_, kBarHeight, *filterTopView_, *listView_, *emptyPanel_);
 }
 
 void TopListViewController::resizeEvent(QResizeEvent* event) {

@@ -17,6 +17,7 @@
 #include "platform/services/notification_center.h"
 #include "ui/browse/catalogue_strip.h"
 #include "ui/browse/fold_out_panel.h"
+#include "ui/browse/list_below_bar.h"
 #include "ui/browse/sort_bar.h"
 #include "ui/browse/video_header_view.h"
 #include "ui/lists/empty_panel.h"
@@ -88,19 +89,11 @@ bool VideoListViewController::catalogueOpen() const {
 }
 
 void VideoListViewController::layoutViews() {
-    const int bar = sortBarShown_ ? kSortBarHeight : 0;
-    sortView_->setGeometry(0, 0, width(), kSortBarHeight);
-    sortView_->setVisible(sortBarShown_);
-    catalogue_->setArea(QRect(0, bar, width(), height() - bar));
-    const int catalogue = catalogue_->height();
-    listView_->setGeometry(0, bar + catalogue, width(), height() - bar - catalogue);
+    layoutListBelowBar(*this, *sortView_, sortBarShown_ ? kSortBarHeight : 0, *catalogue_,
+                       *listView_, *emptyPanel_);
     for (QScrollArea* strip : catalogStrips_) {
         strip->resize(width(), strip->height());
     }
-    if (!emptyPanel_->isHidden()) {
-        emptyPanel_->showOver(listView_->geometry());
-    }
-    moveWaitingView(this, listView_->geometry().center());
 }
 
 void VideoListViewController::resizeEvent(QResizeEvent* event) {

@@ -11,6 +11,7 @@
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
+#include "ui/browse/list_below_bar.h"
 #include "ui/browse/sort_bar.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
@@ -85,14 +86,7 @@ void SearchResultViewController::setKeyword(const std::string& keyword, int filt
 }
 
 void SearchResultViewController::layoutViews() {
-    sortView_->setGeometry(0, 0, width(), kBarHeight);
-    filterView_->setArea(QRect(0, kBarHeight, width(), height() - kBarHeight));
-    const int panel = filterView_->height();
-    listView_->setGeometry(0, kBarHeight + panel, width(), height() - kBarHeight - panel);
-    if (!emptyPanel_->isHidden()) {
-        emptyPanel_->showOver(listView_->geometry());
-    }
-    moveWaitingView(this, listView_->geometry().center());
+    layoutListBelowBar(*this, *sortView_, kBarHeight, *filterView_, *listView_, *emptyPanel_);
 }
 
 void SearchResultViewController::resizeEvent(QResizeEvent* event) {
