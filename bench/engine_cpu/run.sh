@@ -4,8 +4,9 @@
 #   1. a 360p HLS playlist (4 s segments) through the segment cache: vexa-play --headless;
 #   2. the same media as one MP4 file: vexa-play --headless.
 # Peers: ffmpeg -re (decodes at real pace, draws nothing) and, when installed, mpv with no
-# video and no audio output. vexa-play draws every frame off-screen (EGL; in software on a
-# machine without a GPU), which the peers do not. Median of ROUNDS rounds each.
+# video and no audio output. vexa-play --headless draws every frame off-screen (EGL; in
+# software on a machine without a GPU), which the peers do not; vexa-play --no-draw decodes
+# and paces the same way and draws nothing, as the peers. Median of ROUNDS rounds each.
 #   VEXA_BUILD=build/release bash bench/engine_cpu/run.sh
 set -euo pipefail
 
@@ -61,15 +62,18 @@ per_minute() { awk -v c="$1" -v s="$SECONDS_OF_MEDIA" 'BEGIN { printf "%.2f", c 
 
 MPV=$(command -v mpv || true)
 report() {
-    local what=$1 ours=$2 ffmpeg=$3 mpv=$4
+    local what=$1 ours=$2 undrawn=$3 ffmpeg=$4 mpv=$5
+    ratio() { awk -v o="$1" -v p="$2" 'BEGIN { printf "%.2f", o / p }'; }
     printf 'engine_cpu: %s, %d s of 360p H.264 + AAC, CPU s per played minute, median of %d\n' \
         "$what" "$SECONDS_OF_MEDIA" "$ROUNDS"
-    printf '  vexa-play --headless   %7.2f\n' "$(per_minute "$ours")"
-    printf '  ffmpeg -re -f null     %7.2f   ratio vexa-play/ffmpeg %.2f (goal: at most 1)\n' \
-        "$(per_minute "$ffmpeg")" "$(awk -v o="$ours" -v p="$ffmpeg" 'BEGIN { print o / p }')"
+    printf '  vexa-play --headless   %7.2f   ratio to ffmpeg %s\n' "$(per_minute "$ours")" \
+        "$(ratio "$ours" "$ffmpeg")"
+    printf '  vexa-play --no-draw    %7.2f   ratio to ffmpeg %s (goal: at most 1)\n' \
+        "$(per_minute "$undrawn")" "$(ratio "$undrawn" "$ffmpeg")"
+    printf '  ffmpeg -re -f null     %7.2f\n' "$(per_minute "$ffmpeg")"
     if [ -n "$mpv" ]; then
-        printf '  mpv --vo=null --ao=null %6.2f   ratio vexa-play/mpv %.2f\n' \
-            "$(per_minute "$mpv")" "$(awk -v o="$ours" -v p="$mpv" 'BEGIN { print o / p }')"
+        printf '  mpv --vo=null --ao=null %6.2f   ratio vexa-play --no-draw/mpv %s\n' \
+            "$(per_minute "$mpv")" "$(ratio "$undrawn" "$mpv")"
     else
         printf '  mpv: not installed, skipped\n'
     fi
@@ -80,15 +84,17 @@ for shape in playlist file; do
     if [ "$shape" = playlist ]; then
         URL="$BASE/hls/index.m3u8"
         ours=$(median_cpu 'rm -rf "$WORK/cache"' "$PLAY" --headless --cache "$WORK/cache" "$URL")
+        undrawn=$(median_cpu 'rm -rf "$WORK/cache"' "$PLAY" --no-draw --cache "$WORK/cache" "$URL")
     else
         URL="$BASE/clip360.mp4"
         ours=$(median_cpu : "$PLAY" --headless "$URL")
+        undrawn=$(median_cpu : "$PLAY" --no-draw "$URL")
     fi
     ffmpeg_cpu=$(median_cpu : ffmpeg -v error -nostdin -re -i "$URL" -f null -)
     mpv_cpu=""
     if [ -n "$MPV" ]; then
         mpv_cpu=$(median_cpu : "$MPV" "${MPV_ARGS[@]}" "$URL")
     fi
-    report "$shape" "$ours" "$ffmpeg_cpu" "$mpv_cpu"
+    report "$shape" "$ours" "$undrawn" "$ffmpeg_cpu" "$mpv_cpu"
 done
 echo "  (load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "engine/base/crash_guard.h"
@@ -21,12 +22,38 @@ constexpr int kHeadlessHeight = 180;
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 540;
 
+// The session whose main loop a stop signal wakes, while it lives.
+std::mutex g_session_lock;
+PlaySession* g_session = nullptr;  // guarded by g_session_lock
+
+void WakeSessionForStop(int) {
+    std::lock_guard<std::mutex> hold(g_session_lock);
+    if (g_session != nullptr) {
+        g_session->WakeLoop();
+    }
+}
+
+// Names the session for the stop signal's thread while it is in scope.
+class SessionForStop {
+public:
+    explicit SessionForStop(PlaySession* session) {
+        std::lock_guard<std::mutex> hold(g_session_lock);
+        g_session = session;
+    }
+    ~SessionForStop() {
+        std::lock_guard<std::mutex> hold(g_session_lock);
+        g_session = nullptr;
+    }
+    SessionForStop(const SessionForStop&) = delete;
+    SessionForStop& operator=(const SessionForStop&) = delete;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The main loop ends the playback at the next refresh; an open still waiting on the
     // network ends with the process after the grace.
-    install_stop_signals([](int) {}, std::chrono::milliseconds(800));
+    install_stop_signals(WakeSessionForStop, std::chrono::milliseconds(800));
     os_crash_guard_install();
     PlayOptions options;
     bool help = false;
@@ -40,6 +67,7 @@ int main(int argc, char** argv) {
         return PLAY_EXIT_DONE;
     }
     PlaySession session(options);
+    const SessionForStop stop_wakes(&session);
     // Without pacing no sound card could keep up, so the PCM goes to no device at all.
     const CaptureAudioOutput::Pace pace =
         options.fast ? CaptureAudioOutput::Pace::kFast : CaptureAudioOutput::Pace::kRealTime;

@@ -74,6 +74,55 @@ void PlaySession::Report(int32_t code, int64_t value) {
         default:
             break;
     }
+    WakeLoop();
+}
+
+void PlaySession::WakeLoop() {
+    std::lock_guard<std::mutex> hold(loop_lock_);
+    ++loop_rings_;
+    loop_wake_.notify_one();
+}
+
+uint64_t PlaySession::LoopRings() {
+    std::lock_guard<std::mutex> hold(loop_lock_);
+    return loop_rings_;
+}
+
+bool PlaySession::FramesWakeLoop() const {
+    const bool capture_pending = !options_.capture_path.empty() && !captured_;
+    return surface_ != nullptr || options_.fast || capture_pending;
+}
+
+// Without a window the loop sleeps until something happens (an event, a picture to draw or
+// to capture, a stop signal) or until the next thing it looks at by the clock is due: the
+// progress line, a stalled stream, and at real pace the playback times of the seek and of
+// the limit (unpaced, every picture wakes it instead).
+void PlaySession::WaitForWork(uint64_t seen, int64_t played_ms) {
+    int64_t wait_ms = INT64_MAX;
+    const int64_t now_ms = ElapsedMs();
+    if (options_.progress) {
+        wait_ms = std::min(wait_ms, progress_shown_ms_ + 1000 - now_ms);
+    }
+    if (buffering_level_.load() < 100) {
+        wait_ms = std::min(wait_ms, buffering_since_ms_.load() + kStallLimitMs + 1 - now_ms);
+    }
+    if (!options_.fast) {
+        if (options_.seek_ms >= 0 && !seek_made_) {
+            wait_ms = std::min(wait_ms, options_.seek_at_ms - played_ms);
+        }
+        if (options_.duration_limit_ms >= 0) {
+            wait_ms = std::min(wait_ms, options_.duration_limit_ms - played_ms);
+        }
+    }
+    wait_ms = std::max<int64_t>(1, wait_ms);
+    frames_wake_loop_.store(FramesWakeLoop());
+    std::unique_lock<std::mutex> hold(loop_lock_);
+    const auto woken = [&] { return loop_rings_ != seen; };
+    if (wait_ms == INT64_MAX) {
+        loop_wake_.wait(hold, woken);
+    } else {
+        loop_wake_.wait_for(hold, std::chrono::milliseconds(wait_ms), woken);
+    }
 }
 
 void* PlaySession::initEGLOnThread(int pixel_format) {
@@ -95,6 +144,9 @@ void PlaySession::drawVideoFrame(const uint8_t* const planes[3], int width, int 
                                  frame_time);
     }
     frames_shown_.fetch_add(1);
+    if (frames_wake_loop_.load()) {
+        WakeLoop();
+    }
 }
 
 void PlaySession::ReleaseEGLOnThread(void* context) {
@@ -296,6 +348,8 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     int result = PLAY_EXIT_DONE;
     auto next_refresh = std::chrono::steady_clock::now();
     for (;;) {
+        // Read before anything is looked at: what happens after this ends the wait below.
+        const uint64_t seen = LoopRings();
         if (stop_signal_received() != 0) {
             result = 128 + stop_signal_received();
             break;
@@ -335,19 +389,20 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
             result = PLAY_EXIT_STALLED;
             break;
         }
-        if (options_.fast) {
+        if (window != nullptr) {
+            // A window is drawn at the display's pace; its events are looked at as often.
             if (!drew) {
-                std::this_thread::sleep_for(200us);
+                next_refresh += kRefresh;
+                const auto now = std::chrono::steady_clock::now();
+                if (next_refresh < now) {
+                    next_refresh = now;
+                }
+                std::this_thread::sleep_until(next_refresh);
             }
             continue;
         }
-        if (window == nullptr || !drew) {
-            next_refresh += kRefresh;
-            const auto now = std::chrono::steady_clock::now();
-            if (next_refresh < now) {
-                next_refresh = now;
-            }
-            std::this_thread::sleep_until(next_refresh);
+        if (!drew) {
+            WaitForWork(seen, played_ms);
         }
     }
     ShowProgress(*playback, true);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -43,6 +44,9 @@ public:
     void ReleaseEGLOnThread(void* context) override;
     void showSubtitle(const std::string& text, int duration_ms) override;
 
+    // Ends the main loop's wait, so it looks at what changed (a stop signal, say).
+    void WakeLoop();
+
 private:
     static void OnEvent(const EngineEvent& event, void* self);
     void Report(int32_t code, int64_t value);
@@ -50,13 +54,19 @@ private:
     void CaptureOnce(Playback& playback);
     void ShowProgress(Playback& playback, bool last);
     int64_t ElapsedMs() const;
+    uint64_t LoopRings();
+    bool FramesWakeLoop() const;
+    void WaitForWork(uint64_t seen, int64_t played_ms);
 
     const PlayOptions options_;
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     GLViewController* surface_ = nullptr;  // set by Run before the core opens; null: no drawing
 
     std::mutex output_lock_;  // one line of output at a time
-    int pixel_format_ = -1;   // owned by the video thread
+    std::mutex loop_lock_;
+    std::condition_variable loop_wake_;  // notified when loop_rings_ goes up
+    uint64_t loop_rings_ = 0;            // guarded by loop_lock_
+    int pixel_format_ = -1;              // owned by the video thread
 
     // Written by engine threads, read by the main loop: atomics.
     std::atomic<int32_t> outcome_{0};          // 304, 305, 1001 or 1002 once known
@@ -66,6 +76,7 @@ private:
     std::atomic<int64_t> buffering_since_ms_{0};
     std::atomic<int64_t> seeks_done_{0};
     std::atomic<int64_t> frames_before_seek_{0};  // frames shown when the seek was done
+    std::atomic<bool> frames_wake_loop_{true};    // a picture shown wakes the main loop
 
     // Main thread only.
     bool seek_made_ = false;
