@@ -55,20 +55,22 @@ PacketQueue::Take PacketQueue::Get(AVPacket* packet, bool wait) {
         if (!nodes_.empty()) {
             const Node node = nodes_.front();
             nodes_.pop_front();
-            if (wake_) {
-                wake_->Ring();
-            }
             switch (node.kind) {
                 case Kind::kFlush:
+                    RingForMarker();
                     return Take::kFlush;
                 case Kind::kEndOfInput:
+                    RingForMarker();
                     return Take::kEndOfInput;
-                case Kind::kPacket:
-                    bytes_ -= node.packet->size + kNodeOverhead;
+                case Kind::kPacket: {
+                    const int64_t size = node.packet->size + kNodeOverhead;
+                    bytes_ -= size;
                     av_packet_move_ref(packet, node.packet);
                     AVPacket* spent = node.packet;
                     av_packet_free(&spent);
+                    RingForPacket(size);
                     return Take::kPacket;
+                }
             }
         }
         if (!wait) {
@@ -76,6 +78,32 @@ PacketQueue::Take PacketQueue::Get(AVPacket* packet, bool wait) {
         }
         os_cond_wait(&changed_, &lock_);
     }
+}
+
+// A marker changes a decoder's clocks or ends its input, which other threads wait for.
+void PacketQueue::RingForMarker() {
+    if (wake_) {
+        wake_->Ring();
+    }
+}
+
+void PacketQueue::RingForPacket(int64_t packet_bytes) {
+    if (!wake_ || !ring_armed_) {
+        return;
+    }
+    ring_packets_left_ -= 1;
+    ring_bytes_left_ -= packet_bytes;
+    if (ring_packets_left_ <= 0 || ring_bytes_left_ <= 0 || nodes_.empty()) {
+        ring_armed_ = false;
+        wake_->Ring();
+    }
+}
+
+void PacketQueue::RingAfterTaking(int packets, int64_t bytes) {
+    OsMutexLock hold(&lock_);
+    ring_armed_ = true;
+    ring_packets_left_ = packets;
+    ring_bytes_left_ = bytes;
 }
 
 void PacketQueue::ClearLocked() {

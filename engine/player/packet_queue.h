@@ -36,8 +36,14 @@ public:
     void Clear();
     void Abort();
 
-    // Rung whenever an entry leaves the queue: a reader waiting for room looks again.
+    // Rung when a flush or end marker leaves the queue, and when a packet leaves it while the
+    // ring is armed (see RingAfterTaking).
     void SetWake(WakeSignal* wake);
+    // Arms the wake for one ring: once `packets` more packets or `bytes` more bytes have left
+    // the queue, or it runs empty, whichever is first. A reader waiting for room arms it
+    // before it looks at the queue for the last time, so it is woken when there is room
+    // worth a read rather than by every packet a decoder takes.
+    void RingAfterTaking(int packets, int64_t bytes);
 
     bool aborted() const;
     // A flush marker waits in the queue: what the decoder took before it is stale.
@@ -55,6 +61,9 @@ private:
         AVPacket* packet;  // null unless kind is kPacket
     };
     void ClearLocked();
+    // After a take, under lock_. `packet_bytes` counts the bookkeeping too.
+    void RingForMarker();
+    void RingForPacket(int64_t packet_bytes);
 
     mutable pthread_mutex_t lock_;
     pthread_cond_t changed_;   // signalled on put and abort
@@ -62,4 +71,8 @@ private:
     int64_t bytes_ = 0;        // guarded by lock_
     bool aborted_ = false;     // guarded by lock_
     RefPtr<WakeSignal> wake_;  // guarded by lock_
+    // What must leave before the armed ring sounds; guarded by lock_.
+    bool ring_armed_ = true;
+    int ring_packets_left_ = 1;
+    int64_t ring_bytes_left_ = 0;
 };

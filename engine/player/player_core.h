@@ -95,6 +95,8 @@ private:
     void ReadLoop();
     bool QueuesFull() const;
     bool QueuesStarved() const;
+    // Arms each queue to wake the reader once that much has left it (see RingAfterTaking).
+    void ArmQueueRings(int packets, int64_t bytes);
     // The media time every played stream has queued (the least of them), in seconds.
     double BufferedSeconds() const;
     void UpdateBuffering(bool ended);

@@ -21,6 +21,10 @@ namespace {
 constexpr int64_t kQueueLimitBytes = 1048576;
 constexpr int64_t kAudioQueueLimitBytes = 262144;
 constexpr int kPacketQueueLimit = 10;
+// A full reader sleeps until a decoder has taken this much from a queue (or emptied it), and
+// then reads that much in one go, rather than a packet for every packet taken.
+constexpr int kRoomPackets = 4;
+constexpr int64_t kRoomBytes = kQueueLimitBytes / 16;
 // Past the limits above, the reader keeps reading only while a decoder starves; this cap
 // stops a file whose streams are far apart from filling memory that way.
 constexpr int64_t kQueueHardLimitBytes = 32 * kQueueLimitBytes;
@@ -195,6 +199,12 @@ bool PlayerCore::QueuesFull() const {
            (!HasSubtitle() || subtitle_queue_.count() > kPacketQueueLimit);
 }
 
+void PlayerCore::ArmQueueRings(int packets, int64_t bytes) {
+    audio_queue_.RingAfterTaking(packets, bytes);
+    video_queue_.RingAfterTaking(packets, bytes);
+    subtitle_queue_.RingAfterTaking(packets, bytes);
+}
+
 bool PlayerCore::QueuesStarved() const {
     const int64_t audio_bytes = audio_queue_.bytes();
     const int64_t total = audio_bytes + video_queue_.bytes() + subtitle_queue_.bytes();
@@ -326,19 +336,24 @@ void PlayerCore::ReadLoop() {
             wake_->Ring();  // for the subtitle display, which holds back during a seek
             Event(EVENT_SEEK_DONE, 0);
         }
-        const int64_t total = audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
         if (QueuesFull()) {
             UpdateBuffering(true);
+            // Armed before the last look, so a packet taken after it is counted.
+            ArmQueueRings(kRoomPackets, kRoomBytes);
+            const int64_t total =
+                audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
             const bool audio_starved = HasAudio() && audio_queue_.count() == 0;
             const bool video_starved = HasVideo() && video_queue_.count() == 0;
-            if ((!audio_starved && !video_starved) || total > kQueueHardLimitBytes) {
-                wake_->WaitPast(seen, -1);  // until a decoder takes a packet, or a command
+            if (QueuesFull() &&
+                ((!audio_starved && !video_starved) || total > kQueueHardLimitBytes)) {
+                wake_->WaitPast(seen, -1);  // until there is room worth a read, or a command
                 continue;
             }
         }
         if (end_of_input_) {
             // Nothing more arrives, so waiting for the queues to fill would never end.
             UpdateBuffering(true);
+            ArmQueueRings(1, 1);
             if (PlayedOut()) {
                 played_out_.store(true);
                 wake_->Ring();  // the subtitle display ends with the media
