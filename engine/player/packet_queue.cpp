@@ -13,6 +13,7 @@ PacketQueue::PacketQueue() {
     os_mutex_init(&lock_);
     os_cond_init(&changed_);
     nodes_.push_back({Kind::kFlush, nullptr});
+    flushes_queued_ = 1;
 }
 
 PacketQueue::~PacketQueue() {
@@ -37,6 +38,7 @@ void PacketQueue::Put(AVPacket* packet) {
 void PacketQueue::PutFlush() {
     OsMutexLock hold(&lock_);
     nodes_.push_back({Kind::kFlush, nullptr});
+    ++flushes_queued_;
     os_cond_signal(&changed_);
 }
 
@@ -57,6 +59,7 @@ PacketQueue::Take PacketQueue::Get(AVPacket* packet, bool wait) {
             nodes_.pop_front();
             switch (node.kind) {
                 case Kind::kFlush:
+                    --flushes_queued_;
                     RingForMarker();
                     return Take::kFlush;
                 case Kind::kEndOfInput:
@@ -112,6 +115,7 @@ void PacketQueue::ClearLocked() {
     }
     nodes_.clear();
     bytes_ = 0;
+    flushes_queued_ = 0;
 }
 
 void PacketQueue::Clear() {
@@ -135,8 +139,7 @@ bool PacketQueue::aborted() const {
 
 bool PacketQueue::flush_pending() const {
     OsMutexLock hold(&lock_);
-    return std::any_of(nodes_.begin(), nodes_.end(),
-                       [](const Node& node) { return node.kind == Kind::kFlush; });
+    return flushes_queued_ > 0;
 }
 
 int64_t PacketQueue::bytes() const {

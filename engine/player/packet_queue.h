@@ -69,6 +69,7 @@ private:
     pthread_cond_t changed_;   // signalled on put and abort
     std::deque<Node> nodes_;   // guarded by lock_
     int64_t bytes_ = 0;        // guarded by lock_
+    int flushes_queued_ = 0;   // flush markers in nodes_; guarded by lock_
     bool aborted_ = false;     // guarded by lock_
     RefPtr<WakeSignal> wake_;  // guarded by lock_
     // What must leave before the armed ring sounds; guarded by lock_.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -353,7 +354,8 @@ void PlayerCore::ReadLoop() {
         if (end_of_input_) {
             // Nothing more arrives, so waiting for the queues to fill would never end.
             UpdateBuffering(true);
-            ArmQueueRings(1, 1);
+            // Played out needs empty queues: only the last packet of each is worth a ring.
+            ArmQueueRings(std::numeric_limits<int>::max(), std::numeric_limits<int64_t>::max());
             if (PlayedOut()) {
                 played_out_.store(true);
                 wake_->Ring();  // the subtitle display ends with the media
