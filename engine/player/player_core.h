@@ -136,6 +136,7 @@ private:
     double FrameTime(AVFrame* frame);
     // A picture before the target of the latest start or seek, not to be shown.
     bool SkipsFrame(const AVFrame* frame);
+    bool PacketBeforeSkipTarget(const AVPacket* packet) const;
     // Waits until the picture is due (the first after an open or a flush is due at once);
     // false when it is not to be shown (the core closes, or a seek is asked for).
     bool PaceFrame(double frame_time, bool first);

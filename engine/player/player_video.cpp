@@ -194,16 +194,21 @@ void PlayerCore::DecodeVideo() {
             wake_->Ring();
             continue;
         }
-        if (take == PacketQueue::Take::kPacket && !settings_.unpaced) {
-            if (lateness_ > kSkipThreshold) {
+        if (take == PacketQueue::Take::kPacket) {
+            AVDiscard skip = AVDISCARD_DEFAULT;
+            if (!settings_.unpaced && lateness_ > kSkipThreshold) {
                 ++late_count_;
                 const int every = lateness_ > 0.8 ? 8 : lateness_ > 0.3 ? 4 : 2;
-                video_decoder_->skip_frame =
-                    late_count_ % every == 0 ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
+                skip = late_count_ % every == 0 ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
             } else {
                 late_count_ = 0;
-                video_decoder_->skip_frame = AVDISCARD_DEFAULT;
             }
+            // A picture before a seek's target is dropped once decoded; one that no other
+            // picture refers to need not be decoded at all.
+            if (PacketBeforeSkipTarget(video_packet_)) {
+                skip = AVDISCARD_NONREF;
+            }
+            video_decoder_->skip_frame = skip;
         }
         const int sent = avcodec_send_packet(
             video_decoder_, take == PacketQueue::Take::kPacket ? video_packet_ : nullptr);
@@ -253,6 +258,12 @@ void PlayerCore::DecodeVideo() {
     if (drawing_ready_ && target_ != nullptr) {
         target_->ReleaseEGLOnThread(drawing_context_);
     }
+}
+
+bool PlayerCore::PacketBeforeSkipTarget(const AVPacket* packet) const {
+    const double target = video_skip_until_.load();
+    return !std::isnan(target) && packet->pts != AV_NOPTS_VALUE &&
+           static_cast<double>(packet->pts) * video_time_base_ < target - kSkipTolerance;
 }
 
 bool PlayerCore::SkipsFrame(const AVFrame* frame) {
