@@ -23,3 +23,26 @@ ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=640x36
 
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 "$BENCH" "$WORK" "$ROUNDS"
+
+# What the link alone costs a first picture: the first byte of the playlist and of the
+# segment, the playlist, and the segment's bytes up to the end of the picture's packet, at
+# the server's rate. A precise start at 90 s has to fetch the segment from its keyframe at
+# 88 s up to the picture at 90 s; from 0 only the first keyframe is needed.
+link_bound_ms() { # SEGMENT_FILE SECONDS_INTO_IT
+    local playlist_bytes
+    playlist_bytes=$(stat -c %s "$WORK/index.m3u8")
+    ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,size,pos -of csv=p=0 "$1" |
+        awk -F, -v into="$2" -v pl="$playlist_bytes" '
+            NF < 3 || $1 == "" { next }
+            { ++n; pts[n] = $1; end[n] = $3 + $2; if (n == 1 || $1 < first) first = $1 }
+            END {
+                needed = 0
+                for (i = 1; i <= n; ++i) if (pts[i] <= first + into + 0.001 && end[i] > needed) needed = end[i]
+                printf "%.0f", 2 * 50 + (pl + needed) / 250000 * 1000
+            }'
+}
+from0=$(link_bound_ms "$WORK/seg000.ts" 0)
+at90=$(link_bound_ms "$WORK/seg022.ts" 2)
+awk -v a="$from0" -v b="$at90" 'BEGIN {
+    printf "link-bound least time to the first picture: from 0 %d ms, at 90 s %d ms (ratio %.2f)\n", a, b, b / a
+}'

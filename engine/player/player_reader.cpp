@@ -70,6 +70,9 @@ int PlayerCore::OpenInput() {
     }
     format_->interrupt_callback.callback = InterruptCheck;
     format_->interrupt_callback.opaque = this;
+    // The frame rate is never used (pictures keep their own times), and guessing it held the
+    // stream's probe for twenty pictures: on a slow link the first picture waited for them.
+    format_->fps_probe_size = 0;
     const AVInputFormat* input_format = nullptr;
     if (source_ != nullptr) {
         if (source_->open == nullptr || source_->open(source_->user, url_.c_str()) == 0) {
