@@ -365,11 +365,15 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 SaveHeader();
                 SetMapLive(true);
                 commands_.Acknowledge(start_ticket);
-                const bool settled = DownloadLoop(direct);
+                int64_t writeback_from = written_.load();
+                const bool settled = DownloadLoop(direct, &writeback_from);
                 SetMapLive(false);
                 if (!settled) {
                     FinishState(direct);
                 }
+                // The last bytes go to the disk now, while the next segment downloads, so
+                // that the flush the map waits for finds them written.
+                StartWriteback(writeback_from, written_.load(), true);
             }
         }
         SaveHeader();
@@ -466,7 +470,7 @@ bool CCatchItem::SeekClient(int64_t offset) {
     return true;
 }
 
-bool CCatchItem::DownloadLoop(bool direct) {
+bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
     const int64_t size = size_.load();
     CHttpEasy* client = client_;
     std::vector<uint8_t> buffer(static_cast<size_t>(kCacheBlockSize));
@@ -475,7 +479,6 @@ bool CCatchItem::DownloadLoop(bool direct) {
     int64_t measure_start_us = static_cast<int64_t>(os_clock_us());
     int64_t measured_bytes = 0;
     int fruitless_reconnects = 0;
-    int64_t writeback_from = written_.load();
     for (;;) {
         const uint64_t commands_seen = fetch_wake_->Count();
         QueuedCommand command;
@@ -537,7 +540,7 @@ bool CCatchItem::DownloadLoop(bool direct) {
                 }
                 MarkBlocksThrough(from, written_.load(), size);
                 NotifyReaders();
-                writeback_from = StartWriteback(writeback_from, written_.load());
+                *writeback_from = StartWriteback(*writeback_from, written_.load(), false);
                 if (direct && IsBlockPresent(written_.load() >> kCacheBlockShift)) {
                     reached_present = true;
                 }
@@ -615,16 +618,24 @@ void CCatchItem::FinishState(bool direct) {
     }
 }
 
-int64_t CCatchItem::StartWriteback(int64_t from, int64_t to) {
-    if (to < from || to - from > kWritebackChunk) {
-        return run_start_.load();  // the download moved: start again from its new place
+int64_t CCatchItem::StartWriteback(int64_t from, int64_t to, bool last) {
+    const int64_t run_start = run_start_.load();
+    if (from < run_start || from > to) {
+        from = run_start;  // the download moved: start again from its new place
     }
-    if (to - from < kWritebackChunk) {
+    if (to <= from || (!last && to - from < kWritebackChunk)) {
         return from;
     }
-    OsMutexLock lock(&item_mutex_);
-    if (fd_ >= 0) {
-        sync_file_range(fd_, header_size_.load() + from, to - from, SYNC_FILE_RANGE_WRITE);
+    int fd = -1;
+    {
+        OsMutexLock lock(&item_mutex_);
+        fd = fd_;
+    }
+    // Outside the lock: a crowded disk queue can hold the call for milliseconds, and readers
+    // need the lock meanwhile. The descriptor stays open, since the fetch thread counts as
+    // one of its users until it ends.
+    if (fd >= 0) {
+        sync_file_range(fd, header_size_.load() + from, to - from, SYNC_FILE_RANGE_WRITE);
     }
     return to;
 }
