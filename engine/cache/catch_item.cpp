@@ -33,6 +33,10 @@ constexpr int kMaxFruitlessReconnects = 5;
 // Written data is handed to the disk in steps of this size, so that the flush before each
 // save of the map finds little left to do.
 constexpr int64_t kWritebackChunk = 1048576;
+// One read of the body asks for up to this many blocks: with a socket read and a file write
+// for every 32 KiB block, the calls and the per-read bookkeeping cost the fetch thread about
+// half again the time of copying the bytes.
+constexpr int64_t kReadBlocks = 8;
 
 int64_t WordsForSize(int64_t size) {
     const int64_t blocks = (size + kCacheBlockSize - 1) >> kCacheBlockShift;
@@ -473,7 +477,7 @@ bool CCatchItem::SeekClient(int64_t offset) {
 bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
     const int64_t size = size_.load();
     CHttpEasy* client = client_;
-    std::vector<uint8_t> buffer(static_cast<size_t>(kCacheBlockSize));
+    std::vector<uint8_t> buffer(static_cast<size_t>(kReadBlocks * kCacheBlockSize));
     int64_t pending_skip = -1;
     int64_t last_skip_us = -kSecondUs;
     int64_t measure_start_us = static_cast<int64_t>(os_clock_us());
@@ -514,8 +518,15 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 SetState(ITEM_DOWNLOADING);
             }
             const int64_t from = written_.load();
-            const int64_t block_end = ((from >> kCacheBlockShift) + 1) << kCacheBlockShift;
-            const int n = client->Read(buffer.data(), static_cast<int>(block_end - from));
+            // To the end of the block being written, and on over the blocks after it up to
+            // the first one present, which the download does not fetch again.
+            int64_t read_end = ((from >> kCacheBlockShift) + 1) << kCacheBlockShift;
+            while (read_end - from + kCacheBlockSize <= static_cast<int64_t>(buffer.size()) &&
+                   (size <= 0 || read_end < size) &&
+                   !IsBlockPresent(read_end >> kCacheBlockShift)) {
+                read_end += kCacheBlockSize;
+            }
+            const int n = client->Read(buffer.data(), static_cast<int>(read_end - from));
             const int control = control_.load();
             const bool stopping =
                 control == ITEM_CONTROL_STOP_REQUESTED || control == ITEM_CONTROL_STOPPING;
