@@ -16,6 +16,7 @@
 #include "engine/base/os_thread.h"
 #include "engine/base/os_time.h"
 #include "engine/base/status.h"
+#include "engine/cache/fetch_threads.h"
 #include "engine/cache/header_flush.h"
 #include "engine/net/http_easy.h"
 
@@ -144,14 +145,12 @@ int CCatchItem::StartFetch() {
         const int64_t ticket = commands_.NewTicket();
         AddRef();  // the fetch thread's reference
         auto* start = new FetchStart{this, ticket};
-        pthread_t thread;
-        if (os_thread_create(&thread, &CCatchItem::FetchThreadEntry, start) != 0) {
+        if (FetchThreads::Get()->Run(&CCatchItem::FetchThreadEntry, start) != 0) {
             delete start;
             SetState(ITEM_FAILED);
             commands_.StopConsumer();
             Release();
         } else {
-            os_thread_detach(thread);
             commands_.WaitAcknowledged(ticket);
         }
     }
