@@ -476,7 +476,14 @@ bool CCatchItem::SeekClient(int64_t offset) {
 bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
     const int64_t size = size_.load();
     CHttpEasy* client = client_;
-    std::vector<uint8_t> buffer(static_cast<size_t>(kReadBlocks * kCacheBlockSize));
+    // No larger than the body (a small segment's thread would touch memory it never uses),
+    // and not cleared: only what a read brings is ever looked at.
+    int64_t buffer_size = kReadBlocks * kCacheBlockSize;
+    if (size > 0) {
+        buffer_size =
+            std::min(buffer_size, (((size - 1) >> kCacheBlockShift) + 1) << kCacheBlockShift);
+    }
+    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(buffer_size)]);
     int64_t pending_skip = -1;
     int64_t last_skip_us = -kSecondUs;
     int64_t measure_start_us = static_cast<int64_t>(os_clock_us());
@@ -520,12 +527,12 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
             // To the end of the block being written, and on over the blocks after it up to
             // the first one present, which the download does not fetch again.
             int64_t read_end = ((from >> kCacheBlockShift) + 1) << kCacheBlockShift;
-            while (read_end - from + kCacheBlockSize <= static_cast<int64_t>(buffer.size()) &&
+            while (read_end - from + kCacheBlockSize <= buffer_size &&
                    (size <= 0 || read_end < size) &&
                    !IsBlockPresent(read_end >> kCacheBlockShift)) {
                 read_end += kCacheBlockSize;
             }
-            const int n = client->Read(buffer.data(), static_cast<int>(read_end - from));
+            const int n = client->Read(buffer.get(), static_cast<int>(read_end - from));
             const int control = control_.load();
             const bool stopping =
                 control == ITEM_CONTROL_STOP_REQUESTED || control == ITEM_CONTROL_STOPPING;
@@ -543,7 +550,7 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 fetched_bytes_ += n;
                 measured_bytes += n;
                 fruitless_reconnects = 0;
-                if (WriteNext(buffer.data(), n) != n) {
+                if (WriteNext(buffer.get(), n) != n) {
                     SetState(ITEM_FAILED);
                     error_code_ = ENGINE_FAIL;
                     return true;
