@@ -41,8 +41,7 @@ void* CountJob(void* raw) {
 }  // namespace
 
 // Rounds of jobs handed over from several threads at once, each round while the threads of the
-// last one are ending their jobs or waiting for more: a job promised to a waiting thread that
-// another one takes, or one handed over as a wait times out, must still run, and only once.
+// last one are ending their jobs or have begun to wait for more: every job runs, and only once.
 TEST(FetchThreads, EveryJobRunsOnceWhetherAThreadWaitsOrNot) {
     Tally tally;
     std::vector<JobArgument> arguments(kJobs);
