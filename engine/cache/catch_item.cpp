@@ -13,7 +13,6 @@
 #include "engine/base/monotonic_wait.h"
 #include "engine/base/os_file.h"
 #include "engine/base/os_sync.h"
-#include "engine/base/os_thread.h"
 #include "engine/base/os_time.h"
 #include "engine/base/status.h"
 #include "engine/cache/fetch_threads.h"

@@ -108,6 +108,7 @@ void CPlaylistCatch::SetStatus(int status) {
         wake->Ring();
     }
 }
+
 int64_t CPlaylistCatch::GetTotalDurationMs() {
     return parser_->GetTotalDuration();
 }
