@@ -13,9 +13,9 @@
 #include "engine/base/monotonic_wait.h"
 #include "engine/base/os_file.h"
 #include "engine/base/os_sync.h"
-#include "engine/base/os_thread.h"
 #include "engine/base/os_time.h"
 #include "engine/base/status.h"
+#include "engine/cache/fetch_threads.h"
 #include "engine/cache/header_flush.h"
 #include "engine/net/http_easy.h"
 
@@ -33,6 +33,10 @@ constexpr int kMaxFruitlessReconnects = 5;
 // Written data is handed to the disk in steps of this size, so that the flush before each
 // save of the map finds little left to do.
 constexpr int64_t kWritebackChunk = 1048576;
+// One read of the body asks for up to this many blocks: with a socket read and a file write
+// for every 32 KiB block, the calls and the per-read bookkeeping cost the fetch thread about
+// half again the time of copying the bytes.
+constexpr int64_t kReadBlocks = 8;
 
 int64_t WordsForSize(int64_t size) {
     const int64_t blocks = (size + kCacheBlockSize - 1) >> kCacheBlockShift;
@@ -140,14 +144,12 @@ int CCatchItem::StartFetch() {
         const int64_t ticket = commands_.NewTicket();
         AddRef();  // the fetch thread's reference
         auto* start = new FetchStart{this, ticket};
-        pthread_t thread;
-        if (os_thread_create(&thread, &CCatchItem::FetchThreadEntry, start) != 0) {
+        if (FetchThreads::Get()->Run(&CCatchItem::FetchThreadEntry, start) != 0) {
             delete start;
             SetState(ITEM_FAILED);
             commands_.StopConsumer();
             Release();
         } else {
-            os_thread_detach(thread);
             commands_.WaitAcknowledged(ticket);
         }
     }
@@ -365,11 +367,15 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 SaveHeader();
                 SetMapLive(true);
                 commands_.Acknowledge(start_ticket);
-                const bool settled = DownloadLoop(direct);
+                int64_t writeback_from = written_.load();
+                const bool settled = DownloadLoop(direct, &writeback_from);
                 SetMapLive(false);
                 if (!settled) {
                     FinishState(direct);
                 }
+                // The last bytes go to the disk now, while the next segment downloads, so
+                // that the flush the map waits for finds them written.
+                StartWriteback(writeback_from, written_.load(), true);
             }
         }
         SaveHeader();
@@ -466,16 +472,22 @@ bool CCatchItem::SeekClient(int64_t offset) {
     return true;
 }
 
-bool CCatchItem::DownloadLoop(bool direct) {
+bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
     const int64_t size = size_.load();
     CHttpEasy* client = client_;
-    std::vector<uint8_t> buffer(static_cast<size_t>(kCacheBlockSize));
+    // No larger than the body (a small segment's thread would touch memory it never uses),
+    // and not cleared: only what a read brings is ever looked at.
+    int64_t buffer_size = kReadBlocks * kCacheBlockSize;
+    if (size > 0) {
+        buffer_size =
+            std::min(buffer_size, (((size - 1) >> kCacheBlockShift) + 1) << kCacheBlockShift);
+    }
+    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(buffer_size)]);
     int64_t pending_skip = -1;
     int64_t last_skip_us = -kSecondUs;
     int64_t measure_start_us = static_cast<int64_t>(os_clock_us());
     int64_t measured_bytes = 0;
     int fruitless_reconnects = 0;
-    int64_t writeback_from = written_.load();
     for (;;) {
         const uint64_t commands_seen = fetch_wake_->Count();
         QueuedCommand command;
@@ -511,8 +523,15 @@ bool CCatchItem::DownloadLoop(bool direct) {
                 SetState(ITEM_DOWNLOADING);
             }
             const int64_t from = written_.load();
-            const int64_t block_end = ((from >> kCacheBlockShift) + 1) << kCacheBlockShift;
-            const int n = client->Read(buffer.data(), static_cast<int>(block_end - from));
+            // To the end of the block being written, and on over the blocks after it up to
+            // the first one present, which the download does not fetch again.
+            int64_t read_end = ((from >> kCacheBlockShift) + 1) << kCacheBlockShift;
+            while (read_end - from + kCacheBlockSize <= buffer_size &&
+                   (size <= 0 || read_end < size) &&
+                   !IsBlockPresent(read_end >> kCacheBlockShift)) {
+                read_end += kCacheBlockSize;
+            }
+            const int n = client->Read(buffer.get(), static_cast<int>(read_end - from));
             const int control = control_.load();
             const bool stopping =
                 control == ITEM_CONTROL_STOP_REQUESTED || control == ITEM_CONTROL_STOPPING;
@@ -530,14 +549,14 @@ bool CCatchItem::DownloadLoop(bool direct) {
                 fetched_bytes_ += n;
                 measured_bytes += n;
                 fruitless_reconnects = 0;
-                if (WriteNext(buffer.data(), n) != n) {
+                if (WriteNext(buffer.get(), n) != n) {
                     SetState(ITEM_FAILED);
                     error_code_ = ENGINE_FAIL;
                     return true;
                 }
                 MarkBlocksThrough(from, written_.load(), size);
                 NotifyReaders();
-                writeback_from = StartWriteback(writeback_from, written_.load());
+                *writeback_from = StartWriteback(*writeback_from, written_.load(), false);
                 if (direct && IsBlockPresent(written_.load() >> kCacheBlockShift)) {
                     reached_present = true;
                 }
@@ -615,16 +634,24 @@ void CCatchItem::FinishState(bool direct) {
     }
 }
 
-int64_t CCatchItem::StartWriteback(int64_t from, int64_t to) {
-    if (to < from || to - from > kWritebackChunk) {
-        return run_start_.load();  // the download moved: start again from its new place
+int64_t CCatchItem::StartWriteback(int64_t from, int64_t to, bool last) {
+    const int64_t run_start = run_start_.load();
+    if (from < run_start || from > to) {
+        from = run_start;  // the download moved: start again from its new place
     }
-    if (to - from < kWritebackChunk) {
+    if (to <= from || (!last && to - from < kWritebackChunk)) {
         return from;
     }
-    OsMutexLock lock(&item_mutex_);
-    if (fd_ >= 0) {
-        sync_file_range(fd_, header_size_.load() + from, to - from, SYNC_FILE_RANGE_WRITE);
+    int fd = -1;
+    {
+        OsMutexLock lock(&item_mutex_);
+        fd = fd_;
+    }
+    // Outside the lock: a crowded disk queue can hold the call for milliseconds, and readers
+    // need the lock meanwhile. The descriptor stays open, since the fetch thread counts as
+    // one of its users until it ends.
+    if (fd >= 0) {
+        sync_file_range(fd, header_size_.load() + from, to - from, SYNC_FILE_RANGE_WRITE);
     }
     return to;
 }

@@ -149,13 +149,14 @@ private:
     // opened_at; returns whether the download can be repositioned (seekable and not
     // seek-by-URL).
     bool PrepareDownload(int64_t resume, int64_t opened_at);
-    // The download loop; returns true when it set the final state itself.
-    bool DownloadLoop(bool direct_access);
+    // The download loop; returns true when it set the final state itself. writeback_from
+    // follows where the body bytes not yet handed to the disk begin.
+    bool DownloadLoop(bool direct_access, int64_t* writeback_from);
     void FinishState(bool direct_access);
     void SetState(int state);
-    // Starts the disk write of the body bytes [from, to) once a chunk is together; returns
-    // where the next chunk begins.
-    int64_t StartWriteback(int64_t from, int64_t to);
+    // Starts the disk write of the body bytes [from, to) once a chunk is together, or
+    // whatever there is when the download ended (last); returns where the next chunk begins.
+    int64_t StartWriteback(int64_t from, int64_t to, bool last);
     // Reconnects at offset; a server that answers the range with the whole body instead
     // restarts the download from 0. Returns whether direct access is still possible.
     bool SeekClient(int64_t offset);

@@ -89,6 +89,26 @@ int64_t CPlaylistCatch::GetSpeed() {
 int CPlaylistCatch::GetState() {
     return status_.load();
 }
+
+void CPlaylistCatch::SetStateWake(WakeSignal* wake) {
+    OsMutexLock lock(&list_mutex_);
+    state_wake_ = wake;
+}
+
+void CPlaylistCatch::SetStatus(int status) {
+    if (status_.exchange(status) == status) {
+        return;
+    }
+    RefPtr<WakeSignal> wake;
+    {
+        OsMutexLock lock(&list_mutex_);
+        wake = state_wake_;
+    }
+    if (wake) {
+        wake->Ring();
+    }
+}
+
 int64_t CPlaylistCatch::GetTotalDurationMs() {
     return parser_->GetTotalDuration();
 }
@@ -320,7 +340,7 @@ void CPlaylistCatch::Start() {
     pthread_t thread;
     if (os_thread_create(&thread, &CPlaylistCatch::ThreadEntry, start) != 0) {
         delete start;
-        status_ = CATCH_FAILED;
+        SetStatus(CATCH_FAILED);
         commands_.StopConsumer();
         Release();
         return;
@@ -416,7 +436,7 @@ void* CPlaylistCatch::ThreadEntry(void* argument) {
 void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
     Load();
     int running_count = 1;  // Start calls not yet matched by a Stop
-    status_ = CATCH_DOWNLOADING;
+    SetStatus(CATCH_DOWNLOADING);
     commands_.Acknowledge(start_ticket);
 
     int current = std::clamp(first_segment_.load(), 0, std::max(0, parser_->GetSegmentCount() - 1));
@@ -517,7 +537,7 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                         previous_progress = item->GetProgress();
                     }
                     idle = false;
-                    status_ = CATCH_DOWNLOADING;
+                    SetStatus(CATCH_DOWNLOADING);
                 }
                 commands_.Acknowledge(command.ticket);
                 RecomputeTotals();
@@ -525,7 +545,7 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 ++running_count;
                 if (idle && status_.load() == CATCH_FAILED) {
                     // Given up before: try again from the current segment.
-                    status_ = CATCH_DOWNLOADING;
+                    SetStatus(CATCH_DOWNLOADING);
                     idle = false;
                     failed_index = -2;
                     failure_duration = 0;
@@ -568,7 +588,7 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 completed_since_failure = false;
                 current_item->WaitStopped();
                 if (failure_duration > kCatchFailureRunLimitMs) {
-                    status_ = CATCH_FAILED;
+                    SetStatus(CATCH_FAILED);
                     idle = true;
                 } else {
                     failed_index = current;
@@ -600,13 +620,13 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                         }
                     }
                     downloaded_duration_ = parser_->GetTotalDuration();
-                    status_ = CATCH_DONE;
+                    SetStatus(CATCH_DONE);
                     idle = true;
                 } else {
                     make_current(next);
                     if (!current_item) {
                         current = -1;
-                        status_ = CATCH_FAILED;
+                        SetStatus(CATCH_FAILED);
                         idle = true;
                     } else if (NeedsStart(current_item->GetState())) {
                         current_item->StartFetch();
@@ -618,7 +638,7 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 }
             }
         } else if (!idle && !current_item) {
-            status_ = parser_->GetSegmentCount() == 0 ? CATCH_DONE : CATCH_FAILED;
+            SetStatus(parser_->GetSegmentCount() == 0 ? CATCH_DONE : CATCH_FAILED);
             idle = true;
         }
 
@@ -654,7 +674,7 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
     }
     SaveDesc();
     if (status_.load() != CATCH_FAILED) {
-        status_ = CATCH_DONE;
+        SetStatus(CATCH_DONE);
     }
     for (const QueuedCommand& left : commands_.StopConsumer()) {
         if (left.command == kMakeCurrent && left.pointer != nullptr) {

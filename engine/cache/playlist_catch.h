@@ -40,6 +40,8 @@ public:
     virtual int GetProgressPercent();
     virtual int64_t GetSpeed();
     virtual int GetState();
+    // Rung whenever GetState changes, for whoever waits for the download to end.
+    void SetStateWake(WakeSignal* wake);
     virtual int64_t GetTotalDurationMs();
     virtual int64_t GetTotalBytes();
     virtual int GetId();
@@ -83,6 +85,7 @@ private:
     void ReplaceItem(CCatchItem* item);
     std::vector<RefPtr<CCatchItem>> ItemsSnapshot();
     int64_t SegmentDuration(int index);
+    void SetStatus(int status);
 
     const int id_;
     const std::string url_;
@@ -103,9 +106,10 @@ private:
     // Guarded by list_mutex_: the listed items by index (the list owns them), so that a look-up
     // costs no walk of a list that grows to every segment of the playlist.
     std::map<int, CCatchItem*> by_index_;
-    std::string base_url_;         // guarded by list_mutex_
-    bool url_changed_ = false;     // guarded by list_mutex_
-    RefPtr<CPlaylistCatch> next_;  // guarded by the manager's list mutex
+    std::string base_url_;           // guarded by list_mutex_
+    bool url_changed_ = false;       // guarded by list_mutex_
+    RefPtr<CPlaylistCatch> next_;    // guarded by the manager's list mutex
+    RefPtr<WakeSignal> state_wake_;  // guarded by list_mutex_
 
     const RefPtr<WakeSignal> wake_;  // rung by commands and by the items' changes of state
     CommandQueue commands_;          // its consumer running means the catch thread runs

@@ -17,7 +17,7 @@
 
 #include "engine/base/crash_guard.h"
 #include "engine/base/os_file.h"
-#include "engine/base/os_time.h"
+#include "engine/base/wake_signal.h"
 #include "engine/cache/catch_manager.h"
 #include "tools/common/open_failure.h"
 #include "tools/common/stop_signals.h"
@@ -25,12 +25,20 @@
 
 namespace {
 
-// The fetch loop sees the stop within one of its steps; a wait elsewhere (the playlist's
-// download) ends with the process after the grace.
+// The fetch loop sees the stop at once; a wait elsewhere (the playlist's download) ends with
+// the process after the grace.
 constexpr auto kStopGrace = std::chrono::milliseconds(800);
+// The progress line is redrawn at most this often (ProgressLine's own spacing).
+constexpr int kProgressRedrawMs = 1000;
+
+// Rung by a stop signal and by every change of the catcher's state; the fetch loop sleeps on
+// it. Made before the signal thread starts and never destroyed: that thread may ring it while
+// the process exits.
+WakeSignal* g_fetch_wake = nullptr;
 
 void OnStopSignal(int) {
     std::fputs("vexa-fetch: stopped; what was fetched is kept, run again to resume\n", stderr);
+    g_fetch_wake->Ring();
 }
 
 struct Options {
@@ -146,9 +154,12 @@ std::string FailedSegments(CPlaylistCatch* catcher) {
 int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
     RefPtr<CPlaylistCatch> catcher = manager->FindCatch(id);
     ProgressLine progress(!options.quiet);
+    catcher->SetStateWake(g_fetch_wake);
     catch_manager_start(manager, id);
     int status = CATCH_DOWNLOADING;
     for (;;) {
+        // Read before the state is: a change after this point ends the wait below at once.
+        const uint64_t seen = g_fetch_wake->Count();
         int percent = 0;
         int64_t speed = 0;
         catch_manager_status(manager, id, &status, &speed, &percent, nullptr, nullptr);
@@ -157,8 +168,10 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
         if (finished || stop_signal_received() != 0) {
             break;
         }
-        os_sleep_us(20000);
+        // Only the progress line needs a look without a change of state.
+        g_fetch_wake->WaitPast(seen, options.quiet ? -1 : kProgressRedrawMs);
     }
+    catcher->SetStateWake(nullptr);
     progress.Finish();
     const std::string failed = FailedSegments(catcher.get());
     catch_manager_stop(manager, id);
@@ -184,6 +197,8 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_fetch_wake = new WakeSignal;
+    g_fetch_wake->AddRef();  // the process's own reference, never released
     install_stop_signals(OnStopSignal, kStopGrace);
     os_crash_guard_install();
     Options options;

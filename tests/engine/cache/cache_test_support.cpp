@@ -89,6 +89,24 @@ CacheHeader ReadCacheFile(const std::string& path) {
     return header;
 }
 
+void WriteCacheFile(const std::string& path, const CacheHeader& header) {
+    std::string file(22 + 4 * header.map.size(), '\0');
+    auto put = [&](size_t at, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            file[at + i] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    file[0] = header.ranged ? 1 : 0;
+    file[1] = header.complete ? 1 : 0;
+    put(2, static_cast<uint64_t>(header.size), 8);
+    put(10, file.size(), 4);
+    put(18, header.map.size(), 4);
+    for (size_t i = 0; i < header.map.size(); ++i) {
+        put(22 + 4 * i, header.map[i], 4);
+    }
+    vexa::test::WriteWholeFile(path, file + header.body);
+}
+
 void MakeHls(const std::string& dir, int seconds, int kbits) {
     const std::string duration = std::to_string(seconds);
     const std::string rate = std::to_string(kbits) + "k";

@@ -38,6 +38,8 @@ struct CacheHeader {
     }
 };
 CacheHeader ReadCacheFile(const std::string& path);
+// Writes a cache file as header describes it (its header_size is worked out from the map).
+void WriteCacheFile(const std::string& path, const CacheHeader& header);
 
 // An HLS playlist "index.m3u8" with segments "seg000.ts"... (relative references) made by
 // ffmpeg in dir: `seconds` of noisy test video (so the bit rate holds at about kbits) and

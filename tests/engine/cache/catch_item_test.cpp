@@ -171,6 +171,42 @@ TEST(CatchItem, ResumesAcrossItemsOrRestartsWhenTheServerIgnoresRanges) {
     }
 }
 
+// However many blocks one read of the body asks for, the download stops before a block the
+// file already holds and goes on after it. Blocks 2 and 3 of the file hold bytes of their own
+// here, so that fetching them again shows.
+TEST(CatchItem, BlocksTheFileHoldsAreNotFetchedAgain) {
+    const std::string body = MakeBody(12 * kCacheBlockSize + 100);
+    TempDir dir;
+    const std::string path = dir.path() + "/0.mav";
+    cache_test::CacheHeader partial;
+    partial.ranged = true;
+    partial.size = static_cast<int64_t>(body.size());
+    partial.map = {0x30000000u};
+    partial.body = std::string(4 * kCacheBlockSize, 'x');
+    cache_test::WriteCacheFile(path, partial);
+
+    ScriptedHttpServer server;
+    server.SetHandler([&](const ReceivedRequest& req) { return RangeReply(body, req); });
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), path);
+    item->SetForceRange(true);
+    item->StartFetch();
+    ASSERT_EQ(WaitSettled(item.get()), ITEM_COMPLETE);
+    item->WaitStopped();
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(RangeStart(requests[0]), 0);
+    EXPECT_EQ(RangeStart(requests[1]), 4 * kCacheBlockSize);
+    EXPECT_EQ(item->GetFetchedBytes(), static_cast<int64_t>(body.size()) - 2 * kCacheBlockSize);
+    const std::string cached = ReadCacheFile(path).body;
+    const auto two_blocks = static_cast<size_t>(2 * kCacheBlockSize);
+    ASSERT_EQ(cached.size(), body.size());
+    EXPECT_TRUE(cached.compare(0, two_blocks, body, 0, two_blocks) == 0) << "blocks 0 and 1";
+    EXPECT_EQ(cached.substr(two_blocks, two_blocks).find_first_not_of('x'), std::string::npos)
+        << "blocks 2 and 3 were written over";
+    EXPECT_TRUE(cached.compare(2 * two_blocks, std::string::npos, body, 2 * two_blocks) == 0)
+        << "blocks 4 on";
+}
+
 TEST(CatchItem, RangeNotSatisfiableIsAskedAgainWithoutRange) {
     const std::string body = MakeBody(1000);
     ScriptedHttpServer server;
