@@ -6,7 +6,7 @@
 # each over a few rounds, their ratio, and the peak memory (maximum resident set) of both.
 # vexa-fetch puts the data on disk before a map claims it (one flush for every header gathered
 # in a tenth of a second, off the download's path) and before it reports the playlist done;
-# curl leaves its files in the page cache, so the disk's write speed is what remains of the gap.
+# curl leaves its files in the page cache and pays for no flush at all.
 #   VEXA_BUILD=build/release bash bench/engine_cache/run.sh
 set -euo pipefail
 
