@@ -204,10 +204,6 @@ bool PlayerCore::TakeAudioPacket(int* early_count, bool* silence_rest) {
                 }
                 audio_skip_until_.store(kNoTime);
             }
-            if (std::isnan(first_audio_time_.load())) {
-                first_audio_time_.store(time);
-                wake_->Ring();
-            }
             if (aligning_.load() && HasVideo()) {
                 const bool early = time + 1.0 < first_video_time_.load();
                 if (early) {
@@ -223,17 +219,28 @@ bool PlayerCore::TakeAudioPacket(int* early_count, bool* silence_rest) {
                     audio_clock_.store(time);
                     reference_us_.store(static_cast<int64_t>(os_clock_us()) -
                                         static_cast<int64_t>(time * 1e6));
+                    MarkSoundStarted(time);
                     *silence_rest = true;
                     return true;
                 }
                 aligning_.store(false);
             }
             AnchorAudio(pts);
+            MarkSoundStarted(time);
         }
         const int sent = avcodec_send_packet(audio_decoder_, audio_packet_);
         av_packet_unref(audio_packet_);
         audio_packet_pending_ = sent >= 0;
         return true;
+    }
+}
+
+// Told only once the clock is anchored: the video thread, waiting for the sound after a flush,
+// goes on as soon as it sees this, and would otherwise pace against the clock from before.
+void PlayerCore::MarkSoundStarted(double time) {
+    if (std::isnan(first_audio_time_.load())) {
+        first_audio_time_.store(time);
+        wake_->Ring();
     }
 }
 

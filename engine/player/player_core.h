@@ -120,6 +120,7 @@ private:
     bool AudioSilent() const;
     bool TakeAudioPacket(int* early_count, bool* silence_rest);
     void AnchorAudio(int64_t pts);
+    void MarkSoundStarted(double time);
     bool DecodeAudioFrame();
     void FlushAudio();
 
