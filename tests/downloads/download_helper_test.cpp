@@ -181,7 +181,10 @@ TEST_F(DownloadManager, PauseAndResumeContinueWhereTheDownloadStopped) {
     EXPECT_EQ(record.status, vexa::kDownloadPaused);
     EXPECT_GT(Row(id)->size, 0u) << "the progress so far is kept";
 
-    // Paused means no more requests.
+    // Paused means no more requests. The server writes the line of the request the pause cut
+    // short once its connection has closed, which can come just after the pause: the count is
+    // taken once that has had time to happen.
+    sleep(2);
     const size_t logged = server_->AccessLog(1).size();
     sleep(2);
     EXPECT_EQ(server_->AccessLog().size(), logged);
