@@ -90,22 +90,39 @@ int CPlaylistCatch::GetState() {
     return status_.load();
 }
 
-void CPlaylistCatch::SetStateWake(WakeSignal* wake) {
+void CPlaylistCatch::AddStateWake(WakeSignal* wake) {
     OsMutexLock lock(&list_mutex_);
-    state_wake_ = wake;
+    state_wakes_.emplace_back(wake);
+}
+
+void CPlaylistCatch::RemoveStateWake(WakeSignal* wake) {
+    OsMutexLock lock(&list_mutex_);
+    std::erase_if(state_wakes_,
+                  [wake](const RefPtr<WakeSignal>& held) { return held.get() == wake; });
+}
+
+void CPlaylistCatch::RingStateWakes() {
+    std::vector<RefPtr<WakeSignal>> wakes;
+    {
+        OsMutexLock lock(&list_mutex_);
+        wakes = state_wakes_;
+    }
+    for (const RefPtr<WakeSignal>& wake : wakes) {
+        wake->Ring();
+    }
 }
 
 void CPlaylistCatch::SetStatus(int status) {
-    if (status_.exchange(status) == status) {
-        return;
+    if (status_.exchange(status) != status) {
+        RingStateWakes();
     }
-    RefPtr<WakeSignal> wake;
-    {
-        OsMutexLock lock(&list_mutex_);
-        wake = state_wake_;
-    }
-    if (wake) {
-        wake->Ring();
+}
+
+void CPlaylistCatch::ReportProgress() {
+    const int percent = GetProgressPercent();
+    if (percent != reported_percent_) {
+        reported_percent_ = percent;
+        RingStateWakes();
     }
 }
 
@@ -664,6 +681,7 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 current_item->SaveHeaderIfDue();
             }
         }
+        ReportProgress();
         if (idle && !was_idle) {
             SaveDesc();
         }

@@ -40,8 +40,10 @@ public:
     virtual int GetProgressPercent();
     virtual int64_t GetSpeed();
     virtual int GetState();
-    // Rung whenever GetState changes, for whoever waits for the download to end.
-    void SetStateWake(WakeSignal* wake);
+    // Rung whenever GetState or GetProgressPercent changes, for whoever follows the download
+    // (a player reporting its percentage, a tool waiting for the end). Each wake is added once.
+    void AddStateWake(WakeSignal* wake);
+    void RemoveStateWake(WakeSignal* wake);
     virtual int64_t GetTotalDurationMs();
     virtual int64_t GetTotalBytes();
     virtual int GetId();
@@ -77,6 +79,9 @@ private:
     static void* ThreadEntry(void* argument);
     void ThreadMain(int64_t start_ticket);
     void RecomputeTotals();
+    void RingStateWakes();
+    // Rings the state wakes when the percentage moved since they last heard of it.
+    void ReportProgress();
     // Hands item to the catch thread as the one to download at index, and waits for it.
     void PushItem(int index, CCatchItem* item);
     // Links item at the head of the list; needs list_mutex_.
@@ -106,10 +111,11 @@ private:
     // Guarded by list_mutex_: the listed items by index (the list owns them), so that a look-up
     // costs no walk of a list that grows to every segment of the playlist.
     std::map<int, CCatchItem*> by_index_;
-    std::string base_url_;           // guarded by list_mutex_
-    bool url_changed_ = false;       // guarded by list_mutex_
-    RefPtr<CPlaylistCatch> next_;    // guarded by the manager's list mutex
-    RefPtr<WakeSignal> state_wake_;  // guarded by list_mutex_
+    std::string base_url_;                         // guarded by list_mutex_
+    bool url_changed_ = false;                     // guarded by list_mutex_
+    RefPtr<CPlaylistCatch> next_;                  // guarded by the manager's list mutex
+    std::vector<RefPtr<WakeSignal>> state_wakes_;  // guarded by list_mutex_
+    int reported_percent_ = -1;                    // owned by the catch thread
 
     const RefPtr<WakeSignal> wake_;  // rung by commands and by the items' changes of state
     CommandQueue commands_;          // its consumer running means the catch thread runs

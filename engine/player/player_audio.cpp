@@ -276,6 +276,9 @@ void PlayerCore::AnchorAudio(int64_t pts) {
             settings_.unpaced || reference == 0
                 ? clock
                 : static_cast<double>(static_cast<int64_t>(os_clock_us()) - reference) / 1e6);
+        if (!settings_.unpaced && reference != 0) {
+            AnnounceReference(reference);
+        }
     }
 }
 

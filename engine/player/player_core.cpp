@@ -222,6 +222,13 @@ void PlayerCore::RequestSubtitleResync(double seconds) {
     wake_->Ring();  // the subtitle display waits on it too
 }
 
+void PlayerCore::AnnounceReference(int64_t reference) {
+    if (reference != announced_reference_ && settings_.clock_moved != nullptr) {
+        announced_reference_ = reference;
+        settings_.clock_moved->Ring();
+    }
+}
+
 void PlayerCore::CloseComponents() {
     CloseVideo();
     CloseAudio();

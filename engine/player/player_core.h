@@ -146,6 +146,7 @@ private:
     // Shared helpers.
     void DecreaseSettleCount();
     void RequestSubtitleResync(double seconds);
+    void AnnounceReference(int64_t reference);
     bool HasAudio() const { return audio_stream_ >= 0; }
     bool HasVideo() const { return video_stream_ >= 0; }
     bool HasSubtitle() const { return subtitle_stream_ >= 0; }
@@ -276,6 +277,9 @@ private:
     double previous_video_time_ = kNoTime;
     double video_timestamp_offset_ = 0;
     int64_t audio_wait_since_us_ = 0;  // when the wait for the first audio packet began; 0: not yet
+    // The reference the position last followed when clock_moved was rung; owned by the thread
+    // that moves the position: the video thread, or the audio callback in media without video.
+    int64_t announced_reference_ = 0;
 
     // Capture hand-over: guarded by capture_lock_.
     pthread_mutex_t capture_lock_;

@@ -4,6 +4,7 @@
 #include "platform/media/audio_output.h"
 
 class SubtitleTarget;
+class WakeSignal;
 
 struct PlayerSettings {
     // Makes the platform audio queue. Empty: a silent output that plays at real pace.
@@ -25,4 +26,9 @@ struct PlayerSettings {
     // that trickles header lines or bytes meets it every time and would hold the open for
     // ever. Past it the open fails with event 305 and the value ETIMEDOUT. Negative: no limit.
     int open_timeout_ms = 30000;
+    // Rung once the position follows a new reference instant (playback starts or resumes, or
+    // the sound moved the clock past its tolerance): between two rings the position runs on
+    // with the monotonic clock, so an owner keeping another clock in step with it (a
+    // playlist's side subtitles) needs to look only then. Null: nobody listens.
+    WakeSignal* clock_moved = nullptr;
 };

@@ -323,6 +323,7 @@ bool PlayerCore::PaceFrame(double frame_time, bool first) {
     const int64_t now = NowUs();
     const double position = static_cast<double>(now - reference) / 1e6;
     position_clock_.store(position);
+    AnnounceReference(reference);
     lateness_ = position - frame_time;
     if (lateness_ >= 0) {
         return true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,6 @@ enum ControlCommand : int32_t {
     kSeek = 2,
     kCloseCore = 5,
 };
-
-// While the playlist downloads (or side subtitles follow its clock) the control thread looks
-// at it this often; otherwise it wakes when the next segment is due to be prepared, and at
-// least this often (a reader running on into a segment tells it nothing).
-constexpr int kIdlePassMs = 50;
-constexpr int64_t kIdleLongestMs = 1000;
 
 }  // namespace
 
@@ -57,6 +52,9 @@ struct PlaylistHandle {
     // shows what it holds, but what it says from here on is not news, and its end does not
     // lead to another segment. A seek that opens a new core clears it.
     bool failed = false;
+    // Guarded by event_lock: the core waits for data (308 below 100 since it last played on),
+    // and its clock stands still.
+    bool buffering = false;
     double seek_target = 0;      // guarded by event_lock, seconds
     double last_position = 0;    // guarded by event_lock, seconds
     int width = 0;               // guarded by event_lock
@@ -73,7 +71,9 @@ struct PlaylistHandle {
     int subtitles_state = 0;     // the status last applied to the subtitles (300 or 302)
 
     CommandQueue commands;  // its consumer running means the control thread runs
-    const RefPtr<WakeSignal> wake{new WakeSignal};  // rung by every command
+    // Wakes the control thread: rung by every command, every event of a core, a core's clock
+    // moving, the reader opening a segment and the download's progress.
+    const RefPtr<WakeSignal> wake{new WakeSignal};
     pthread_t control{};
     bool control_started = false;  // owned by the opening and closing thread
 };
@@ -127,8 +127,14 @@ void HandleEvent(const EngineEvent& event, void* user) {
                 break;
             case EVENT_OPEN_FAILED:
             case EVENT_PAUSED:
+                handle->status = code;
+                break;
             case EVENT_OPENING:
                 handle->status = code;
+                handle->buffering = false;
+                break;
+            case EVENT_BUFFERING:
+                handle->buffering = event.value < 100;
                 break;
             case EVENT_END_OF_MEDIA:
                 next_segment = !passed && !handle->seeking && handle->status != EVENT_OPEN_FAILED;
@@ -142,6 +148,10 @@ void HandleEvent(const EngineEvent& event, void* user) {
     }
     if (next_segment) {
         handle->commands.Push(kNextSegment, 0, nullptr);
+    } else {
+        // The position moved or stopped, or the state changed: when the next segment is
+        // due and where side subtitles stand are looked at again.
+        handle->wake->Ring();
     }
 }
 
@@ -153,6 +163,9 @@ int SourceOpen(void* user, const char* url) {
     }
     handle->source_size = opened.size;
     handle->source.flags = opened.seekable ? kByteSourceSeekable : 0;
+    // The reader may have run on into the next segment itself: it becomes the one whose end
+    // the control thread waits for.
+    handle->wake->Ring();
     return 1;
 }
 
@@ -203,6 +216,9 @@ PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_secon
     const char* subtitle =
         handle->options.subtitle_path.empty() ? nullptr : handle->options.subtitle_path.c_str();
     PlayerSettings settings = handle->options.settings;
+    if (handle->subtitles != nullptr) {
+        settings.clock_moved = handle->wake.get();
+    }
     settings.decode_to_start =
         start_seconds > 0 && (from_keyframe || handle->player->SegmentsStartOnKeyframes());
     return player_open(url, start_seconds, subtitle, handle->target, &handle->sink, &handle->source,
@@ -346,13 +362,22 @@ void Seek(PlaylistHandle* handle, int64_t t) {
     InstallCore(handle, core);
 }
 
+// Runs whenever the playlist's clock may have moved other than with the monotonic clock: a
+// change of state, a core's event or new reference instant, a seek. In between the subtitle
+// player runs on by itself.
 void SyncSubtitles(PlaylistHandle* handle) {
     int status = 0;
     bool seeking = false;
+    bool buffering = false;
     {
         OsMutexLock hold(&handle->event_lock);
         status = handle->status;
         seeking = handle->seeking;
+        buffering = handle->buffering;
+    }
+    // While the core waits for data its clock stands still, and so do the subtitles.
+    if (status == EVENT_PLAYING && buffering) {
+        status = EVENT_PAUSED;
     }
     if (status != handle->subtitles_state && (status == EVENT_PLAYING || status == EVENT_PAUSED)) {
         if (status == EVENT_PLAYING) {
@@ -390,13 +415,20 @@ void IdlePass(PlaylistHandle* handle) {
     }
 }
 
+// Everything else that calls for a pass rings the wake; only the preparation of the next
+// segment is due at a time, reached while the position runs on with the monotonic clock.
 int IdleWaitMs(PlaylistHandle* handle) {
-    if (handle->last_percent <= 99 || handle->subtitles != nullptr) {
-        return kIdlePassMs;
+    {
+        OsMutexLock hold(&handle->event_lock);
+        if (handle->status != EVENT_PLAYING || handle->buffering || handle->seeking) {
+            return -1;
+        }
     }
     const int64_t until = handle->player->MsUntilPrepareNext();
-    return static_cast<int>(
-        std::clamp<int64_t>(until < 0 ? kIdleLongestMs : until, 1, kIdleLongestMs));
+    if (until < 0) {
+        return -1;
+    }
+    return static_cast<int>(std::clamp<int64_t>(until, 1, std::numeric_limits<int>::max()));
 }
 
 void* ControlThread(void* argument) {
@@ -484,6 +516,7 @@ PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, d
     }
     handle->player->SetManager(manager);
     handle->player->SetCacheDir(options.cache_dir.c_str());
+    handle->player->SetDownloadWake(handle->wake.get());
     handle->player->SetMode(mode);
     handle->player->SetStartPosition(static_cast<int64_t>(std::max(0.0, start_seconds) * 1000));
     handle->sink = EventSink{&HandleEvent, handle};

@@ -69,6 +69,10 @@ void CPlaylistPlayer::SetCacheDir(const char* dir) {
     cache_dir_ = dir != nullptr ? dir : "";
 }
 
+void CPlaylistPlayer::SetDownloadWake(WakeSignal* wake) {
+    download_wake_ = wake;
+}
+
 int CPlaylistPlayer::OpenPlaylist(const char* url) {
     ClosePlaylist();
     if (!manager_ || url == nullptr || *url == '\0') {
@@ -108,6 +112,9 @@ int CPlaylistPlayer::OpenPlaylist(const char* url) {
         catcher_->SetSeekByUrl(true);
     }
     catcher_->SetMode(mode_.load());
+    if (download_wake_) {
+        catcher_->AddStateWake(download_wake_.get());
+    }
     if (start_position_ms_ > 0) {
         int index = 0;
         int64_t offset = 0;
@@ -122,6 +129,9 @@ int CPlaylistPlayer::OpenPlaylist(const char* url) {
 void CPlaylistPlayer::ClosePlaylist() {
     if (!catcher_) {
         return;
+    }
+    if (download_wake_) {
+        catcher_->RemoveStateWake(download_wake_.get());
     }
     catcher_->Stop(true);
     manager_->Remove(catch_id_);

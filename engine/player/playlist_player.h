@@ -71,6 +71,9 @@ public:
     virtual void SetManager(VPlaylistCatchManager* manager);
     // Where the cache of an http playlist goes; a local playlist's cache is its folder.
     void SetCacheDir(const char* dir);
+    // Rung whenever the playlist's download changes its state or percentage (set before
+    // OpenPlaylist).
+    void SetDownloadWake(WakeSignal* wake);
     // 1, or 0 when the playlist cannot be acquired.
     virtual int OpenPlaylist(const char* url);
     // Where playback will begin (ms), so that the download begins there; before
@@ -189,6 +192,7 @@ private:
     int catch_id_ = -1;
     int segment_count_ = 0;
     std::string cache_dir_;
+    RefPtr<WakeSignal> download_wake_;
     int64_t start_position_ms_ = 0;
     std::string seek_mode_;
     bool seek_by_url_ = false;

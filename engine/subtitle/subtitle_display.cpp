@@ -12,7 +12,7 @@ namespace {
 
 const std::string kClearText = " ";
 // Times from a file or a stream can be absurd; these keep the conversions in range.
-constexpr double kLongestWait = 1e9;          // seconds
+constexpr double kLongestWaitSeconds = 1e6;   // one wait at most; it is taken again after it
 constexpr double kLongestDuration = 2000000;  // seconds, fits in milliseconds as an int
 
 }  // namespace
@@ -89,22 +89,28 @@ void SubtitleDisplay::Deliver(const std::string& text, int duration_ms) {
     target_->showSubtitle(text, duration_ms);
 }
 
-// Waits until the entry is due (a negative lateness), then delivers it unless what it was
-// waiting for changed meanwhile.
-void SubtitleDisplay::Show(const std::string& text, double duration, double lateness) {
-    if (lateness < 0) {
-        const uint64_t due =
-            os_clock_us() + static_cast<uint64_t>(std::min(-lateness, kLongestWait) * 1e6);
-        for (;;) {
-            const uint64_t seen = clock_->Changes()->Count();
-            const uint64_t now = os_clock_us();
-            if (ShouldStopWaiting() || now >= due) {
-                break;
-            }
-            // Rounded up, so the entry is never shown before it is due.
-            WaitForChange(
-                seen, static_cast<int>(std::min<uint64_t>((due - now + 999) / 1000, 1000000000)));
+// Waits until the entry is due, then delivers it unless what it was waiting for changed
+// meanwhile. The time left is taken from the clock afresh after every change: a pause holds
+// the entry, and the wait goes on from where the clock stands once playback resumes.
+void SubtitleDisplay::Show(const std::string& text, double duration, double start,
+                           double not_started_clock) {
+    for (;;) {
+        const uint64_t seen = clock_->Changes()->Count();
+        if (ShouldStopWaiting()) {
+            break;
         }
+        if (clock_->Paused()) {
+            WaitForChange(seen, -1);
+            continue;
+        }
+        const double now = clock_->Now();
+        const double ahead = start - (now != 0 ? now : not_started_clock);
+        if (ahead <= 0) {
+            break;
+        }
+        // Rounded up, so the entry is never shown before it is due.
+        WaitForChange(seen,
+                      static_cast<int>(std::ceil(std::min(ahead, kLongestWaitSeconds) * 1000)));
     }
     // A stale entry is not shown after a seek: the seek's clearing text follows instead.
     if (ShouldStopWaiting() || text.empty()) {
@@ -160,11 +166,9 @@ void SubtitleDisplay::RunFile() {
             continue;
         }
         const double duration = entry.end_us >= 0 && has_end ? end - start : 0;
-        const double now = clock_->Now();
-        const double lateness = (now != 0 ? now : reference) - start;
         Show(track_.kind == SubtitleTextKind::kSsa ? CleanSsaSubtitleText(entry.text)
                                                    : CleanPlainSubtitleText(entry.text),
-             duration, lateness);
+             duration, start, reference);
     }
     track_.entries.clear();
     track_.entries.shrink_to_fit();
@@ -189,7 +193,7 @@ void SubtitleDisplay::RunEmbedded() {
         const SubtitleCue cue =
             SubtitleCueFromPacket(kind_, reinterpret_cast<const uint8_t*>(packet.data.data()),
                                   packet.data.size(), packet.start, packet.duration);
-        const double now = clock_->Now();
-        Show(cue.text, cue.duration, now != 0 ? now - cue.start : 0);
+        // Before the clock has started a cue is shown at once.
+        Show(cue.text, cue.duration, cue.start, cue.start);
     }
 }

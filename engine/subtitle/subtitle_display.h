@@ -97,7 +97,9 @@ private:
     bool ShouldStopWaiting();
     // Sleeps until the clock's doorbell rings past seen (timeout_ms < 0: no time-out).
     void WaitForChange(uint64_t seen, int timeout_ms);
-    void Show(const std::string& text, double duration, double lateness);
+    // Delivers text once the clock reaches start; before the clock has started,
+    // not_started_clock stands in for it.
+    void Show(const std::string& text, double duration, double start, double not_started_clock);
     void Deliver(const std::string& text, int duration_ms);
     size_t FirstEntryAfter(int64_t position_seconds) const;
 

@@ -154,7 +154,7 @@ std::string FailedSegments(CPlaylistCatch* catcher) {
 int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
     RefPtr<CPlaylistCatch> catcher = manager->FindCatch(id);
     ProgressLine progress(!options.quiet);
-    catcher->SetStateWake(g_fetch_wake);
+    catcher->AddStateWake(g_fetch_wake);
     catch_manager_start(manager, id);
     int status = CATCH_DOWNLOADING;
     for (;;) {
@@ -171,7 +171,7 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
         // Only the progress line needs a look without a change of state.
         g_fetch_wake->WaitPast(seen, options.quiet ? -1 : kProgressRedrawMs);
     }
-    catcher->SetStateWake(nullptr);
+    catcher->RemoveStateWake(g_fetch_wake);
     progress.Finish();
     const std::string failed = FailedSegments(catcher.get());
     catch_manager_stop(manager, id);

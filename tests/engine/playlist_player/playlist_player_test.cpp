@@ -99,8 +99,13 @@ int PlayThenSeek(PlaylistSessionOptions options, double seconds,
     return TailStart(expected, target.Md5s());
 }
 
+class TimedTexts;
+
 class PlaylistPlayerTest : public ::testing::Test {
 protected:
+    std::unique_ptr<PlaylistSession> PlayWithSideSubtitles(int seconds, const std::string& text,
+                                                           TimedTexts* texts);
+
     // Serves `root` (the generated media by default) and opens `path` under it.
     std::string Url(const std::string& path) {
         if (!server_) {
@@ -499,20 +504,38 @@ private:
         shown_;  // guarded by lock_
 };
 
-TEST_F(PlaylistPlayerTest, SideSubtitlesFollowThePlaylistTimelineAcrossASeek) {
-    const std::string srt =
-        cache_.WriteFile("subs.srt",
-                         "1\n00:00:00,500 --> 00:00:01,500\nfirst\n\n"
-                         "2\n00:00:07,000 --> 00:00:08,000\nseven seconds in\n\n");
-    TimedTexts texts;
+// Plays the HLS playlist at its pace with a side subtitle file of two entries: "first" at
+// 0.5 s, then `text` at `seconds` for a second; returns once "first" has shown (null, after
+// a failure, when it did not).
+std::unique_ptr<PlaylistSession> PlaylistPlayerTest::PlayWithSideSubtitles(int seconds,
+                                                                           const std::string& text,
+                                                                           TimedTexts* texts) {
+    char entry[128];
+    std::snprintf(entry, sizeof entry, "2\n00:00:%02d,000 --> 00:00:%02d,000\n%s\n\n", seconds,
+                  seconds + 1, text.c_str());
+    const std::string srt = cache_.WriteFile(
+        "subs.srt", "1\n00:00:00,500 --> 00:00:01,000\nfirst\n\n" + std::string(entry));
     PlaylistSessionOptions options = UnpacedSession(Url("/hls/vod/index.m3u8"), cache_.path());
     options.open.settings.unpaced = false;
-    options.open.settings.subtitle_target = &texts;
+    options.open.settings.subtitle_target = texts;
     options.open.subtitle_path = srt;
     auto session = PlaylistSession::Open(options, &target_);
-    ASSERT_NE(session, nullptr);
+    if (session == nullptr) {
+        ADD_FAILURE() << "the playlist does not open";
+        return nullptr;
+    }
     playlist_play(session->handle());
-    ASSERT_TRUE(texts.WaitFor("first", 5s));
+    if (!texts->WaitFor("first", 5s)) {
+        ADD_FAILURE() << "the first entry did not show";
+        return nullptr;
+    }
+    return session;
+}
+
+TEST_F(PlaylistPlayerTest, SideSubtitlesFollowThePlaylistTimelineAcrossASeek) {
+    TimedTexts texts;
+    auto session = PlayWithSideSubtitles(7, "seven seconds in", &texts);
+    ASSERT_NE(session, nullptr);
     ASSERT_TRUE(log_.WaitFor(EVENT_DOWNLOAD_PERCENT, 10s, 100));
 
     // A new core opens at 6.5 s with a clock of its own; the entry at 7 s follows the
@@ -525,6 +548,23 @@ TEST_F(PlaylistPlayerTest, SideSubtitlesFollowThePlaylistTimelineAcrossASeek) {
     ASSERT_TRUE(shown.has_value());
     EXPECT_GT(*shown, seek_start);
     EXPECT_LT(*shown - seek_done, 2s);
+}
+
+TEST_F(PlaylistPlayerTest, SideSubtitlesStandStillWhileThePlaylistIsPaused) {
+    TimedTexts texts;
+    auto session = PlayWithSideSubtitles(2, "two seconds in", &texts);
+    ASSERT_NE(session, nullptr);
+
+    // Paused about 1.4 s before the second entry: held for longer than that, it stays unshown,
+    // and comes once playback goes on.
+    playlist_pause(session->handle());
+    ASSERT_TRUE(log_.WaitFor(EVENT_PAUSED, 5s));
+    EXPECT_FALSE(texts.WaitFor("two seconds in", 2500ms).has_value());
+    const auto resumed = std::chrono::steady_clock::now();
+    playlist_play(session->handle());
+    const auto shown = texts.WaitFor("two seconds in", 5s);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_LT(*shown - resumed, 2500ms);
 }
 
 TEST_F(PlaylistPlayerTest, CachedPlaylistPlaysWithTheNetworkOff) {

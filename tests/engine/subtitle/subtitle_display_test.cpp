@@ -170,6 +170,31 @@ TEST(SubtitlePlayer, FollowsAnOutsideClockAndItsSeeks) {
     EXPECT_EQ(got[3].duration_ms, 2500);
 }
 
+// A pause holds the entry the display already waits for: it comes when the clock, stopped for
+// the pause, reaches it, not at the moment it was due when the wait began.
+TEST(SubtitlePlayer, APauseHoldsTheEntryWaitedFor) {
+    TempDir dir("vexa-subtitle-pause");
+    const std::string path =
+        dir.WriteFile("pause.srt", "1\n00:00:01,000 --> 00:00:02,000\nat one second\n\n");
+    TestSubtitleClock since_start(0);  // stamps the deliveries with the time since the start
+    RecordingTarget target(&since_start);
+    SubtitlePlayer* player = subtitle_player_open(path.c_str(), 0, &target);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(subtitle_player_sync_clock(player, 0, 1), 1);
+    ASSERT_EQ(target.WaitFor(1).size(), 1u);  // the clearing text of the start
+    usleep(300000);
+    subtitle_player_pause(player);
+    usleep(1000000);
+    subtitle_player_play(player);
+    const auto got = target.WaitFor(2);
+    subtitle_player_close(player);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].text, "at one second\n");
+    // Due at 1 s of media time plus the second spent paused.
+    EXPECT_GE(got[1].clock, 1.99);
+    EXPECT_LT(got[1].clock, 3.0);
+}
+
 TEST(SubtitlePlayer, ClosesWhileWaitingAndRefusesNothingToShow) {
     RecordingTarget target(nullptr);
     EXPECT_EQ(subtitle_player_open(nullptr, 0, &target), nullptr);
