@@ -955,7 +955,8 @@ bool CCatchItem::IsRangeAvailable(int64_t offset, int64_t length) {
     return PresentLength(offset, wanted) >= wanted;
 }
 
-void CCatchItem::WaitForRange(int64_t offset, int64_t length, int timeout_ms) {
+void CCatchItem::WaitForRange(int64_t offset, int64_t length, int timeout_ms,
+                              const std::atomic<bool>* cancel) {
     const timespec deadline = MonotonicDeadline(std::max(0, timeout_ms));
     for (;;) {
         uint64_t seen = 0;
@@ -963,7 +964,8 @@ void CCatchItem::WaitForRange(int64_t offset, int64_t length, int timeout_ms) {
             OsMutexLock lock(&state_mutex_);
             seen = progress_;
         }
-        if (IsRangeAvailable(offset, length)) {
+        // Looked at after the count is read: a cancel followed by NotifyReaders ends the wait.
+        if (IsRangeAvailable(offset, length) || (cancel != nullptr && cancel->load())) {
             return;
         }
         {
@@ -991,7 +993,8 @@ void CCatchItem::NotifyReaders() {
     pthread_cond_broadcast(&state_cond_);
 }
 
-int CCatchItem::ReadNext(void* buffer, int length, int timeout_ms) {
+int CCatchItem::ReadNext(void* buffer, int length, int timeout_ms,
+                         const std::atomic<bool>* cancel) {
     int64_t position = 0;
     {
         OsMutexLock lock(&item_mutex_);
@@ -1005,7 +1008,7 @@ int CCatchItem::ReadNext(void* buffer, int length, int timeout_ms) {
     }
     // What is there is handed on as soon as it is there: a demuxer that asks for a buffer's
     // worth must not wait for all of it while the bytes it needs next have arrived.
-    WaitForRange(position, std::min(length, 1), timeout_ms);
+    WaitForRange(position, std::min(length, 1), timeout_ms, cancel);
     // Only bytes that are really there: a hole in the file is not data.
     const auto present = static_cast<int>(PresentLength(position, length));
     return present > 0 ? ReadNextRaw(buffer, present) : 0;

@@ -71,8 +71,10 @@ public:
     virtual void OpenPositionalReader();
     virtual void CloseReader();
     // Up to `length` bytes from the reader's position, once any are there; 0 when none came
-    // within timeout_ms (or no reader is left), -1 when the file is not open.
-    virtual int ReadNext(void* buffer, int length, int timeout_ms);
+    // within timeout_ms (or no reader is left, or `cancel` is set), -1 when the file is not
+    // open. Whoever sets `cancel` calls NotifyReaders after it.
+    virtual int ReadNext(void* buffer, int length, int timeout_ms,
+                         const std::atomic<bool>* cancel = nullptr);
     virtual int ReadAt(int64_t offset, void* buffer, int length, int timeout_ms);
     virtual int SeekReader(int64_t offset);
     // Asks for the bytes at `offset` to be fetched next when they are missing (a jump of the
@@ -133,6 +135,8 @@ public:
     // timeout_ms.
     uint64_t ChangeCount();
     bool WaitForChange(uint64_t seen, int timeout_ms);
+    // Wakes the readers waiting for bytes: something they wait for may have changed.
+    void NotifyReaders();
     // Rung on every change of state (the catcher that chooses what downloads next).
     void SetWake(WakeSignal* wake);
     int GetErrorCode() const { return error_code_.load(); }
@@ -176,11 +180,10 @@ private:
     void ResetMapLocked(int64_t size);
     // Bytes of [offset, offset + length) present from offset on, without a gap.
     int64_t PresentLength(int64_t offset, int64_t length);
-    void WaitForRange(int64_t offset, int64_t length, int timeout_ms);
+    void WaitForRange(int64_t offset, int64_t length, int timeout_ms,
+                      const std::atomic<bool>* cancel = nullptr);
     // Waits, at most a second, for a start in progress on another thread to end.
     void WaitWhileStarting();
-    // Wakes the readers waiting for bytes: something they wait for may have changed.
-    void NotifyReaders();
 
     const std::string url_;
     const std::string path_;

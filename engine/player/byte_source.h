@@ -16,4 +16,7 @@ struct ByteSource {
     int64_t (*size)(void* user) = nullptr;                // 0 or less when unknown
     int (*seek)(void* user, int64_t position) = nullptr;  // nonzero on success
     void (*close)(void* user, const char* url) = nullptr;
+    // Optional. Called when the core closes, before it waits for its reader: a read waiting
+    // for bytes returns 0 at once, and so does every read after it.
+    void (*interrupt)(void* user) = nullptr;
 };

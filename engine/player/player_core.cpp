@@ -86,6 +86,9 @@ void PlayerCore::Close(PlayerCore* core) {
     core->audio_queue_.Abort();
     core->video_queue_.Abort();
     core->subtitle_queue_.Abort();
+    if (core->source_ != nullptr && core->source_->interrupt != nullptr) {
+        core->source_->interrupt(core->source_->user);
+    }
     if (core->reader_started_) {
         os_thread_join(core->reader_, nullptr);
     }

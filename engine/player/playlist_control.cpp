@@ -208,6 +208,10 @@ void SourceClose(void* user, const char* url) {
     static_cast<PlaylistHandle*>(user)->player->SourceClose(url);
 }
 
+void SourceInterrupt(void* user) {
+    static_cast<PlaylistHandle*>(user)->player->InterruptReads();
+}
+
 // Opens a core on a segment's URL; start_seconds above 0 is a place inside the stream, which
 // is reached by decoding from the stream's start when it begins on a keyframe shortly
 // before (`from_keyframe`, or any segment of a playlist whose segments all do).
@@ -221,6 +225,8 @@ PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_secon
     }
     settings.decode_to_start =
         start_seconds > 0 && (from_keyframe || handle->player->SegmentsStartOnKeyframes());
+    // The core before this one has closed, its reader ended.
+    handle->player->AllowReads();
     return player_open(url, start_seconds, subtitle, handle->target, &handle->sink, &handle->source,
                        settings);
 }
@@ -527,6 +533,7 @@ PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, d
     handle->source.size = &SourceSize;
     handle->source.seek = &SourceSeek;
     handle->source.close = &SourceClose;
+    handle->source.interrupt = &SourceInterrupt;
 
     // The control thread starts once the playlist and its first core are there: until then
     // it would have nothing to do, and the player's catcher is still being set.

@@ -148,21 +148,35 @@ void CPlaylistPlayer::ClosePlaylist() {
     catch_id_ = -1;
 }
 
+std::pair<RefPtr<CCatchItem>, RefPtr<CCatchItem>> CPlaylistPlayer::ReadItems() {
+    OsMutexLock hold(&lock_);
+    return {current_item_, pending_item_};
+}
+
 void CPlaylistPlayer::StopReading() {
     stopped_ = true;
-    RefPtr<CCatchItem> current;
-    RefPtr<CCatchItem> pending;
-    {
-        OsMutexLock hold(&lock_);
-        current = current_item_;
-        pending = pending_item_;
-    }
+    const auto [current, pending] = ReadItems();
     if (current) {
         current->CloseReader();
     }
     if (pending && pending.get() != current.get()) {
         pending->CloseReader();
     }
+}
+
+void CPlaylistPlayer::InterruptReads() {
+    reads_interrupted_ = true;
+    const auto [current, pending] = ReadItems();
+    // The reader waits on the current item; it may be taking the pending one as current.
+    for (const RefPtr<CCatchItem>& item : {current, pending}) {
+        if (item) {
+            item->NotifyReaders();
+        }
+    }
+}
+
+void CPlaylistPlayer::AllowReads() {
+    reads_interrupted_ = false;
 }
 
 void CPlaylistPlayer::SetMode(int mode) {
@@ -598,6 +612,9 @@ void CPlaylistPlayer::CloseSplice() {
 int CPlaylistPlayer::ReadSpliced(uint8_t* buffer, int length) {
     RefPtr<CCatchItem> item = CurrentItem();
     while (!stopped_.load()) {
+        if (reads_interrupted_.load()) {
+            return 0;
+        }
         const int n = splice_->Read(buffer, length);
         if (n > 0) {
             return n;
@@ -634,8 +651,11 @@ int CPlaylistPlayer::ReadCurrent(uint8_t* buffer, int length) {
     }
     for (;;) {
         const uint64_t seen = item->ChangeCount();
+        if (reads_interrupted_.load()) {
+            return 0;
+        }
         const uint64_t started_us = os_clock_us();
-        const int n = item->ReadNext(buffer, length, kReadTimeoutMs);
+        const int n = item->ReadNext(buffer, length, kReadTimeoutMs, &reads_interrupted_);
         if (n != 0 || stopped_.load()) {
             return n < 0 ? -2 : n;
         }
@@ -657,11 +677,14 @@ int CPlaylistPlayer::SourceRead(uint8_t* buffer, int length) {
     if (stopped_.load()) {
         return -2;
     }
+    if (reads_interrupted_.load()) {
+        return 0;
+    }
     if (splice_) {
         return ReadSpliced(buffer, length);
     }
     int n = ReadCurrent(buffer, length);
-    if (n != 0) {
+    if (n != 0 || reads_interrupted_.load()) {
         return n;
     }
     RefPtr<CCatchItem> item = CurrentItem();

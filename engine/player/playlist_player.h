@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/base/ref_count.h"
 #include "engine/cache/catch_item.h"
@@ -81,6 +82,10 @@ public:
     void SetStartPosition(int64_t ms) { start_position_ms_ = ms; }
     virtual void ClosePlaylist();
     virtual void StopReading();
+    // The core reading is closing: the read it waits in, and every read after, returns 0
+    // (the end) at once, until AllowReads before the next core opens.
+    void InterruptReads();
+    void AllowReads();
     virtual void SetMode(int mode);
     virtual int GetSegment(int index, SegmentInfo* out);
     // 1 with the segment that follows the current one (prepared if need be), 0 when there
@@ -160,6 +165,8 @@ private:
         std::shared_ptr<SegmentSplitter> splitter;
     };
     CurrentStream SnapshotCurrent();
+    // The items a core may read: the current one, and the pending one it may be taking.
+    std::pair<RefPtr<CCatchItem>, RefPtr<CCatchItem>> ReadItems();
     // A failed segment's unplayed part joins the failure run; true while the run is
     // within the limit.
     bool AddFailureLocked(int index, int64_t amount);
@@ -182,6 +189,9 @@ private:
     void DropPendingStartStream(int index);
 
     std::atomic<bool> stopped_{true};
+    // Set by InterruptReads (on the thread closing a core), cleared by AllowReads (before the
+    // next core opens, once the closing one's reader has ended).
+    std::atomic<bool> reads_interrupted_{false};
     std::atomic<int> mode_{ITEM_MODE_NORMAL};
 
     // Set by SetManager/OpenPlaylist on the control thread before any core reads; the

@@ -28,6 +28,7 @@
 #include "engine/subtitle/subtitle_display.h"
 #include "tests/engine/player/player_fixtures.h"
 #include "tests/support/process.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_media.h"
 #include "tests/support/web_server_fixture.h"
@@ -248,6 +249,43 @@ TEST_F(PlaylistPlayerTest, SeekToASegmentNotDownloadedYetJumpsTheDownloadThere) 
         });
     };
     EXPECT_LT(first("seg004.ts"), first("seg003.ts"));
+}
+
+// The second segment's server sends half of it and then nothing: the core reading it waits
+// for bytes that do not come. A seek back into the first segment closes that core all the
+// same, and plays from the place asked for.
+TEST_F(PlaylistPlayerTest, ASeekLeavesASegmentWhoseServerStalled) {
+    ScriptedHttpServer server;
+    server.SetHandler([](const ReceivedRequest& request) {
+        const std::string name = request.target.substr(request.target.rfind('/') + 1);
+        const std::string body = ReadWholeFile(MediaPath("hls/vod/" + name));
+        ScriptedReply reply = ScriptedReply::Ok(body, "application/octet-stream");
+        if (name == "seg001.ts") {
+            reply.stall_after = reply.bytes.size() - body.size() / 2;
+        }
+        return reply;
+    });
+    PlaylistSessionOptions options =
+        UnpacedSession(server.Url("/hls/vod/index.m3u8"), cache_.path());
+    options.open.settings.unpaced = false;
+    auto session = PlaylistSession::Open(options, &target_);
+    ASSERT_NE(session, nullptr);
+    playlist_play(session->handle());
+    // Well into the second segment: its reader has long reached the missing half.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (playlist_position(session->handle()) < 2.5 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(playlist_position(session->handle()), 2.5);
+
+    const size_t frames_before = target_.Md5s().size();
+    playlist_seek(session->handle(), 0.5);
+    ASSERT_TRUE(log_.WaitFor(EVENT_SEEK_DONE, 10s, 0)) << "the core waiting for bytes never closed";
+    ASSERT_TRUE(target_.WaitForFrames(frames_before + 10, 10s));
+    const double position = playlist_position(session->handle());
+    EXPECT_GE(position, 0.5);
+    EXPECT_LT(position, 2.0);
 }
 
 // Playing a playlist from start to end asks for each of its files once: the probe's look
