@@ -155,6 +155,9 @@ size_t PlayerCore::Fill(uint8_t* buffer, size_t size) {
 
 void PlayerCore::FlushAudio() {
     avcodec_flush_buffers(audio_decoder_);
+    if (const double target = flush_skip_until_.load(); !std::isnan(target)) {
+        audio_skip_until_.store(target);
+    }
     audio_output_->Flush();
     audio_clock_.store(-0.01);
     previous_audio_time_ = kNoTime;

@@ -105,7 +105,8 @@ private:
     bool SeekStream(int64_t target_us);
     // From here on, pictures and sound before target_us (stream time) are decoded but not
     // played: a seek lands on the keyframe before its target and shows from the target.
-    void SkipUntil(int64_t target_us);
+    // With at_flush (a seek), each decoding thread takes the target with its flush marker.
+    void SkipUntil(int64_t target_us, bool at_flush);
     void FlushQueues();
     void SetOpened(int value);
     void CloseComponents();
@@ -229,11 +230,16 @@ private:
     std::atomic<double> first_audio_time_{kNoTime};
     std::atomic<int> pictureless_count_{0};
     // Stream times (seconds) before which decoded pictures and audio packets are dropped
-    // after a start position or seek; NaN when nothing is skipped. Set by the reader before
-    // the flush markers go out; cleared by the video thread and the audio callback when
-    // they reach the target.
+    // after a start position or seek; NaN when nothing is skipped. Set by the reader at the
+    // start; after a seek taken from flush_skip_until_ by the video thread and the audio
+    // callback with their flush markers. Cleared by them when they reach the target.
     std::atomic<double> video_skip_until_{kNoTime};
     std::atomic<double> audio_skip_until_{kNoTime};
+    // The last seek's target (seconds), written by the reader before its flush markers go
+    // out; NaN before any seek (the queues' first markers leave the start's target alone). Taken
+    // only with a marker: what a decoding thread still holds from before the seek must not be
+    // measured against it (a stale picture past the target would end the skip).
+    std::atomic<double> flush_skip_until_{kNoTime};
     std::atomic<int64_t> reference_us_{0};  // wall clock at which media time 0 is due
     std::atomic<double> audio_clock_{0};
     std::atomic<double> position_clock_{0};

@@ -173,7 +173,7 @@ void PlayerCore::Read() {
         if (start_us_ != AV_NOPTS_VALUE) {
             const int64_t target =
                 start_us_ + (format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0);
-            SkipUntil(target);
+            SkipUntil(target, false);
             if (!settings_.decode_to_start) {
                 SeekStream(target);
             }
@@ -320,7 +320,7 @@ void PlayerCore::ReadLoop() {
             const int64_t start = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
             // The count only goes up when flush markers follow, or it would never settle.
             if (SeekStream(seek_target_us_.load() + start)) {
-                SkipUntil(seek_target_us_.load() + start);
+                SkipUntil(seek_target_us_.load() + start, true);
                 // A seek starts afresh: waiting for its first data is no stall.
                 buffered_since_start_ = false;
                 settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
@@ -408,10 +408,14 @@ void PlayerCore::ReadLoop() {
     av_packet_free(&packet);
 }
 
-void PlayerCore::SkipUntil(int64_t target_us) {
+void PlayerCore::SkipUntil(int64_t target_us, bool at_flush) {
     const double target = static_cast<double>(target_us) / AV_TIME_BASE;
-    video_skip_until_.store(HasVideo() ? target : kNoTime);
-    audio_skip_until_.store(HasAudio() ? target : kNoTime);
+    if (at_flush) {
+        flush_skip_until_.store(target);
+    } else {
+        video_skip_until_.store(HasVideo() ? target : kNoTime);
+        audio_skip_until_.store(HasAudio() ? target : kNoTime);
+    }
     // Until the first picture or sound at the target plays, the position is the target.
     position_clock_.store(target);
 }

@@ -156,6 +156,9 @@ bool PlayerCore::VideoWaits() {
 
 void PlayerCore::FlushVideo() {
     avcodec_flush_buffers(video_decoder_);
+    if (const double target = flush_skip_until_.load(); !std::isnan(target)) {
+        video_skip_until_.store(target);
+    }
     lateness_ = 0;
     last_frame_time_ = 0;
     if (!HasAudio()) {
@@ -349,6 +352,12 @@ bool PlayerCore::PaceFrame(double frame_time, bool first) {
 }
 
 void PlayerCore::PresentFrame(AVFrame* frame) {
+    // Decoded from before a seek whose flush marker has not been taken yet: stale, even when
+    // it is due at once. A redraw asked for stays asked for the picture after the marker.
+    if (seek_requested_.load() || video_queue_.flush_pending()) {
+        av_frame_unref(frame);
+        return;
+    }
     redraw_requested_.store(false);
     const double time = FrameTime(frame);
     const bool first = std::isnan(first_video_time_.load());
