@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "downloads/download_notifications.h"
 #include "downloads/free_space_check.h"
@@ -350,7 +351,17 @@ TEST_F(DownloadManager, ABrokenDownloadFailsAloneAndTheNextRuns) {
         {"its folder deleted behind the manager's back while it runs",
          [this](int id, const std::string&) {
              ASSERT_TRUE(WaitForProgress(id));
-             std::filesystem::remove_all(FolderOf(id));
+             // The download writes on while the folder goes: a file it makes meanwhile fails
+             // one removal ("Directory not empty"), and removing again takes it too, as a
+             // user would.
+             std::error_code error;
+             for (int attempt = 0; attempt < 100; ++attempt) {
+                 std::filesystem::remove_all(FolderOf(id), error);
+                 if (!error) {
+                     break;
+                 }
+             }
+             ASSERT_FALSE(error) << error.message();
          }},
         {"a kept playlist that is not one",
          [](int id, const std::string&) {
