@@ -1014,7 +1014,8 @@ int CCatchItem::ReadNext(void* buffer, int length, int timeout_ms,
     return present > 0 ? ReadNextRaw(buffer, present) : 0;
 }
 
-int CCatchItem::ReadAt(int64_t offset, void* buffer, int length, int timeout_ms) {
+int CCatchItem::ReadAt(int64_t offset, void* buffer, int length, int timeout_ms,
+                       const std::atomic<bool>* cancel) {
     {
         OsMutexLock lock(&item_mutex_);
         if (fd_ < 0) {
@@ -1024,7 +1025,7 @@ int CCatchItem::ReadAt(int64_t offset, void* buffer, int length, int timeout_ms)
             return 0;
         }
     }
-    WaitForRange(offset, length, timeout_ms);
+    WaitForRange(offset, length, timeout_ms, cancel);
     const auto present = static_cast<int>(PresentLength(offset, length));
     return present > 0 ? ReadAtRaw(offset, buffer, present) : 0;
 }

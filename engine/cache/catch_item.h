@@ -72,10 +72,11 @@ public:
     virtual void CloseReader();
     // Up to `length` bytes from the reader's position, once any are there; 0 when none came
     // within timeout_ms (or no reader is left, or `cancel` is set), -1 when the file is not
-    // open. Whoever sets `cancel` calls NotifyReaders after it.
+    // open. Whoever sets `cancel` calls NotifyReaders after it. ReadAt waits the same way.
     virtual int ReadNext(void* buffer, int length, int timeout_ms,
                          const std::atomic<bool>* cancel = nullptr);
-    virtual int ReadAt(int64_t offset, void* buffer, int length, int timeout_ms);
+    virtual int ReadAt(int64_t offset, void* buffer, int length, int timeout_ms,
+                       const std::atomic<bool>* cancel = nullptr);
     virtual int SeekReader(int64_t offset);
     // Asks for the bytes at `offset` to be fetched next when they are missing (a jump of the
     // fetch), as a seek does; 1 when they are there or coming, 0 when they cannot be.

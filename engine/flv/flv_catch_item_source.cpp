@@ -13,7 +13,7 @@ void FlvCatchItemSource::Close() {
 }
 
 int FlvCatchItemSource::Read(uint8_t* buffer, int length) {
-    const int got = item_->ReadAt(position_, buffer, length, kReadTimeoutMs);
+    const int got = item_->ReadAt(position_, buffer, length, kReadTimeoutMs, cancel_);
     if (got > 0) {
         position_ += got;
         return got;

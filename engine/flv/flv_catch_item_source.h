@@ -1,8 +1,11 @@
 // A segment's cache item as the bytes an FLV splitter reads: a reader of the item with a
 // position of its own (a player core may be reading the same item), reads that wait up to
 // 3000 ms for bytes still downloading, and FlvSource::kGone for a read that got nothing
-// from an item that failed, was stopped or is idle (no bytes will come).
+// from an item that failed, was stopped or is idle (no bytes will come). With `cancel`, a
+// read also returns 0 once it is set (its setter then calls the item's NotifyReaders).
 #pragma once
+
+#include <atomic>
 
 #include "engine/base/ref_count.h"
 #include "engine/cache/catch_item.h"
@@ -12,7 +15,8 @@ class FlvCatchItemSource : public FlvSource {
 public:
     static constexpr int kReadTimeoutMs = 3000;
 
-    explicit FlvCatchItemSource(CCatchItem* item) : item_(item) {}
+    explicit FlvCatchItemSource(CCatchItem* item, const std::atomic<bool>* cancel = nullptr)
+        : item_(item), cancel_(cancel) {}
 
     bool Open() override;
     void Close() override;
@@ -24,5 +28,6 @@ public:
 
 private:
     RefPtr<CCatchItem> item_;
-    int64_t position_ = 0;  // used by one thread at a time, as the splitter is
+    const std::atomic<bool>* const cancel_;  // null: reads wait their whole time
+    int64_t position_ = 0;                   // used by one thread at a time, as the splitter is
 };

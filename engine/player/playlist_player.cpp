@@ -595,7 +595,8 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
 }
 
 void CPlaylistPlayer::OpenSplice(CCatchItem* item, SegmentSplitter* splitter) {
-    splice_inner_ = std::make_unique<FlvCatchItemSource>(item);
+    // Its reads end when the core reading them closes, as a segment's own reads do.
+    splice_inner_ = std::make_unique<FlvCatchItemSource>(item, &reads_interrupted_);
     splice_ =
         std::make_unique<FlvSplicedSource>(splitter->splitter->codec_config(), splice_inner_.get());
     splice_->Open();
