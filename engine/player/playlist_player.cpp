@@ -536,6 +536,10 @@ int CPlaylistPlayer::GetProgressPercent() {
 }
 
 int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
+    return OpenSegmentSource(url, out, false);
+}
+
+int CPlaylistPlayer::OpenSegmentSource(const char* url, SourceOpenResult* out, bool runs_on) {
     if (!catcher_ || stopped_.load() || url == nullptr) {
         return 0;
     }
@@ -547,8 +551,15 @@ int CPlaylistPlayer::SourceOpen(const char* url, SourceOpenResult* out) {
         if (pending_item_ && pending_item_->HasUrl(url)) {
             const int previous_index = current_item_ ? current_item_->GetIndex() : -1;
             current_item_ = pending_item_;
+            // Running on, the core's stream goes on where it was: its position and the
+            // segment it counts from stay, so the playlist's position never jumps meanwhile.
+            const int64_t local_position = current_.local_position;
             current_ = pending_;
-            base_ = pending_;
+            if (runs_on) {
+                current_.local_position = local_position;
+            } else {
+                base_ = pending_;
+            }
             if (pending_item_->GetIndex() != previous_index || pending_splitter_) {
                 current_splitter_ = pending_splitter_;
             }
@@ -738,18 +749,8 @@ int CPlaylistPlayer::OpenNextInStream(CCatchItem* item) {
         return found < 0 ? -2 : 0;
     }
     catcher_->CloseItemReader(item);
-    PlaylistSegment base;
-    {
-        OsMutexLock hold(&lock_);
-        base = base_;
-    }
     SourceOpenResult opened;
-    if (SourceOpen(next.url, &opened) != 1) {
-        return -2;
-    }
-    OsMutexLock hold(&lock_);
-    base_ = base;
-    return 1;
+    return OpenSegmentSource(next.url, &opened, true) == 1 ? 1 : -2;
 }
 
 bool CPlaylistPlayer::CanContinue() {

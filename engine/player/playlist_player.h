@@ -181,6 +181,9 @@ private:
     // Reads on from `item` into the next segment of the same stream: 1 when it is open, 0
     // when the stream ends here, -2 when opening failed.
     int OpenNextInStream(CCatchItem* item);
+    // Makes the segment at `url` the one read. `runs_on`: the core's stream goes on into it,
+    // so the playlist's timeline stays the one the core started on.
+    int OpenSegmentSource(const char* url, SourceOpenResult* out, bool runs_on);
     // A start-parameter FLV stream read behind the codec configuration kept from its
     // segment's beginning.
     void OpenSplice(CCatchItem* item, SegmentSplitter* splitter);

@@ -125,11 +125,28 @@ protected:
         return PlaylistSession::Open(options, &target_);
     }
 
+    // A player with no core nor control thread, reading the generated playlist's first
+    // segment (`segment`).
+    RefPtr<CPlaylistPlayer> PlayerOnFirstSegment(SegmentInfo* segment) {
+        RefPtr<CPlaylistPlayer> player = new CPlaylistPlayer;
+        player->SetManager(manager_.get());
+        player->SetCacheDir(cache_.path().c_str());
+        SourceOpenResult opened;
+        if (player->OpenPlaylist(Url("/hls/vod/index.m3u8").c_str()) != 1 ||
+            player->PrepareSegment(0, segment, nullptr, 0, 0) != 1 ||
+            player->SourceOpen(segment->url, &opened) != 1) {
+            ADD_FAILURE() << "the first segment does not open";
+            return nullptr;
+        }
+        return player;
+    }
+
     std::string root_ = MediaFolder();
     TempDir cache_{"vexa-plplayer"};
     std::unique_ptr<WebServerFixture> server_;
     EventLog log_;
     RecordingTarget target_{&log_};
+    RefPtr<VPlaylistCatchManager> manager_{new VPlaylistCatchManager};
 };
 
 TEST_F(PlaylistPlayerTest, WholeHlsPlaylistDecodesAsFfmpegDoesInOneCoreAndOneTimeline) {
@@ -489,15 +506,10 @@ TEST_F(PlaylistPlayerTest, CachedPlaylistSeeksWithTheNetworkOff) {
 // An early preparation that finishes after the reader has moved on leaves a pending
 // segment behind the current one; the successor is still the segment ahead.
 TEST_F(PlaylistPlayerTest, TheNextSegmentIsNeverOneAlreadyPassed) {
-    RefPtr<VPlaylistCatchManager> manager = new VPlaylistCatchManager;
-    RefPtr<CPlaylistPlayer> player = new CPlaylistPlayer;
-    player->SetManager(manager.get());
-    player->SetCacheDir(cache_.path().c_str());
-    ASSERT_EQ(player->OpenPlaylist(Url("/hls/vod/index.m3u8").c_str()), 1);
-    SourceOpenResult opened;
     SegmentInfo segment;
-    ASSERT_EQ(player->PrepareSegment(0, &segment, nullptr, 0, 0), 1);
-    ASSERT_EQ(player->SourceOpen(segment.url, &opened), 1);
+    RefPtr<CPlaylistPlayer> player = PlayerOnFirstSegment(&segment);
+    ASSERT_TRUE(player);
+    SourceOpenResult opened;
     ASSERT_EQ(player->NextSegmentUrl(&segment), 1);
     ASSERT_EQ(player->SourceOpen(segment.url, &opened), 1);
     ASSERT_EQ(player->CurrentIndex(), 1);
@@ -507,6 +519,22 @@ TEST_F(PlaylistPlayerTest, TheNextSegmentIsNeverOneAlreadyPassed) {
     SegmentInfo third;
     ASSERT_EQ(player->GetSegment(2, &third), 1);
     EXPECT_STREQ(segment.url, third.url);
+    player->StopReading();
+    player->ClosePlaylist();
+}
+
+// The core's stream goes on into the next segment: the playlist's position is still where
+// the core plays, not the start of the segment it now reads.
+TEST_F(PlaylistPlayerTest, RunningOnIntoTheNextSegmentKeepsThePosition) {
+    SegmentInfo segment;
+    RefPtr<CPlaylistPlayer> player = PlayerOnFirstSegment(&segment);
+    ASSERT_TRUE(player);
+    player->SetLocalPosition(1500);
+    std::vector<uint8_t> buffer(64 * 1024);
+    while (player->CurrentIndex() == 0) {
+        ASSERT_GT(player->SourceRead(buffer.data(), static_cast<int>(buffer.size())), 0);
+    }
+    EXPECT_EQ(player->GetPositionMs(), 1500);
     player->StopReading();
     player->ClosePlaylist();
 }
