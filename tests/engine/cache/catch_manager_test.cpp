@@ -224,10 +224,12 @@ TEST_F(CatchManager, AnHttpsPlaylistIsRemote) {
 }
 
 TEST_F(CatchManager, RemoveLeavesADownloadingCatcher) {
+    // Adding the file probes its first MiB; the rest takes seconds more, so the download
+    // still runs when it is removed.
     WebServerOptions options;
-    options.kbytes_per_second = 50;
+    options.kbytes_per_second = 512;
     WebServerFixture server(options);
-    server.WriteFile("clip.mp4", cache_test::MakeBody(2 * 1024 * 1024));
+    server.WriteFile("clip.mp4", cache_test::MakeBody(8 * 1024 * 1024));
     TempDir cache;
     const int id =
         catch_manager_add(manager_, server.Url("/clip.mp4").c_str(), cache.path().c_str());
