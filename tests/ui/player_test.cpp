@@ -118,8 +118,13 @@ protected:
             timeoutMs);
         if (!drawn) {
             QWidget* shown = window().presented();
+            EnginePlayerScreen* screen = player();
             ADD_FAILURE() << "presented: " << (shown ? shown->objectName().toStdString() : "none")
-                          << ", frames: " << (player() ? player()->picture().framesDrawn() : -1)
+                          << ", frames: " << (screen ? screen->picture().framesDrawn() : -1)
+                          << ", GL ready: " << (screen && screen->picture().isValid())
+                          << ", visible: " << (screen && screen->picture().isVisible())
+                          << ", duration: " << (screen ? screen->duration() : -1)
+                          << ", position: " << (screen ? screen->mediaPosition() : -1)
                           << ", record: " << homeVideo().videoInfoUrl;
         }
         return drawn;
