@@ -67,15 +67,18 @@ bool dragClosesVideo(double endPosition, double maximum) {
     return maximum > 0 && endPosition == maximum && std::floor(maximum) == maximum;
 }
 
-std::optional<double> stepTarget(double position, double duration, bool forward) {
+Step stepTarget(double position, double duration, bool forward) {
     if (!forward) {
-        return std::max(position - kStepSeconds, 0.0);
+        return {Step::Action::kSeek, std::max(position - kStepSeconds, 0.0)};
+    }
+    if (!(duration > 0)) {
+        return {Step::Action::kNothing, position};
     }
     const double target = position + kStepSeconds;
     if (target >= duration) {
-        return std::nullopt;
+        return {Step::Action::kClose, duration};
     }
-    return target;
+    return {Step::Action::kSeek, target};
 }
 
 std::optional<int> swipedVolume(int volume, double startY, double y, double height) {

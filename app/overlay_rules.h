@@ -35,8 +35,16 @@ bool dragClosesVideo(double endPosition, double maximum);
 
 // The step buttons and the arrow keys move by this much.
 inline constexpr double kStepSeconds = 10;
-// Where a step lands; none for a forward step that reaches the end (the video closes).
-std::optional<double> stepTarget(double position, double duration, bool forward);
+// What a step does: seek to `target`, close the video (a forward step that reaches the end),
+// or nothing (a forward step while the length is not known: a live stream, or media that has
+// not opened yet, has no end to reach).
+struct Step {
+    enum class Action { kSeek, kClose, kNothing };
+    Action action = Action::kNothing;
+    double target = 0;
+    bool operator==(const Step&) const = default;
+};
+Step stepTarget(double position, double duration, bool forward);
 
 // The volume after a vertical swipe from `startY` to `y` on a screen `height` high: the
 // percentage moved upwards, added to `volume` within 0 … 100; none while the swipe is too

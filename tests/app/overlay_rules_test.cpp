@@ -46,10 +46,26 @@ TEST(OverlayRules, ProgressBarTapsAndDrags) {
 }
 
 TEST(OverlayRules, StepsAndSwipes) {
-    EXPECT_EQ(stepTarget(25, 100, false), 15);
-    EXPECT_EQ(stepTarget(4, 100, false), 0);
-    EXPECT_EQ(stepTarget(25, 100, true), 35);
-    EXPECT_EQ(stepTarget(95, 100, true), std::nullopt) << "past the end closes the video";
+    using enum Step::Action;
+    const struct {
+        double position, duration;
+        bool forward;
+        Step step;
+    } steps[] = {
+        {25, 100, false, {kSeek, 15}},
+        {4, 100, false, {kSeek, 0}},
+        {25, 100, true, {kSeek, 35}},
+        {95, 100, true, {kClose, 100}},  // past the end closes the video
+        // No length yet (media not open) or none at all (a live stream): there is no end to
+        // step past, and the video stays.
+        {5, 0, true, {kNothing, 5}},
+        {5, -1, true, {kNothing, 5}},
+        {0, 0, false, {kSeek, 0}},
+    };
+    for (const auto& c : steps) {
+        EXPECT_EQ(stepTarget(c.position, c.duration, c.forward), c.step)
+            << c.position << " of " << c.duration << (c.forward ? " forward" : " back");
+    }
     EXPECT_EQ(swipedVolume(50, 300, 290, 320), std::nullopt) << "3 % is no swipe";
     EXPECT_EQ(swipedVolume(50, 300, 140, 320), 100);
     EXPECT_EQ(swipedVolume(50, 100, 164, 320), 30);

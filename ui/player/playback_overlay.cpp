@@ -445,14 +445,14 @@ void PlaybackOverlay::panelButtonClicked(QToolButton* button) {
             if (paused_) {
                 break;
             }
-            const std::optional<double> target = stepTarget(
-                progressBar_->value() / double(ProgressSlider::kScale), barMaximum(), tag == 107);
-            if (!target) {
+            const Step step = stepTarget(progressBar_->value() / double(ProgressSlider::kScale),
+                                         barMaximum(), tag == 107);
+            if (step.action == Step::Action::kClose) {
                 if (player_.finish) {
                     player_.finish(false);
                 }
-            } else {
-                seekFromBar(*target);
+            } else if (step.action == Step::Action::kSeek) {
+                seekFromBar(step.target);
             }
             break;
         }
