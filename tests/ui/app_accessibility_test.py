@@ -1,8 +1,8 @@
 """vexavideo driven from outside through the accessibility bus, as a user with a screen
 reader would: the app starts against the stand-in portal, each tab is pressed by its name
 and the navigation title read back, the upgrade prompt is declined by its button, a channel
-is opened from the picker, and a row's watch-later button stores what the command-line
-client then lists.
+is opened from the picker, a row's watch-later button stores what the command-line
+client then lists, and a video's detail screen opens its downloads screen by its 下载 button.
 
 usage: app_accessibility_test.py --app VEXAVIDEO --portal VEXA_PORTAL --cli VEXA_CLI
                                  --media DIR --screenshots DIR
@@ -80,6 +80,15 @@ def main():
         if listed.returncode != 0 or not listed.stdout.strip():
             failures.append(f"vexa-cli later list: {listed.returncode} {listed.stdout!r} "
                             f"{listed.stderr[-300:]!r}")
+
+        # The detail screen's tabs are buttons: pressing 下载 does what a click does.
+        app.press(app.wait_find("push button", "详情"))
+        for tab in ("下载", "评论", "分享"):
+            app.wait_find("push button", tab, timeout=10)
+        session.screenshot(os.path.join(args.screenshots, "outside_detail.png"))
+        app.press(app.find("push button", "下载"))
+        wait_for("the downloads screen", lambda: app.label_text("navigation title") == "下载",
+                 timeout=10)
     except SessionError as error:
         failures.append(str(error))
     finally:
@@ -93,7 +102,8 @@ def main():
                     print(f"--- {log}\n" + file.read()[-2000:])
         print(f"(logs in {work})")
         return 1
-    print("every tab answered by its name; the picker and watch later work from outside")
+    print("every tab answered by its name; the picker, watch later and the detail's download "
+          "button work from outside")
     return 0
 
 

@@ -24,6 +24,7 @@
 #include "ui/lists/comment_cell_view.h"
 #include "ui/lists/list_header_view.h"
 #include "ui/share/plumo_controller.h"
+#include "ui/widgets/choice_button.h"
 
 namespace vexa {
 namespace {
@@ -150,9 +151,9 @@ TEST_F(Detail, ASeriesShowsItsFactsRangeTabsAndEpisodes) {
     EXPECT_FALSE(detail.tabButton(VideoInfoViewController::kCommentTab)->isEnabled())
         << "a series has no comments of its own";
 
-    std::vector<QPushButton*> tabs = detail.rangeTabs();
+    std::vector<ChoiceButton*> tabs = detail.rangeTabs();
     QStringList tabTitles;
-    for (QPushButton* tab : tabs) {
+    for (ChoiceButton* tab : tabs) {
         tabTitles << tab->text();
     }
     EXPECT_EQ(tabTitles, (QStringList{"01-10集", "11-20集", "21-24集"}));
@@ -172,8 +173,8 @@ TEST_F(Detail, ASeriesShowsItsFactsRangeTabsAndEpisodes) {
     screenshot(app_->window(), "detail_series.png");
 
     QTest::mouseClick(tabs[2], Qt::LeftButton);
-    EXPECT_TRUE(tabs[2]->isChecked());
-    EXPECT_FALSE(tabs[0]->isChecked());
+    EXPECT_TRUE(tabs[2]->isChosen());
+    EXPECT_FALSE(tabs[0]->isChosen());
     EXPECT_EQ(shownTexts(detail.episodeButtons(), detail),
               (QStringList{"第21集", "第22集", "第23集", "第24集"}));
     EXPECT_EQ(detail.episodeList().height(), 60);

@@ -9,6 +9,7 @@
 #include "tests/ui/browse_fixture.h"
 #include "ui/browse/fold_out_panel.h"
 #include "ui/browse/top_list_view_controller.h"
+#include "ui/widgets/choice_button.h"
 
 namespace vexa {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(TopLists, ACategoryWithoutADailyRankingShowsTheEmptyPanelAndTheScreenStay
     ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(); }, 20000));
     EXPECT_FALSE(Top().emptyPanelShown());
     EXPECT_EQ(Top().getChannelType(), 0);
-    EXPECT_TRUE(Button("分类：新闻")->isChecked());
+    EXPECT_TRUE(dynamic_cast<ChoiceButton*>(Button("分类：新闻"))->isChosen());
 
     // Education does have a forwarding ranking.
     QTest::mouseClick(Button("微博热传"), Qt::LeftButton);

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "ui/widgets/choice_button.h"
+
 namespace vexa {
 
 SortBar::SortBar(const QString& toggleTitle, const QStringList& segments,
@@ -31,18 +33,19 @@ SortBar::SortBar(const QString& toggleTitle, const QStringList& segments,
     layout->setSpacing(0);
     group_ = new QButtonGroup(this);
     for (int i = 0; i < segments.size(); ++i) {
-        auto* segment = new QPushButton(segments[i], segments_);
-        segment->setCheckable(true);
+        auto* segment = new ChoiceButton(segments[i], segments_);
         segment->setAccessibleName(segmentPrefix + segments[i]);
         segment->setStyleSheet(
             "QPushButton { color: #d0d4da; background: #4a505a; border: 1px solid #5b626d;"
             " font-size: 12px; padding: 0 4px; }"
-            "QPushButton:checked { color: white; background: #2f7be0; border-color: #2f7be0; }");
+            "QPushButton[chosen=\"true\"] { color: white; background: #2f7be0;"
+            " border-color: #2f7be0; }");
         group_->addButton(segment, i);
         layout->addWidget(segment);
     }
-    group_->button(0)->setChecked(true);
+    choose(*group_, 0);
     connect(group_, &QButtonGroup::idClicked, this, [this](int segment) {
+        choose(*group_, segment);
         if (segmentChosen) {
             segmentChosen(segment);
         }
@@ -59,13 +62,13 @@ bool SortBar::toggleVisible() const {
 }
 
 void SortBar::setSegment(int segment) {
-    if (QAbstractButton* button = group_->button(segment)) {
-        button->setChecked(true);
+    if (group_->button(segment) != nullptr) {
+        choose(*group_, segment);
     }
 }
 
 int SortBar::segment() const {
-    return group_->checkedId();
+    return chosenId(*group_);
 }
 
 void SortBar::resizeEvent(QResizeEvent* event) {

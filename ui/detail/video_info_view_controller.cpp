@@ -30,6 +30,7 @@
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
+#include "ui/widgets/choice_button.h"
 
 namespace vexa {
 namespace {
@@ -72,7 +73,7 @@ template <typename Widget>
 std::vector<Widget*> childrenWithRole(const QWidget* parent, const char* role) {
     std::vector<Widget*> found;
     for (QObject* child : parent->children()) {
-        auto* widget = qobject_cast<Widget*>(child);
+        auto* widget = dynamic_cast<Widget*>(child);
         if (widget != nullptr && widget->property("role").toString() == role) {
             found.push_back(widget);
         }
@@ -110,15 +111,13 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
     tabRow_->setStyleSheet(
         "QWidget#tabRow { background: #2b2d31; border-top: 1px solid #3c3f45; }"
         "QPushButton { color: white; background: transparent; border: none; font-size: 14px; }"
-        "QPushButton:checked { background: #2f7be0; border-radius: 4px; }"
+        "QPushButton[chosen=\"true\"] { background: #2f7be0; border-radius: 4px; }"
         "QPushButton:disabled { color: #707070; }");
     const char* const tabTitles[] = {"下载", "评论", "分享"};
     for (int tag = 0; tag < 3; ++tag) {
-        auto* tab = new QPushButton(tabTitles[tag], tabRow_);
+        auto* tab = new ChoiceButton(tabTitles[tag], tabRow_);
         tab->setObjectName(QString("tab%1").arg(tag));
         tab->setAccessibleName(tabTitles[tag]);
-        tab->setCheckable(true);
-        tab->setAutoExclusive(false);
         connect(tab, &QPushButton::clicked, this, [this, tag] { infoTabButtonClicked(tag); });
     }
     // A programme has no comments of its own, unless it was picked by hand.
@@ -194,7 +193,6 @@ void VideoInfoViewController::buildContent() {
     labelDesc_->setGeometry(20, 0, 280, 15);
     moreButton_ = new QPushButton("收起", infoArea_);
     moreButton_->setAccessibleName("收起简介");
-    moreButton_->setCheckable(true);
     moreButton_->setStyleSheet(
         "QPushButton { color: #8fc1ff; background: transparent; border: none; font-size: 12px;"
         " text-align: right; }");
@@ -295,12 +293,12 @@ void VideoInfoViewController::setTitle(const QString& title) {
     }
 }
 
-QPushButton* VideoInfoViewController::tabButton(int tag) const {
-    return tabRow_->findChild<QPushButton*>(QString("tab%1").arg(tag));
+ChoiceButton* VideoInfoViewController::tabButton(int tag) const {
+    return dynamic_cast<ChoiceButton*>(tabRow_->findChild<QPushButton*>(QString("tab%1").arg(tag)));
 }
 
-std::vector<QPushButton*> VideoInfoViewController::rangeTabs() const {
-    return childrenWithRole<QPushButton>(playContainView_, kRangeTabRole);
+std::vector<ChoiceButton*> VideoInfoViewController::rangeTabs() const {
+    return childrenWithRole<ChoiceButton>(playContainView_, kRangeTabRole);
 }
 
 std::vector<QPushButton*> VideoInfoViewController::episodeButtons() const {
@@ -335,7 +333,7 @@ void VideoInfoViewController::clearContent() {
     for (QPushButton* button : episodeButtons()) {
         delete button;
     }
-    for (QPushButton* tab : rangeTabs()) {
+    for (ChoiceButton* tab : rangeTabs()) {
         delete tab;
     }
     for (RelativeVideoView* view : relatedViews()) {
@@ -541,7 +539,6 @@ void VideoInfoViewController::showFacts(const VideoDetail& detail) {
     const int full = std::min(wrappedHeight(labelDesc_, description, labelDesc_->width()), 2000);
     labelDesc_->resize(labelDesc_->width(), std::max(full, 15));
     descOtherHeight_ = std::min(kFoldedDescriptionHeight, labelDesc_->height());
-    moreButton_->setChecked(false);
     moreButton_->setText("收起");
     moreButton_->setAccessibleName("收起简介");
     // Only a description longer than its folded form has something to fold.
@@ -553,7 +550,6 @@ void VideoInfoViewController::moreClicked() {
     labelDesc_->resize(labelDesc_->width(), descOtherHeight_);
     descOtherHeight_ = shown;
     const bool folded = labelDesc_->height() < descOtherHeight_;
-    moreButton_->setChecked(folded);
     moreButton_->setText(folded ? "展开" : "收起");
     moreButton_->setAccessibleName(folded ? "展开简介" : "收起简介");
     relayoutSubViews(infoArea_, 5, 5);
@@ -570,15 +566,14 @@ void VideoInfoViewController::showEpisodes(const VideoDetail& detail) {
     }
     const std::vector<std::string> titles = episodeRangeTitles(count);
     for (size_t tab = 0; tab < titles.size(); ++tab) {
-        auto* button = new QPushButton(text(titles[tab]), playContainView_);
+        auto* button = new ChoiceButton(text(titles[tab]), playContainView_);
         button->setProperty("role", kRangeTabRole);
         button->setAccessibleName(text(titles[tab]));
-        button->setCheckable(true);
-        button->setChecked(tab == 0);
+        button->setChosen(tab == 0);
         button->setStyleSheet(
             "QPushButton { color: white; background: transparent; border: none;"
             " font-size: 12px; }"
-            "QPushButton:checked { background: #3a78c9; border-radius: 3px; }");
+            "QPushButton[chosen=\"true\"] { background: #3a78c9; border-radius: 3px; }");
         button->setGeometry(10 + 60 * static_cast<int>(tab), 0, 60, kRangeTabHeight);
         button->show();
         const int tag = static_cast<int>(tab);
@@ -604,9 +599,9 @@ void VideoInfoViewController::showEpisodes(const VideoDetail& detail) {
 }
 
 void VideoInfoViewController::morePlayClicked(int tab) {
-    const std::vector<QPushButton*> tabs = rangeTabs();
+    const std::vector<ChoiceButton*> tabs = rangeTabs();
     for (size_t i = 0; i < tabs.size(); ++i) {
-        tabs[i]->setChecked(static_cast<int>(i) == tab);
+        tabs[i]->setChosen(static_cast<int>(i) == tab);
     }
     const std::vector<QPushButton*> buttons = episodeButtons();
     const EpisodeRange range = episodeRangeOfTab(tab, static_cast<int>(buttons.size()));
@@ -764,7 +759,7 @@ void VideoInfoViewController::playClicked(std::optional<int> index) {
 
 void VideoInfoViewController::infoTabButtonClicked(int tag) {
     for (int other = 0; other < 3; ++other) {
-        tabButton(other)->setChecked(other == tag);
+        tabButton(other)->setChosen(other == tag);
     }
     switch (tag) {
         case kDownloadTab:
@@ -832,7 +827,7 @@ void VideoInfoViewController::showReplyDialog(const Comment& comment) {
 }
 
 void VideoInfoViewController::showShareAlertView() {
-    if (tabButton(kShareTab)->isChecked()) {
+    if (tabButton(kShareTab)->isChosen()) {
         shareButtonClicked();
         return;
     }

@@ -22,6 +22,10 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace vexa {
+class ChoiceButton;
+}
 class QScrollArea;
 
 namespace vexa {
@@ -78,14 +82,14 @@ public:
     QLabel& sourceLabel() const { return *labelSource_; }
     QLabel& descriptionLabel() const { return *labelDesc_; }
     QWidget& playView() const { return *playView_; }
-    std::vector<QPushButton*> rangeTabs() const;
+    std::vector<ChoiceButton*> rangeTabs() const;
     std::vector<QPushButton*> episodeButtons() const;
     QWidget& episodeList() const { return *playListView_; }
     std::vector<QPushButton*> segmentButtons() const;
     std::vector<RelativeVideoView*> relatedViews() const;
     QWidget& relatedView() const { return *relatedView_; }
     QLabel& commentNumLabel() const { return *commentNumLable_; }
-    QPushButton* tabButton(int tag) const;
+    ChoiceButton* tabButton(int tag) const;
     QWidget& commentInputView() const { return *commentInputView_; }
     QLineEdit& commentInputTextField() const { return *commentInputTextField_; }
     QPushButton& commentButton() const { return *commentButton_; }

@@ -21,6 +21,7 @@
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
+#include "ui/widgets/choice_button.h"
 
 namespace vexa {
 namespace {
@@ -69,7 +70,7 @@ bool SearchResultViewController::emptyPanelShown() const {
 }
 
 int SearchResultViewController::shownKind() const {
-    return kinds_->checkedId();
+    return chosenId(*kinds_);
 }
 
 void SearchResultViewController::setKeyword(const std::string& keyword, int filterType,
@@ -79,9 +80,7 @@ void SearchResultViewController::setKeyword(const std::string& keyword, int filt
     }
     filterType_ = filterType;
     sortType_ = sortType;
-    if (QAbstractButton* kind = kinds_->button(filterType)) {
-        kind->setChecked(true);
-    }
+    choose(*kinds_, filterType);
     sortView_->setSegment(sortType);
 }
 
@@ -112,13 +111,12 @@ void SearchResultViewController::initFilterView() {
     int x = 10;
     int y = 0;
     for (const auto& [name, value] : values) {
-        auto* button = new QPushButton(name, filterView_->panel());
-        button->setCheckable(true);
+        auto* button = new ChoiceButton(name, filterView_->panel());
         button->setAccessibleName("类型：" + name);
         button->setStyleSheet(
             "QPushButton { color: white; font-family: Helvetica; font-size: 15px; border: none;"
             " padding: 0 4px; background: transparent; }"
-            "QPushButton:checked { background: #2f7be0; border-radius: 4px; }");
+            "QPushButton[chosen=\"true\"] { background: #2f7be0; border-radius: 4px; }");
         button->adjustSize();
         if (x + button->width() > 300 && x > 10) {
             x = 10;
@@ -129,17 +127,17 @@ void SearchResultViewController::initFilterView() {
         kinds_->addButton(button, value);
     }
     filterView_->setOpenHeight(y + kKindHeight + 6);
-    kinds_->button(filterType_)->setChecked(true);
+    choose(*kinds_, filterType_);
     connect(kinds_, &QButtonGroup::idClicked, this, [this](int kind) { filterClicked(kind); });
 }
 
 void SearchResultViewController::filterClicked(int filterType) {
     if (isWaiting(this)) {
-        kinds_->button(filterType_)->setChecked(true);
+        choose(*kinds_, filterType_);
         return;
     }
     filterType_ = filterType;
-    kinds_->button(filterType)->setChecked(true);
+    choose(*kinds_, filterType);
     search();
 }
 
