@@ -17,6 +17,32 @@ RequestResult OrEmpty(std::optional<T> value) {
     return std::move(*value);
 }
 
+template <typename T>
+struct IsRowList : std::false_type {};
+template <typename T>
+struct IsRowList<std::vector<T>> : std::true_type {};
+// A play list's segments are no rows: a long video has many, and none is drawn.
+template <>
+struct IsRowList<std::vector<PlayItem>> : std::false_type {};
+template <>
+struct IsRowList<std::vector<uint8_t>> : std::false_type {};
+
+// Keeps the first kMaxListRows of a list of rows.
+void boundRows(RequestResult& result) {
+    std::visit(
+        [](auto& value) {
+            if constexpr (IsRowList<std::decay_t<decltype(value)>>::value) {
+                if (value.size() > kMaxListRows) {
+                    value.erase(value.begin() + kMaxListRows, value.end());
+                }
+            }
+        },
+        result);
+}
+
+RequestResult parseUnbounded(std::string_view answer, int dataType, int channelType,
+                             const AddressTemplates& urls);
+
 }  // namespace
 
 bool deliversResult(int dataType) {
@@ -54,6 +80,15 @@ bool deliversResult(int dataType) {
 
 RequestResult parseAnswer(std::string_view answer, int dataType, int channelType,
                           const AddressTemplates& urls) {
+    RequestResult result = parseUnbounded(answer, dataType, channelType, urls);
+    boundRows(result);
+    return result;
+}
+
+namespace {
+
+RequestResult parseUnbounded(std::string_view answer, int dataType, int channelType,
+                             const AddressTemplates& urls) {
     using namespace data_type;
     switch (dataType) {
         case kPublishList:
@@ -115,4 +150,5 @@ RequestResult parseAnswer(std::string_view answer, int dataType, int channelType
     }
 }
 
+}  // namespace
 }  // namespace vexa

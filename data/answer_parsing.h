@@ -1,6 +1,7 @@
 // Turns an answer into what the receiver of its request gets, by the request's data type.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "data/address_templates.h"
@@ -35,6 +36,11 @@ inline constexpr int kCommentReturn = 25;
 inline constexpr int kLiveM3u8 = 27;
 inline constexpr int kLiveSportsList = 28;
 }  // namespace data_type
+
+// The most rows a list answer gives (videos, live programmes, channels, comments, keywords),
+// whatever the service sent: screens ask for 50 at most, and each row they get is built and
+// drawn. A play list's segments are not rows and are not cut.
+inline constexpr size_t kMaxListRows = 200;
 
 // Whether answers of this data type reach the receiver at all: reserved (5, 7, 9, 19) and
 // unused (26) data types, and those outside 0 to 28, deliver nothing.

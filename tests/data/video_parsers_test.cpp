@@ -2,6 +2,7 @@
 // the empty result for every kind of bad answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "data/json_fields.h"
 #include "data/live_video.h"
 #include "data/parser.h"
+#include "data/play_item.h"
 #include "data/video.h"
 #include "data/video_detail.h"
 #include "tests/data/test_urls.h"
@@ -113,6 +115,39 @@ TEST(AnswerReader, JsonAnswersNestedPastTheLimitAreRefused) {
             EXPECT_EQ(document->dump(), nested(depth));
         }
     }
+}
+
+// A service that answers a page of 20 with a hundred thousand rows: the list keeps its first
+// rows up to the bound, in order; a play list's segments are kept whole.
+TEST(AnswerReader, ListsOfRowsAreCutAtTheBoundAndPlayListsAreNot) {
+    const vexa::AddressTemplates urls{vexa::DataConfig{}};
+    const auto uploads = [](size_t rows) {
+        std::string answer = R"({"result":[)";
+        for (size_t i = 0; i < rows; ++i) {
+            answer += (i ? "," : "") + std::string(R"({"title":"clip )") + std::to_string(i) +
+                      R"(","url":"http://c/1","scid":"s"})";
+        }
+        return answer + "]}";
+    };
+    for (const size_t rows : {size_t{20}, vexa::kMaxListRows, size_t{100000}}) {
+        const vexa::RequestResult result =
+            vexa::parseAnswer(uploads(rows), vexa::data_type::kUploadList, 28, urls);
+        const auto* videos = std::get_if<std::vector<Video>>(&result);
+        ASSERT_NE(videos, nullptr);
+        EXPECT_EQ(videos->size(), std::min(rows, vexa::kMaxListRows)) << rows;
+        EXPECT_EQ(videos->back().title, "clip " + std::to_string(videos->size() - 1));
+    }
+    std::string playList = "<video><result>suee</result>";
+    const size_t segments = vexa::kMaxListRows + 50;
+    for (size_t i = 1; i <= segments; ++i) {
+        playList += "<durl><order>" + std::to_string(i) +
+                    "</order><length>1000</length><url><![CDATA[http://m/" + std::to_string(i) +
+                    ".ts]]></url></durl>";
+    }
+    const vexa::RequestResult items =
+        vexa::parseAnswer(playList + "</video>", vexa::data_type::kPlayList, 0, urls);
+    ASSERT_TRUE(std::holds_alternative<std::vector<vexa::PlayItem>>(items));
+    EXPECT_EQ(std::get<std::vector<vexa::PlayItem>>(items).size(), segments);
 }
 
 TEST(VideoReaders, PublishSystemItem) {

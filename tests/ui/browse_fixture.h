@@ -57,6 +57,10 @@ inline void drag(QWidget& widget, QPoint from, QPoint by, bool release = true) {
 
 class Browse : public ::testing::Test {
 protected:
+    // `uploads`: the stand-in's uploaded clips when more than its own few.
+    explicit Browse(size_t uploads = 0)
+        : portal_{portal::PortalSettings{0, VEXA_BROWSE_MEDIA, uploads}} {}
+
     void SetUp() override {
         test::testApplication();
         std::string error;
@@ -90,7 +94,7 @@ protected:
     }
 
     test::TempDir folder_{"vexa-browse"};
-    portal::PortalServer portal_{portal::PortalSettings{0, VEXA_BROWSE_MEDIA}};
+    portal::PortalServer portal_;
     std::unique_ptr<VexaVideoApp> app_;
 };
 

@@ -8,14 +8,19 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
+#include <functional>
 
 #include "app/current_play_list.h"
+#include "data/answer_parsing.h"
 #include "store/database_helper.h"
 #include "tests/ui/browse_fixture.h"
 #include "ui/app/vexa_video_app.h"
 #include "ui/browse/channel_button_view.h"
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/custom_view_gallery.h"
+#include "ui/browse/sort_bar.h"
+#include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_header_view.h"
 #include "ui/browse/video_list_view_controller.h"
 #include "ui/lists/comment_cell_view.h"
@@ -24,6 +29,8 @@
 #include "ui/lists/video_cell_view.h"
 #include "ui/lists/video_list_view.h"
 #include "ui/shell/phone_window.h"
+#include "ui/shell/waiting_indicator.h"
+#include "ui/widgets/choice_button.h"
 
 namespace vexa {
 namespace {
@@ -185,14 +192,14 @@ TEST_F(Browse, TheFilmCatalogueFiltersTheList) {
     // The second value of the first row; every other row stays on its first value.
     QList<QPushButton*> choices;
     for (QPushButton* button : films.findChildren<QPushButton*>()) {
-        if (button->isCheckable() && !button->accessibleName().startsWith("排序")) {
+        if (dynamic_cast<ChoiceButton*>(button) && !button->accessibleName().startsWith("排序")) {
             choices << button;
         }
     }
     ASSERT_GE(choices.size(), 2);
     QPushButton* chosen = choices[1];
     QTest::mouseClick(chosen, Qt::LeftButton);
-    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_TRUE(dynamic_cast<ChoiceButton*>(chosen)->isChosen());
     EXPECT_TRUE(films.getChannelFilter().has_value());
     EXPECT_EQ(QString::fromStdString(films.getChannelFilter()->filterName), chosen->text());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(films.listView()).empty(); }, 20000));
@@ -208,6 +215,83 @@ TEST_F(Browse, TheFilmCatalogueFiltersTheList) {
     // A touch beside the catalogue closes it.
     QTest::keyClick(&films, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !films.catalogueOpen(); }, 2000));
+}
+
+// A sort or ranking kind chosen while a page loads replaces that load: the list ends up in
+// the state its control shows, and the next pull keeps to it.
+TEST_F(Browse, AChoiceMadeWhileAPageLoadsIsTheOneListed) {
+    TopListViewController& top = app_->topListScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(top.listView()).empty(); }, 20000));
+    VideoListViewController& films = OpenChannel(3);
+    portal::Knob slow;
+    slow.latency_ms = 1500;
+    portal_.knobs().Set(portal::KnobSetting{"", slow});
+    struct Case {
+        const char* what;
+        QWidget* screen;
+        SortBar* bar;
+        std::function<void()> reload;
+        std::function<int()> listed;  // the choice the list was loaded with
+    };
+    const Case cases[] = {
+        {"sort order", &films, &films.sortBar(), [&] { films.setChannelType(3); },
+         [&] { return films.getSortType(); }},
+        {"ranking kind", &top, &top.sortBar(), [&] { top.setChannelType(14, 0); },
+         [&] { return top.getTopType(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.screen == &top) {
+            app_->window().popScreen();
+            app_->window().selectTab(VexaVideoApp::kTopListPosition);
+        }
+        const int before = c.listed();
+        c.reload();
+        ASSERT_TRUE(isWaiting(c.screen));
+        ChoiceButton* other = nullptr;
+        for (QPushButton* button : c.bar->findChildren<QPushButton*>()) {
+            if (auto* segment = dynamic_cast<ChoiceButton*>(button);
+                segment && !segment->isChosen()) {
+                other = segment;
+            }
+        }
+        ASSERT_NE(other, nullptr);
+        QTest::mouseClick(other, Qt::LeftButton);
+        ASSERT_NE(c.bar->segment(), before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !isWaiting(c.screen); }, 20000));
+        EXPECT_EQ(c.listed(), c.bar->segment()) << "the list is what the control shows";
+    }
+    portal_.knobs().Clear(std::nullopt);
+}
+
+// A list as long as a page may be: only the rows drawn ask for their detail (for the picture);
+// rows scrolled to ask then.
+TEST_F(Browse, RowsAskForWhatTheyShowOnlyOnceDrawn) {
+    TopListViewController& top = app_->topListScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(top.listView()).empty(); }, 20000));
+    QTest::qWait(500);
+    const std::string detail = portal_.Url(portal::Service::kVideoSite, "/api/getVideoInfo.php");
+    const std::string path = QUrl(QString::fromStdString(detail)).path().toStdString();
+    std::vector<Video> rows(kMaxListRows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].title = "第" + std::to_string(i + 1) + "行";
+        rows[i].videoInfoUrl = detail + "?url=" + portal_.RootUrl("/v/b/10001-1.html");
+    }
+    VideoListView& list = top.listView();
+    const size_t before = portal_.Served(path);
+    list.cleanListView();
+    appendVideoRows(list, rows, top, app_->screenServices());
+    relayoutListView(list, RowKind::kVideoCell, 0, false);
+    QTest::qWait(2000);
+    const size_t asked = portal_.Served(path) - before;
+    EXPECT_GT(asked, 0u) << "the rows on the screen ask";
+    EXPECT_LE(asked * 73, static_cast<size_t>(list.height()) + 2 * 73)
+        << asked << " asked for " << list.height() << " points of rows";
+    list.setContentOffset(list.contentHeight() - list.height());
+    QTest::qWait(2000);
+    const size_t afterScroll = portal_.Served(path) - before;
+    EXPECT_GT(afterScroll, asked) << "the rows scrolled to ask";
+    EXPECT_LT(afterScroll, rows.size() / 2);
 }
 
 TEST_F(Browse, WatchLaterAndFavouriteOnARow) {

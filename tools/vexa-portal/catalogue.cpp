@@ -72,7 +72,7 @@ Clip NewsStyleClip(int index, int channel, const std::string& title) {
     return clip;
 }
 
-void AddClips(std::vector<Clip>* clips) {
+void AddClips(std::vector<Clip>* clips, size_t uploads) {
     int index = 0;
     for (const ClipText& text : ClipTexts()) {
         Clip clip = NewsStyleClip(index, text.channel, text.title);
@@ -122,12 +122,17 @@ void AddClips(std::vector<Clip>* clips) {
         clips->push_back(std::move(clip));
         ++index;
     }
-    index = 0;
-    for (const char* title : UploadTitles()) {
+    const auto titles = UploadTitles();
+    const size_t count = std::max(uploads, titles.size());
+    for (index = 0; static_cast<size_t>(index) < count; ++index) {
+        const char* title = titles[index % titles.size()];
         Clip clip;
         clip.vid = kFirstUploadVid + index;
         clip.channel = 28;
-        clip.title = title;
+        // Past the demo's own titles they come again, numbered, so each one reads apart.
+        clip.title = static_cast<size_t>(index) < titles.size()
+                         ? std::string(title)
+                         : std::string(title) + " (" + std::to_string(index + 1) + ")";
         clip.description = std::string(ChannelBlurb(28)) + title;
         clip.author = Nicknames()[(index + 3) % Nicknames().size()];
         clip.length_s = 12;
@@ -137,7 +142,6 @@ void AddClips(std::vector<Clip>* clips) {
         clip.newsid = "3-1-" + std::to_string(clip.vid);
         clip.scid = "vexaclip" + std::to_string(index + 1);
         clips->push_back(std::move(clip));
-        ++index;
     }
 }
 
@@ -178,9 +182,9 @@ void AddProgrammes(std::vector<Programme>* programmes) {
 
 }  // namespace
 
-Catalogue Catalogue::Demo() {
+Catalogue Catalogue::Demo(size_t uploads) {
     Catalogue catalogue;
-    AddClips(&catalogue.clips_);
+    AddClips(&catalogue.clips_, uploads);
     AddProgrammes(&catalogue.programmes_);
     return catalogue;
 }

@@ -57,7 +57,8 @@ struct Playable {
 
 class Catalogue {
 public:
-    static Catalogue Demo();
+    // `uploads` above the demo's own number of uploaded clips adds more (for paging).
+    static Catalogue Demo(size_t uploads = 0);
 
     const std::vector<Clip>& clips() const { return clips_; }
     const std::vector<Programme>& programmes() const { return programmes_; }

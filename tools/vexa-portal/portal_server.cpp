@@ -68,7 +68,7 @@ nlohmann::json KnobJson(const Knob& knob) {
 
 PortalServer::PortalServer(PortalSettings settings)
     : settings_(std::move(settings)),
-      catalogue_(Catalogue::Demo()),
+      catalogue_(Catalogue::Demo(settings_.uploads)),
       comments_(catalogue_),
       microblog_(microblog::StandinSettings{}) {}
 
@@ -183,8 +183,20 @@ void PortalServer::GetPattern(const std::string& pattern, Handler handler) {
                 });
 }
 
+size_t PortalServer::Served(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(served_mutex_);
+    const auto found = served_.find(path);
+    return found != served_.end() ? found->second : 0;
+}
+
 void PortalServer::Serve(const httplib::Request& request, httplib::Response& response,
                          const Handler& handler) {
+    {
+        std::lock_guard<std::mutex> lock(served_mutex_);
+        if (served_.size() < kMaxCountedPaths || served_.count(request.path) != 0) {
+            ++served_[request.path];
+        }
+    }
     std::optional<Knob> knob = knobs_.Match(request.path);
     if (knob && knob->latency_ms > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(knob->latency_ms));

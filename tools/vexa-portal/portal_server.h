@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -37,6 +38,7 @@ inline constexpr const char* kMicroblogPrefix = "/microblog";
 struct PortalSettings {
     int port = 0;                     // 0: any free port
     std::filesystem::path media_dir;  // empty: no media are served
+    size_t uploads = 0;               // uploaded clips; below the demo's own number: those
 };
 
 class PortalServer {
@@ -67,6 +69,11 @@ public:
     microblog::MicroblogStandin& microblog() { return microblog_; }
     const std::filesystem::path& media_dir() const { return settings_.media_dir; }
 
+    // How many requests for that path (without its query) were served, for tests that count
+    // what a client asked. Paths beyond the first kMaxCountedPaths are not counted.
+    size_t Served(const std::string& path) const;
+    static constexpr size_t kMaxCountedPaths = 4096;
+
     void AddFeedback(Feedback feedback);
     std::deque<Feedback> feedback() const;
 
@@ -91,6 +98,9 @@ private:
     std::thread listener_, upload_list_listener_;  // owned by the thread calling Start and Stop
     int port_ = 0;                                 // written by Start before any request is served
     int upload_list_port_ = 0;                     // likewise
+
+    mutable std::mutex served_mutex_;
+    std::map<std::string, size_t> served_;  // guarded by served_mutex_
 
     mutable std::mutex feedback_mutex_;
     std::deque<Feedback> feedback_;  // guarded by feedback_mutex_; the newest kMaxFeedback

@@ -17,6 +17,7 @@
 #include "ui/lists/list_rows.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
+#include "ui/widgets/choice_button.h"
 
 namespace vexa {
 namespace {
@@ -96,13 +97,12 @@ void TopListViewController::initFilterTopView() {
     int y = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         auto* button =
-            new QPushButton(QString::fromStdString(values[i].filterName), filterTopView_->panel());
-        button->setCheckable(true);
+            new ChoiceButton(QString::fromStdString(values[i].filterName), filterTopView_->panel());
         button->setAccessibleName("分类：" + QString::fromStdString(values[i].filterName));
         button->setStyleSheet(
             "QPushButton { color: white; font-family: Helvetica; font-size: 15px; border: none;"
             " padding: 0 4px; background: transparent; }"
-            "QPushButton:checked { background: #2f7be0; border-radius: 4px; }");
+            "QPushButton[chosen=\"true\"] { background: #2f7be0; border-radius: 4px; }");
         button->adjustSize();
         button->setGeometry(x, y + 4, button->width(), kCategoryHeight - 4);
         categories_->addButton(button, std::stoi(values[i].paraValue));
@@ -114,23 +114,22 @@ void TopListViewController::initFilterTopView() {
     }
     filterTopView_->setOpenHeight(y + (values.size() % kCategoriesPerRow ? kCategoryHeight : 0) +
                                   8);
-    if (QAbstractButton* first = categories_->button(kWholeSite)) {
-        first->setChecked(true);
-    }
+    choose(*categories_, kWholeSite);
     connect(categories_, &QButtonGroup::idClicked, this,
             [this](int category) { filterClicked(category); });
 }
 
 void TopListViewController::filterClicked(int category) {
-    if (categories_ != nullptr && categories_->button(category) != nullptr) {
-        categories_->button(category)->setChecked(true);
+    if (categories_ != nullptr) {
+        choose(*categories_, category);
     }
     setChannelType(category, topType_);
 }
 
 void TopListViewController::setChannelType(int channelType, int topType) {
     emptyPanel_->hide();
-    if (isWaiting(this)) {
+    const int shown = channelType == kTopListsChannel ? kWholeSite : channelType;
+    if (isWaiting(this) && shown == channelType_ && topType == topType_) {
         return;
     }
     if (!listView_->isLoading()) {

@@ -36,7 +36,8 @@ public:
     explicit TopListViewController(ScreenServices& services, QWidget* parent = nullptr);
     ~TopListViewController() override;
 
-    // Loads that ranking; ignored (but for hiding the empty panel) while a load runs.
+    // Loads that ranking. While a load runs the same ranking again is ignored (but for hiding
+    // the empty panel), and another one replaces that load.
     void setChannelType(int channelType, int topType);
     void refresh() override;
     void showMore() override {}
@@ -45,6 +46,7 @@ public:
 
     int getChannelType() const override { return channelType_; }
     int getTopType() const { return topType_; }
+    SortBar& sortBar() const { return *sortView_; }
     CellHostKind cellHostKind() const override { return CellHostKind::kTopList; }
     VideoListView& listView() const { return *listView_; }
     bool emptyPanelShown() const;

@@ -28,6 +28,7 @@
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
+#include "ui/widgets/choice_button.h"
 
 namespace vexa {
 namespace {
@@ -52,11 +53,7 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
 
     sortView_ = new SortBar("筛选", {"最新", "最热", "评分"}, "排序：", 132, this);
     sortView_->toggled = [this] { catalogue_->toggle(); };
-    sortView_->segmentChosen = [this](int index) {
-        if (!isWaiting(this)) {
-            setSortType(index);
-        }
-    };
+    sortView_->segmentChosen = [this](int index) { setSortType(index); };
 
     catalogue_ = std::make_unique<FoldOutPanel>(
         this, [this] { layoutViews(); },
@@ -119,7 +116,11 @@ void VideoListViewController::setupSortBar() {
 }
 
 void VideoListViewController::setChannelType(int channelType) {
-    if (isWaiting(this)) {
+    loadChannel(channelType, channelType != channelType_);
+}
+
+void VideoListViewController::loadChannel(int channelType, bool newChoice) {
+    if (isWaiting(this) && !newChoice) {
         return;
     }
     if (!listView_->isLoading()) {
@@ -171,13 +172,14 @@ void VideoListViewController::sendListRequest(int page) {
 }
 
 void VideoListViewController::setSortType(int sortType) {
+    const bool newChoice = sortType != sortType_;
     sortType_ = sortType;
-    setChannelType(channelType_);
+    loadChannel(channelType_, newChoice);
 }
 
 void VideoListViewController::setChannelFilter(const ChannelFilter& filter) {
     channelFilter_ = filter;
-    setChannelType(channelType_);
+    loadChannel(channelType_, true);
 }
 
 void VideoListViewController::refresh() {
@@ -348,14 +350,13 @@ void VideoListViewController::initCatalogView() {
         const std::vector<ChannelFilter> values =
             ChannelFilter::getChannelFilter(channelType_, rows[r]);
         for (size_t i = 0; i < values.size(); ++i) {
-            auto* button = new QPushButton(QString::fromStdString(values[i].filterName), buttons);
-            button->setCheckable(true);
+            auto* button = new ChoiceButton(QString::fromStdString(values[i].filterName), buttons);
             button->setAccessibleName(
                 QString::fromStdString(rows[r] + "：" + values[i].filterName));
             button->setStyleSheet(
                 "QPushButton { color: white; font-family: Arial; font-size: 12px; border: none;"
                 " padding: 0 6px; background: transparent; }"
-                "QPushButton:checked { background: #2f7be0; border-radius: 4px; }");
+                "QPushButton[chosen=\"true\"] { background: #2f7be0; border-radius: 4px; }");
             button->adjustSize();
             button->setGeometry(x, 3, button->width(), kCatalogueRowHeight - 6);
             x += button->width() + 10;
@@ -363,9 +364,7 @@ void VideoListViewController::initCatalogView() {
         }
         buttons->resize(x, kCatalogueRowHeight);
         strip->setButtons(buttons);
-        if (group->button(0) != nullptr) {
-            group->button(0)->setChecked(true);
-        }
+        choose(*group, 0);
         connect(group, &QButtonGroup::idClicked, this,
                 [this, row = static_cast<int>(r)](int index) { handleButton(row, index); });
         catalogStrips_.push_back(strip);
@@ -386,12 +385,12 @@ void VideoListViewController::handleButton(int row, int index) {
     // Only the music channel combines rows; elsewhere one row carries the choice.
     if (channelType_ != channel_type::kMusic) {
         for (size_t other = 0; other < catalogGroups_.size(); ++other) {
-            if (static_cast<int>(other) != row && catalogGroups_[other]->button(0) != nullptr) {
-                catalogGroups_[other]->button(0)->setChecked(true);
+            if (static_cast<int>(other) != row) {
+                choose(*catalogGroups_[other], 0);
             }
         }
     }
-    catalogGroups_[row]->button(index)->setChecked(true);
+    choose(*catalogGroups_[row], index);
     const ChannelFilter& value = values[index];
     if (channelType_ == channel_type::kMusic) {
         for (size_t m = 0; m < std::size(kMusicRows); ++m) {

@@ -42,8 +42,9 @@ public:
     explicit VideoListViewController(ScreenServices& services, QWidget* parent = nullptr);
     ~VideoListViewController() override;
 
-    // Shows the channel from page 1; also the reload every other change goes through.
-    // Ignored while a load shows the waiting indicator.
+    // Shows the channel from page 1; also the reload every other change goes through. While a
+    // load shows the waiting indicator the same choice again is ignored, and a new one (a
+    // channel, sort or filter) replaces that load: the list always shows what the controls do.
     void setChannelType(int channelType);
     void setSortType(int sortType);
     void setChannelFilter(const ChannelFilter& filter);
@@ -55,6 +56,7 @@ public:
 
     int getChannelType() const override { return channelType_; }
     int getSortType() const { return sortType_; }
+    SortBar& sortBar() const { return *sortView_; }
     const std::optional<ChannelFilter>& getChannelFilter() const { return channelFilter_; }
     CellHostKind cellHostKind() const override { return CellHostKind::kVideoList; }
 
@@ -81,6 +83,8 @@ private:
     void relayoutVideoCell(bool animated);
     void showEmptyState();
     void finishLoading();
+    // The reload behind setChannelType: `newChoice` when the channel, sort or filter changed.
+    void loadChannel(int channelType, bool newChoice);
     void sendListRequest(int page);
     void initCatalogView();
     void setupSortBar();

@@ -18,6 +18,7 @@
 #include "platform/qt/image_loader.h"
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
+#include "resolve/play_position.h"
 #include "store/setting.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/label_style.h"
@@ -207,16 +208,6 @@ void VideoCellView::showVideo(const Video& video) {
     videoDeleteBtn_->setVisible(editable_);
     videoTimeLengthLabel_->clear();
     videoTimeLengthLabel_->hide();
-    if (!inMySpace()) {
-        // Whether the video is saved already: asked off the GUI thread.
-        services_.savedLists.marks(
-            video, [self = QPointer<VideoCellView>(this)](SavedLists::Marks marks) {
-                if (self) {
-                    self->setMarked(self->videoLaterSeeBtn_, marks.watchLater);
-                    self->setMarked(self->videoCollectBtn_, marks.favourite);
-                }
-            });
-    }
     const auto showLength = [this](const QString& length) {
         videoTimeLengthLabel_->setText(length);
         videoTimeLengthLabel_->setVisible(!length.isEmpty());
@@ -265,10 +256,34 @@ void VideoCellView::showVideo(const Video& video) {
             break;
     }
     placeViews();
-    if (!video.thumbnailUrl.empty()) {
-        loadImage(video.thumbnailUrl);
-    } else if (!video.videoInfoUrl.empty()) {
-        WebApi::getVideoInfo(video.isProgram() ? 4 : 3, video.videoInfoUrl, &requests_,
+    askWhenDrawn_ = true;
+    update();
+}
+
+void VideoCellView::askWhatIsShown() {
+    if (downloading_) {
+        if (!downloading_->thumbnailUrl.empty()) {
+            loadImage(downloading_->thumbnailUrl);
+        }
+        return;
+    }
+    if (!video_) {
+        return;
+    }
+    if (!inMySpace()) {
+        // Whether the video is saved already: asked off the GUI thread.
+        services_.savedLists.marks(
+            *video_, [self = QPointer<VideoCellView>(this)](SavedLists::Marks marks) {
+                if (self) {
+                    self->setMarked(self->videoLaterSeeBtn_, marks.watchLater);
+                    self->setMarked(self->videoCollectBtn_, marks.favourite);
+                }
+            });
+    }
+    if (!video_->thumbnailUrl.empty()) {
+        loadImage(video_->thumbnailUrl);
+    } else if (!video_->videoInfoUrl.empty()) {
+        WebApi::getVideoInfo(video_->isProgram() ? 4 : 3, video_->videoInfoUrl, &requests_,
                              kDetailContext);
     }
 }
@@ -319,9 +334,8 @@ void VideoCellView::showDownloading(const Downloading& record) {
             break;
     }
     placeViews();
-    if (!record.thumbnailUrl.empty()) {
-        loadImage(record.thumbnailUrl);
-    }
+    askWhenDrawn_ = true;
+    update();
 }
 
 void VideoCellView::showDownloadProgress(int progress, std::uint64_t fileSize) {
@@ -429,18 +443,18 @@ void VideoCellView::handleDownloadCellTap() {
         services_.savedLists.run([record, self = QPointer<VideoCellView>(this),
                                   &queue = services_.mainQueue] {
             std::vector<Downloading> done = Downloading::getDownloading(kDownloadDone);
-            const std::string path = Downloading::getM3u8FilePath(record.id).string();
-            queue.post([self, done = std::move(done), record, path] {
+            // The download plays under its own portal video id, or under its row when it has
+            // none: its row id is no portal id, and a place stored under it would land on
+            // whichever video has that id.
+            // The record is read again: the tile's copy may predate the last playback.
+            Video video =
+                videoFromDownload(Downloading::getDownloadingById(record.id).value_or(record));
+            queue.post([self, done = std::move(done), video = std::move(video)] {
                 if (!self) {
                     return;
                 }
                 self->services_.center.postNotificationName(
                     kPlayListNotification, nullptr, playListPayload({done.begin(), done.end()}));
-                Video video;
-                video.videoId = record.id;
-                video.downloadId = record.id;
-                video.m3u8File = path;
-                video.title = record.name;
                 if (self->services_.play) {
                     self->services_.play(video);
                 }
@@ -574,6 +588,10 @@ void VideoCellView::setPressed(bool pressed) {
 }
 
 void VideoCellView::paintEvent(QPaintEvent*) {
+    if (std::exchange(askWhenDrawn_, false)) {
+        // Not from within the paint: the answers may change what is drawn.
+        QTimer::singleShot(0, this, [this] { askWhatIsShown(); });
+    }
     QPainter painter(this);
     if (inMySpace() && !pressed_) {
         if (viewTag(this) != kClearRowTag) {

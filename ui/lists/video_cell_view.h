@@ -68,6 +68,9 @@ protected:
 private:
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
+    // The picture (or the detail that names it) and the saved-list marks, asked for once the
+    // row is first drawn: a long list asks only for the rows the user sees.
+    void askWhatIsShown();
     void loadImage(const std::string& url);
     void showVideoImage(const QImage& image);
     void setMarked(QToolButton* button, bool marked);
@@ -84,6 +87,7 @@ private:
     std::vector<Video> videoList_;
     bool editable_ = false;
     bool pressed_ = false;
+    bool askWhenDrawn_ = false;  // the record changed and its requests wait for a paint
 
     QLabel* videoImgView_;
     QLabel* videoNameLabel_;
