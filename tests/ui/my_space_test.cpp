@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "downloads/download_notifications.h"
@@ -56,6 +58,8 @@ std::vector<VideoCellView*> tilesOf(TileStrip* strip) {
 
 class MySpace : public Browse {
 protected:
+    explicit MySpace(size_t uploads = 0) : Browse(uploads) {}
+
     // Favourites and watch-later rows, stored before the tab opens.
     static void Store(int count, int type, int firstId) {
         DatabaseHelper database;
@@ -66,6 +70,18 @@ protected:
                 (type == kFavourites ? "收藏的视频 " : "稍后看的视频 ") + std::to_string(i + 1);
             ASSERT_TRUE(database.insertVideo(video, type));
         }
+    }
+    // A download row as the download manager leaves it; its id, 0 when it could not be stored.
+    int StoreDownload(const std::string& name, int status, int progress = 0) {
+        Downloading record;
+        record.name = name;
+        record.url = folder_.path() + "/" + name + ".m3u8";
+        record.status = status;
+        record.progress = progress;
+        if (!Downloading::insert(record)) {
+            return 0;
+        }
+        return Downloading::getDownloadingByUrl(record.url)->id;
     }
     MySpaceViewController& OpenMySpace() {
         app_->window().selectTab(VexaVideoApp::kMySpacePosition);
@@ -85,13 +101,8 @@ protected:
 TEST_F(MySpace, SectionsShowTheirTilesAndADownloadFollowsItsProgress) {
     Store(2, kFavourites, 101);
     Store(1, kWatchLater, 201);
-    Downloading running;
-    running.name = "正在下载的视频";
-    running.url = folder_.path() + "/running.m3u8";
-    running.status = kDownloadRunning;
-    running.progress = 10;
-    ASSERT_TRUE(Downloading::insert(running));
-    const int id = Downloading::getDownloadingByUrl(running.url)->id;
+    const int id = StoreDownload("正在下载的视频", kDownloadRunning, 10);
+    ASSERT_NE(id, 0);
 
     MySpaceViewController& space = OpenMySpace();
     EXPECT_EQ(app_->window().navigationTitle(), "我的");
@@ -129,12 +140,8 @@ TEST_F(MySpace, SectionsShowTheirTilesAndADownloadFollowsItsProgress) {
 }
 
 TEST_F(MySpace, AFailedDownloadSaysSoAndATapRetriesIt) {
-    Downloading failed;
-    failed.name = "没下载完的视频";
-    failed.url = folder_.path() + "/failed.m3u8";
-    failed.status = kDownloadFailed;
-    ASSERT_TRUE(Downloading::insert(failed));
-    const int id = Downloading::getDownloadingByUrl(failed.url)->id;
+    const int id = StoreDownload("没下载完的视频", kDownloadFailed);
+    ASSERT_NE(id, 0);
     std::vector<int> statuses;
     auto observation = NotificationCenter::defaultCenter().addObserver(
         kDownloadingChangedNotification, [&](const Notification& n) {
@@ -162,6 +169,49 @@ TEST_F(MySpace, AFailedDownloadSaysSoAndATapRetriesIt) {
         },
         5000))
         << "the tap queues it again";
+}
+
+// A finished download plays under its own ids, from its tile in my space and from its full
+// list: its row id is no portal id, and another video's place is stored under that number.
+TEST_F(MySpace, ADownloadsTilePlaysTheDownloadNotTheVideoWithItsRowNumber) {
+    const int id = StoreDownload("下载好的视频", kDownloadDone);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(Downloading::updatePlayPosition(id, 4000));
+    std::filesystem::create_directories(Downloading::getM3u8FilePath(id).parent_path());
+    std::ofstream(Downloading::getM3u8FilePath(id)) << "#EXTM3U\n";
+    StoredVideo unrelated;
+    unrelated.videoId = id;
+    unrelated.title = "同号的另一个视频";
+    unrelated.playPosition = 90000;
+    ASSERT_TRUE(DatabaseHelper().insertVideo(unrelated, kPlayHistory));
+
+    std::vector<Video> played;
+    app_->screenServices().play = [&](const Video& video) { played.push_back(video); };
+    MySpaceViewController& space = OpenMySpace();
+    ASSERT_EQ(tilesOf(space.strip(kDownloadsSection)).size(), 1u);
+    TileStrip* strip = space.strip(kDownloadsSection);
+    VideoCellView* tile = tilesOf(strip).front();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, tile->mapTo(strip, tile->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return played.size() == 1; }, 5000));
+
+    QTest::mouseClick(space.bar(kDownloadsSection)->moreBtn(), Qt::LeftButton);
+    auto* more = dynamic_cast<MyMoreViewController*>(app_->window().topScreen());
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return more->tiles().size() == 1; }, 5000));
+    VideoListView& list = more->moreScrollView();
+    QWidget* row = more->tiles().front();
+    QTest::mouseClick(&list, Qt::LeftButton, {}, row->mapTo(&list, row->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return played.size() == 2; }, 5000));
+
+    for (const Video& video : played) {
+        EXPECT_EQ(video.videoId, 0) << "no portal id: it plays under its row";
+        EXPECT_EQ(video.downloadId, id);
+        EXPECT_EQ(video.playPosition, 4000) << "the download's own place, not the other video's";
+        EXPECT_EQ(video.m3u8File, Downloading::getM3u8FilePath(id).string());
+    }
+    const auto history = DatabaseHelper().getVideos(kPlayHistory);
+    ASSERT_TRUE(history.has_value());
+    EXPECT_EQ(history->front().playPosition, 90000);
 }
 
 TEST_F(MySpace, ElevenFavouritesShowTenAndDeletingInEditModeUpdatesTheStrip) {
@@ -197,7 +247,14 @@ TEST_F(MySpace, ElevenFavouritesShowTenAndDeletingInEditModeUpdatesTheStrip) {
         << "the rebuilt strip stays in edit mode";
 }
 
-TEST_F(MySpace, TheUploadsListOfALoggedInUserPagesWithoutRepeats) {
+// More uploads than my space shows (10) and than a page of the full list (50).
+class ManyUploads : public MySpace {
+protected:
+    static constexpr size_t kUploads = 70;
+    ManyUploads() : MySpace(kUploads) {}
+};
+
+TEST_F(ManyUploads, TheUploadsListOfALoggedInUserPagesOnWithoutGapsOrRepeats) {
     {
         LoopMainQueue queue;
         VexaPlumo saved(MicroblogConfig{}, nullptr, queue);
@@ -226,6 +283,7 @@ TEST_F(MySpace, TheUploadsListOfALoggedInUserPagesWithoutRepeats) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return tilesOf(space.strip(kUploadsSection)).size() > 0; }, 20000));
     const size_t uploads = tilesOf(space.strip(kUploadsSection)).size();
+    ASSERT_EQ(uploads, 10u);
     QTest::mouseClick(space.bar(kUploadsSection)->moreBtn(), Qt::LeftButton);
     auto* more = dynamic_cast<MyMoreViewController*>(app_->window().topScreen());
     ASSERT_NE(more, nullptr);
@@ -235,19 +293,43 @@ TEST_F(MySpace, TheUploadsListOfALoggedInUserPagesWithoutRepeats) {
     QTest::qWait(600);
     screenshot(app_->window(), "uploads_more.png");
 
-    // Pulling up asks for the next page from item 50 on: nothing repeats.
+    // Pulling up asks for the next 50 from where the shown ones end: uploads 11 to 60, in the
+    // service's order, each once.
     VideoListView& list = more->moreScrollView();
-    list.setContentOffset(list.contentHeight() - list.height());
-    drag(list, QPoint(list.width() / 2, list.height() - 20),
-         QPoint(0, -2 * ListHeaderView::kHeight - 10));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return list.footerView()->state() != ListHeaderView::kLoading; }, 20000));
-    QTest::qWait(300);
-    std::set<std::string> titles;
-    for (VideoCellView* tile : more->tiles()) {
-        EXPECT_TRUE(titles.insert(tile->getVideo()->title).second) << tile->getVideo()->title;
+    const auto pullUp = [&] {
+        list.setContentOffset(list.contentHeight() - list.height());
+        drag(list, QPoint(list.width() / 2, list.height() - 20),
+             QPoint(0, -2 * ListHeaderView::kHeight - 10));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return list.footerView()->state() != ListHeaderView::kLoading; }, 20000));
+        QTest::qWait(300);
+    };
+    const auto titlesShown = [&] {
+        std::vector<std::string> titles;
+        for (VideoCellView* tile : more->tiles()) {
+            titles.push_back(tile->getVideo()->title);
+        }
+        return titles;
+    };
+    std::vector<std::string> all;  // the service's own order
+    for (const portal::Clip& clip : portal_.catalogue().clips()) {
+        if (!clip.scid.empty()) {
+            all.push_back(clip.title);
+        }
     }
-    EXPECT_EQ(more->countText(), QString("共%1个").arg(titles.size()));
+    ASSERT_EQ(all.size(), kUploads);
+    ASSERT_NO_FATAL_FAILURE(pullUp());
+    EXPECT_EQ(titlesShown(), std::vector<std::string>(all.begin(), all.begin() + 60));
+    EXPECT_EQ(more->countText(), "共60个");
+    ASSERT_NO_FATAL_FAILURE(pullUp());
+    EXPECT_EQ(titlesShown(), all) << "the last 10";
+
+    // Back in the front on this screen, the list loads anew from the first upload.
+    app_->didEnterBackground();
+    app_->willEnterForeground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return more->tiles().size() == 50u; }, 20000));
+    QTest::qWait(300);
+    EXPECT_EQ(titlesShown(), std::vector<std::string>(all.begin(), all.begin() + 50));
 
     // Settings: the user's name on the account button.
     app_->window().popScreen();

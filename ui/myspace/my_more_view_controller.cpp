@@ -32,6 +32,7 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
       services_(services),
       myKind_(myKind),
       videoUploadList_(std::move(uploads)),
+      nextUploadStart_(static_cast<int>(videoUploadList_.size())),
       requests_(services.mainQueue, *this) {
     setWindowTitle(MyView::sectionTitle(myKind));
     fillBackground(this, QColor(0x1c, 0x1e, 0x22));
@@ -56,8 +57,16 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
     }
     showStyleView_->tapped = [this] { refresh(); };
     createWaitingView(this, rect().center());
+    QPointer<QWidget> self(this);
+    if (myKind == kUploadsSection) {
+        observations_.push_back(services_.center.addObserver(kRefreshUploadMoreVideoNotification,
+                                                             [this, self](const Notification&) {
+                                                                 if (self) {
+                                                                     reloadUploads();
+                                                                 }
+                                                             }));
+    }
     if (myKind == kDownloadsSection) {
-        QPointer<QWidget> self(this);
         observations_.push_back(services_.center.addObserver(kDownloadingChangedNotification,
                                                              [this, self](const Notification& n) {
                                                                  if (self) {
@@ -111,16 +120,35 @@ void MyMoreViewController::resizeEvent(QResizeEvent* event) {
     relayoutVideoCell(false);
 }
 
-void MyMoreViewController::showChannelTypeUpload() {
+bool MyMoreViewController::startLoading() {
     if (isWaiting(this)) {
-        return;
+        return false;
     }
     if (!moreScrollView_->isLoading()) {
         showWaitingView(this, true);
     }
     requests_.cancelAll();
     moreScrollView_->cleanListView();
-    showMoreVideo();
+    return true;
+}
+
+void MyMoreViewController::showChannelTypeUpload() {
+    if (startLoading()) {
+        showMoreVideo();
+    }
+}
+
+void MyMoreViewController::reloadUploads() {
+    if (startLoading()) {
+        nextUploadStart_ = 0;
+        requestUploads(0);
+    }
+}
+
+void MyMoreViewController::requestUploads(int start) {
+    const std::string user =
+        services_.account != nullptr ? services_.account->vexaplumo().userID() : std::string();
+    WebApi::getUploadVideoList(start, kUploadPageSize, user, &requests_, kUploadsContext);
 }
 
 void MyMoreViewController::refresh() {
@@ -133,12 +161,7 @@ void MyMoreViewController::showMore() {
         moreScrollView_->relayoutHeaderAndFooterView();
         return;
     }
-    ++nextPage_;
-    // Pages of the upload service are item offsets: page n starts at n × 50.
-    const std::string user =
-        services_.account != nullptr ? services_.account->vexaplumo().userID() : std::string();
-    WebApi::getUploadVideoList(nextPage_ * kUploadPageSize, kUploadPageSize, user, &requests_,
-                               kUploadsContext);
+    requestUploads(nextUploadStart_);
 }
 
 void MyMoreViewController::requestComplete(const RequestResult& result, int context) {
@@ -147,6 +170,7 @@ void MyMoreViewController::requestComplete(const RequestResult& result, int cont
     }
     const auto* videos = std::get_if<std::vector<Video>>(&result);
     videoUploadList_ = videos != nullptr ? *videos : std::vector<Video>{};
+    nextUploadStart_ += static_cast<int>(videoUploadList_.size());
     showMoreVideo();
 }
 

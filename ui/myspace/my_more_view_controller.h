@@ -50,7 +50,14 @@ protected:
 private:
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
+    // Shows the waiting indicator (unless a pull shows its own), gives up the requests on
+    // their way and empties the list; false while a load is already under way.
+    bool startLoading();
     void showChannelTypeUpload();
+    // The application came back to the front on this screen: the uploads load anew from the
+    // first one, as something may have been uploaded meanwhile.
+    void reloadUploads();
+    void requestUploads(int start);
     void showMoreVideo();
     void showRecords(const SectionRecords& records);
     // The count, the empty panel and the grid, once the tiles are in.
@@ -63,7 +70,9 @@ private:
     ScreenServices& services_;
     const int myKind_;
     std::vector<Video> videoUploadList_;
-    int nextPage_ = 0;
+    // Where the next page of uploads starts: after every upload handed over or loaded. The
+    // service counts in items, and my space hands over fewer than a page.
+    int nextUploadStart_ = 0;
     QLabel* moreCountLabel_;
     VideoListView* moreScrollView_;
     EmptyPanel* showStyleView_;

@@ -155,7 +155,7 @@ void MySpaceViewController::showMyListview() {
                                                        }
                                                    }));
         observations_.push_back(
-            center.addObserver("refresh_uploadVideo", [this, self](const Notification&) {
+            center.addObserver(kRefreshUploadVideoNotification, [this, self](const Notification&) {
                 services_.mainQueue.post([this, self] {
                     if (self) {
                         refreshScrollView(kUploadsSection, false);
