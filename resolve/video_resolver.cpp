@@ -23,6 +23,21 @@ bool isDownloadedFile(const std::string& path) {
 
 }  // namespace
 
+void completeFromDetail(Video& record, const Video& detail) {
+    for (auto field : {&Video::title, &Video::thumbnailUrl, &Video::description, &Video::duration,
+                       &Video::shareUrl, &Video::channel, &Video::newsid}) {
+        if ((record.*field).empty()) {
+            record.*field = detail.*field;
+        }
+    }
+    if (record.channelType == 0) {
+        record.channelType = detail.channelType;
+    }
+    if (!record.pubTime) {
+        record.pubTime = detail.pubTime;
+    }
+}
+
 std::optional<Date> liveStreamEnd(const std::string& url) {
     size_t start = 0;
     while (start <= url.size()) {
@@ -206,6 +221,7 @@ void VideoResolver::requestComplete(const RequestResult& result, int context) {
         {
             std::lock_guard<std::mutex> lock(lock_);
             video_.videoId = detail->videoId;
+            completeFromDetail(video_, *detail);
         }
         WebApi::getPlayList(detail->videoId, &requests_, kResolvePlayListContext);
         return;

@@ -80,6 +80,11 @@ private:
     RequestOwner requests_{mainQueue_, *this};  // last: detached before the rest goes
 };
 
+// What the record does not say yet, taken from its detail: a record named only by its detail
+// address (a link, `--play`) then plays, is kept in the history and downloads as one tapped
+// in a list does, with its title and picture. What the record says already stays.
+void completeFromDetail(Video& record, const Video& detail);
+
 // The stream end written in a live stream address: the seconds after "end=" in the first
 // "&"-separated part that begins with it; none without such a part.
 std::optional<Date> liveStreamEnd(const std::string& url);

@@ -47,6 +47,12 @@ public:
     void showToast(const std::string& text) override { add("toast " + text); }
     void playVideo(const Video& record) override {
         add("play " + record.m3u8File + " at " + std::to_string(record.playPosition));
+        std::lock_guard<std::mutex> lock(lock_);
+        played_ = record;
+    }
+    std::optional<Video> played() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return played_;
     }
     void dismissPresented() override { add("dismiss"); }
     void nothingToPlay(const std::string&) override { add("nothing"); }
@@ -62,6 +68,7 @@ private:
     }
     std::mutex lock_;
     std::vector<std::string> events_;  // guarded by lock_
+    std::optional<Video> played_;      // guarded by lock_
 };
 
 class Resolver : public ::testing::Test {
@@ -117,8 +124,7 @@ protected:
     // Resolves and waits until the host got `count` calls (and a moment more, so that a
     // call too many shows).
     std::vector<std::string> Resolve(const std::function<void(vexa::VideoResolver&)>& start,
-                                     size_t count) {
-        RecordingHost& host = NewHost();
+                                     size_t count, RecordingHost& host = NewHost()) {
         vexa::VideoResolver resolver(host, MainQueue());
         start(resolver);
         for (int waited = 0; waited < 200 && host.events().size() < count; ++waited) {
@@ -285,6 +291,30 @@ TEST_F(Resolver, HistoryGivesTheResumePositionAndMovesToTheTop) {
     EXPECT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(unknown); }, 2),
               (std::vector<std::string>{"wait", "nothing"}));
     EXPECT_FALSE(std::filesystem::exists(CachedPlaylist(700)));
+}
+
+// A record named only by its detail address (a link, a launch option) plays as the row of a
+// list would: with the title the detail gives, which the history and a download then keep.
+TEST_F(Resolver, ARecordNamedByItsDetailAddressTakesWhatTheDetailSays) {
+    struct Case {
+        const char* title;  // the record's own
+        const char* played;
+    };
+    for (const Case& c : {Case{"", "T"}, Case{"from the list", "from the list"}}) {
+        Video byDetail;
+        byDetail.videoInfoUrl = server_.Url("/detail/321");
+        byDetail.title = c.title;
+        RecordingHost& host = NewHost();
+        ASSERT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(byDetail); }, 2, host).size(),
+                  2u);
+        ASSERT_TRUE(host.played());
+        EXPECT_EQ(host.played()->title, c.played);
+        EXPECT_EQ(host.played()->videoId, 321);
+        EXPECT_EQ(host.played()->videoInfoUrl, byDetail.videoInfoUrl);
+        const std::optional<Video> history = vexa::historyEntryFor(321);
+        ASSERT_TRUE(history);
+        EXPECT_EQ(history->title, c.played);
+    }
 }
 
 TEST_F(Resolver, NothingReachesTheHostOnceTheResolverIsCancelledOrGone) {

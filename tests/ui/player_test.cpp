@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/play_list_notifications.h"
 #include "data/config.h"
@@ -23,6 +24,7 @@
 #include "data/web_api.h"
 #include "downloads/downloading.h"
 #include "platform/services/app_data_folder.h"
+#include "resolve/video_history.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
 #include "tests/support/temp_dir.h"
@@ -84,6 +86,7 @@ protected:
         AppOptions options;
         options.reachability = NetworkStatus::ReachableViaWiFi;
         options.keyringTimeout = std::chrono::milliseconds(0);
+        options.quit = [this](int status) { quitStatus_ = status; };
         app_ = std::make_unique<VexaVideoApp>(std::move(options));
         app_->launch();
         // The upgrade offer is declined for the week: these tests watch the player alone.
@@ -141,6 +144,7 @@ protected:
     test::TempDir folder_{"vexa-player"};
     portal::PortalServer portal_{portal::PortalSettings{0, VEXA_PLAYER_MEDIA}};
     std::unique_ptr<VexaVideoApp> app_;
+    std::optional<int> quitStatus_;  // what the application asked its event loop to end with
 };
 
 TEST_F(Player, AVideoPlaysInLandscapeAndItsPositionIsKeptOnClosing) {
@@ -178,6 +182,74 @@ TEST_F(Player, AVideoPlaysInLandscapeAndItsPositionIsKeptOnClosing) {
     EXPECT_EQ(history[0].videoId, videoId);
     EXPECT_NEAR(history[0].playPosition / 1000.0, position, 1.0);
     EXPECT_FALSE(std::filesystem::exists(playlist)) << "the playlist made for it is gone";
+}
+
+// Closing the window while a video plays quits as "完成" would have closed the video first.
+TEST_F(Player, ClosingTheWindowWhilePlayingKeepsThePlaceBeforeQuitting) {
+    app_->players().play(homeVideo());
+    ASSERT_TRUE(waitForFrames(5));
+    QTest::qWait(1500);
+    const double position = player()->mediaPosition();
+    ASSERT_GT(position, 1.0);
+    const int videoId = player()->video().videoId;
+    const std::string playlist = player()->video().m3u8File;
+    window().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quitStatus_.has_value(); }, 10000));
+    EXPECT_EQ(*quitStatus_, 0);
+    // Stored before the application was told to quit.
+    const auto history = DatabaseHelper().getVideos(2);
+    ASSERT_TRUE(history.has_value());
+    EXPECT_EQ(history->front().videoId, videoId);
+    EXPECT_NEAR(history->front().playPosition / 1000.0, position, 1.0);
+    EXPECT_FALSE(std::filesystem::exists(playlist)) << "the playlist made for it is gone";
+}
+
+// `vexavideo --play`: the video plays as its row would have it, and the upgrade prompt waits
+// until the player has gone.
+TEST_F(Player, PlayOnLaunchResolvesTheRecordAndHoldsTheUpgradePrompt) {
+    const portal::Clip* clip = portal_.catalogue().FindClip(10001);
+    ASSERT_NE(clip, nullptr);
+    Video favourite;
+    favourite.videoId = 10002;
+    favourite.title = "收藏过的视频";
+    ASSERT_TRUE(DatabaseHelper().insertVideo(storedVideoFrom(favourite), kFavourites));
+    const struct {
+        std::string wanted;
+        int id;
+        std::string title;
+    } cases[] = {
+        {homeVideo(0).videoInfoUrl, 10001, clip->title},  // the detail's
+        {"10002", 10002, favourite.title},                // what the device keeps
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        app_.reset();
+        QTest::qWait(200);
+        recordUpgradeDeclined(0);  // long ago: the offer is due again
+        AppOptions options;
+        options.reachability = NetworkStatus::ReachableViaWiFi;
+        options.keyringTimeout = std::chrono::milliseconds(0);
+        options.playOnLaunch = c.wanted;
+        app_ = std::make_unique<VexaVideoApp>(std::move(options));
+        app_->launch();
+        ASSERT_TRUE(waitForFrames(3));
+        EXPECT_EQ(player()->video().title, c.title);
+        QTest::qWait(2500);  // the upgrade check answers about a second after launch
+        const auto upgradePrompt = [&] {
+            for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
+                if (box->isVisible() && box->accessibleName() == "升级提示") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_FALSE(upgradePrompt()) << "not over the playing video";
+        QTest::keyClick(player(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor(upgradePrompt, 5000)) << "once the player has gone";
+        const std::optional<Video> history = historyEntryFor(c.id);
+        ASSERT_TRUE(history);
+        EXPECT_EQ(history->title, c.title) << "the history row has its title";
+    }
 }
 
 TEST_F(Player, TheEndOpensTheNextEntryOrClosesWithOneEntry) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/launch_video.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
 #include "engine/base/crash_guard.h"
@@ -73,8 +74,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--data-dir") {
             dataDir = value;
         } else if (arg == "--play") {
-            if (value.empty()) {
-                return usageError("--play needs a video id or a detail address");
+            std::string why;
+            if (!vexa::parseLaunchVideo(value, &why)) {
+                return usageError("--play: " + why);
             }
             options.playOnLaunch = value;
         } else if (value == "wifi") {

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 #include <ctime>
 #include <iostream>
 
 #include "app/launch_steps.h"
+#include "app/launch_video.h"
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
 #include "data/web_api.h"
@@ -22,7 +24,9 @@
 #include "ui/browse/video_list_view_controller.h"
 #include "ui/detail/video_info_view_controller.h"
 #include "ui/live/live_list_view_controller.h"
+#include "ui/myspace/my_more_view_controller.h"
 #include "ui/myspace/my_space_view_controller.h"
+#include "ui/myspace/section_records.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
 #include "ui/search/search_view_controller.h"
@@ -119,6 +123,12 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     window_->settingsClicked = [this] {
         auto* settings = new SettingsViewController(services_);
         window_->pushScreen(settings, settings->windowTitle());
+    };
+    window_->closeRequested = [this] { quit(0); };
+    window_->presentedDismissed = [this] {
+        if (std::exchange(upgradeHeld_, false)) {
+            showUpgradeAlertView();
+        }
     };
     window_->minimizedChanged = [this](bool minimized) {
         minimized ? didEnterBackground() : willEnterForeground();
@@ -225,15 +235,26 @@ void VexaVideoApp::launch() {
             }));
     }
     if (!options_.playOnLaunch.empty()) {
-        Video record;
-        const std::string& wanted = options_.playOnLaunch;
-        if (wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 10) {
-            record.videoId = std::stoi(wanted);
-        } else {
-            record.videoInfoUrl = wanted;
-        }
-        players_->play(record);
+        playOnLaunch(options_.playOnLaunch);
     }
+}
+
+void VexaVideoApp::playOnLaunch(const std::string& video) {
+    std::string error;
+    const std::optional<LaunchVideo> wanted = parseLaunchVideo(video, &error);
+    if (!wanted) {
+        std::cerr << "vexavideo: " << error << "\n";
+        return;
+    }
+    // What the device keeps of it is read off the GUI thread; the player follows on it.
+    savedLists_.run([this, wanted = *wanted, window = QPointer<PhoneWindow>(window_)] {
+        Video record = launchRecord(wanted);
+        mainQueue_.post([this, window, record = std::move(record)] {
+            if (window) {
+                players_->play(record);
+            }
+        });
+    });
 }
 
 void VexaVideoApp::cleanTopViewController(int position) {
@@ -297,9 +318,18 @@ void VexaVideoApp::updateInterfaceWithReachability() {
         window_, kNetworkAlertTag, text(texts.title), text(texts.message), buttons,
         [this](int index) {
             if (networkAlertState_.buttonTapped(index) == NetworkAlertState::Outcome::kQuit) {
-                options_.quit ? options_.quit(0) : QApplication::exit(0);
+                quit(0);
             }
         });
+}
+
+void VexaVideoApp::quit(int status) {
+    if (quitting_) {
+        return;
+    }
+    quitting_ = true;
+    players_->closeForQuit(
+        [this, status] { options_.quit ? options_.quit(status) : QApplication::exit(status); });
 }
 
 void VexaVideoApp::uploadButtonClicked() {
@@ -330,8 +360,14 @@ void VexaVideoApp::willEnterForeground() {
     backgroundMode_ = false;
     DownloadHelper::getInstance().setBackgroundMode(false);
     // Something may have been uploaded meanwhile.
-    if (window_->selectedTab() == kMySpacePosition) {
-        notificationCenter().postNotificationName("refresh_uploadVideo", this,
+    auto* more = dynamic_cast<MyMoreViewController*>(window_->topScreen());
+    if (more != nullptr && more->getMyKind() == kUploadsSection) {
+        notificationCenter().postNotificationName(kRefreshUploadMoreVideoNotification, nullptr,
+                                                  NotificationPayload{{"update", true}});
+        notificationCenter().postNotificationName(kRefreshUploadVideoNotification, this,
+                                                  NotificationPayload{{"tag", 3}});
+    } else if (window_->selectedTab() == kMySpacePosition) {
+        notificationCenter().postNotificationName(kRefreshUploadVideoNotification, this,
                                                   NotificationPayload{{"tag", 3}});
     }
 }
@@ -357,6 +393,11 @@ void VexaVideoApp::requestError(const std::string&, int) {
 }
 
 void VexaVideoApp::showUpgradeAlertView() {
+    // Not over a playing video (or one being prepared): it waits until that has gone.
+    if (window_->presented() != nullptr) {
+        upgradeHeld_ = true;
+        return;
+    }
     if (!upgradeDic_ || upgradeAlert_.isShowing() ||
         !shouldPromptUpgrade(*upgradeDic_, VEXA_CLIENT_VERSION, upgradeDeclinedAt(),
                              nowSeconds())) {

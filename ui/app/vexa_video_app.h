@@ -109,6 +109,10 @@ public:
     // What shows the microblog log-in: the user's browser and a sheet that waits for it.
     BrowserLogInSheet& logInSheet() { return *logInSheet_; }
 
+    // Ends the application with `status` once a playing video has closed as "完成" closes it
+    // and its place is stored: the window's close button, the network alert's "退出".
+    void quit(int status);
+
     // The window was minimised or the platform hid the application, and back.
     void didEnterBackground();
     void willEnterForeground();
@@ -119,6 +123,8 @@ private:
     void tabSelected(int position);
     void uploadButtonClicked();
     void showUpgradeAlertView();
+    // `--play`: the record this device keeps of the video, or one the resolver completes.
+    void playOnLaunch(const std::string& video);
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
 
@@ -151,7 +157,9 @@ private:
     std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
-    RequestOwner requests_;  // last: detached before the rest goes
+    bool quitting_ = false;
+    bool upgradeHeld_ = false;  // the upgrade prompt waits for the player in front to go
+    RequestOwner requests_;     // last: detached before the rest goes
 };
 
 }  // namespace vexa

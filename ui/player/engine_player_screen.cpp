@@ -4,7 +4,6 @@
 
 #include "app/strings.h"
 #include "engine/player/engine_event.h"
-#include "resolve/play_position.h"
 
 namespace vexa {
 namespace {
@@ -175,8 +174,8 @@ void EnginePlayerScreen::engineEvent(int code, std::int64_t arg) {
 void EnginePlayerScreen::closeMedia() {
     // Off the GUI thread, once the engine has let go: the position goes to the database.
     picture_->close(
-        [played = video()](double position, double duration) {
-            recordPlayPosition(played, position, duration);
+        [played = video(), stored = host().placeStored](double position, double duration) {
+            storePlayPlace(played, position, duration, stored);
         },
         {});
 }

@@ -134,11 +134,31 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
                                        [this] { return playList_.videoList(); },
                                        [this] { return playList_.startedIndex(); },
                                        [this](Neighbour which) { playNeighbour(which); },
-                                       [this](size_t index) { playEntry(index); }});
+                                       [this](size_t index) { playEntry(index); },
+                                       [pending = pendingPlaces_] { ++pending->count; },
+                                       [pending = pendingPlaces_] {
+                                           if (--pending->count == 0 && pending->whenStored) {
+                                               std::exchange(pending->whenStored, {})();
+                                           }
+                                       }});
     screen->firstFrameShown = firstFrameShown;
     window_.present(screen, true);
     screen->loadVideo(record.m3u8File, record.playPosition / 1000.0);
     screen->setFrameType(EnginePlayerScreen::kFit);
+}
+
+void PlayerPresenter::closeForQuit(std::function<void()> done) {
+    if (resolver_) {
+        resolver_->cancel();
+    }
+    if (PlayerScreen* player = presentedPlayer()) {
+        player->finish(false);
+    }
+    if (pendingPlaces_->count == 0) {
+        done();
+    } else {
+        pendingPlaces_->whenStored = std::move(done);
+    }
 }
 
 void PlayerPresenter::dismissPresented() {

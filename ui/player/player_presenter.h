@@ -41,6 +41,10 @@ public:
 
     // The player presented now, if any.
     PlayerScreen* presentedPlayer() const;
+    // Closes the player in front as "完成" does and runs `done` once the places of every
+    // closed player are in the database (at once when none is on its way): the application
+    // quits only then.
+    void closeForQuit(std::function<void()> done);
 
     void waitView() override;
     void showToast(const std::string& text) override;
@@ -60,6 +64,13 @@ private:
     std::unique_ptr<VideoResolver> resolver_;
     // A player left up by the end of its video while the next one is resolved.
     QPointer<PlayerScreen> waitingForNext_;
+    // Places of closed players on their way to the database, and what waits for them. Shared
+    // with the players' hooks, which may run after the presenter has gone. GUI thread only.
+    struct PendingPlaces {
+        int count = 0;
+        std::function<void()> whenStored;
+    };
+    std::shared_ptr<PendingPlaces> pendingPlaces_ = std::make_shared<PendingPlaces>();
 };
 
 }  // namespace vexa

@@ -14,6 +14,7 @@
 #include "downloads/download_helper.h"
 #include "downloads/downloading.h"
 #include "platform/qt/alert.h"
+#include "resolve/play_position.h"
 
 namespace vexa {
 namespace {
@@ -40,6 +41,14 @@ void offGuiThread(QObject* context, std::function<Result()> work,
 }
 
 }  // namespace
+
+void storePlayPlace(const Video& played, double position, double duration,
+                    const std::function<void()>& stored) {
+    recordPlayPosition(played, position, duration);
+    if (stored) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), stored, Qt::QueuedConnection);
+    }
+}
 
 bool isTemporaryPlaylist(const std::string& path) {
     return !path.empty() && path.find("__ignore") == std::string::npos && !path.ends_with(".mp4") &&
@@ -197,12 +206,11 @@ void PlayerScreen::keyPressEvent(QKeyEvent* event) {
             if (locked || paused()) {
                 return;
             }
-            const std::optional<double> target =
-                stepTarget(lastPosition_, duration(), event->key() == Qt::Key_Right);
-            if (!target) {
+            const Step step = stepTarget(lastPosition_, duration(), event->key() == Qt::Key_Right);
+            if (step.action == Step::Action::kClose) {
                 finish(false);
-            } else {
-                seekTo(*target);
+            } else if (step.action == Step::Action::kSeek) {
+                seekTo(step.target);
             }
             return;
         }
@@ -235,6 +243,9 @@ void PlayerScreen::movieClose() {
         return;
     }
     progressTimer_.stop();
+    if (host_.placeStoring) {
+        host_.placeStoring();
+    }
     closeMedia();
     if (overlay_) {
         overlay_->hide();

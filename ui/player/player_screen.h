@@ -37,6 +37,10 @@ public:
         // The previous or next entry, or one chosen in the play-list panel.
         std::function<void(Neighbour which)> playNeighbour;
         std::function<void(size_t index)> playEntry;
+        // The media is closing and its place is on its way to the database; `placeStored`
+        // follows once it is there. Both on the GUI thread, once per screen.
+        std::function<void()> placeStoring;
+        std::function<void()> placeStored;
     };
 
     void setHost(Host host) { host_ = std::move(host); }
@@ -69,7 +73,8 @@ protected:
 
     // The progress timer's tick, unless paused or closing.
     virtual void updateProgress() = 0;
-    // Closes the media and keeps the position of `video()`; called once.
+    // Closes the media and keeps the position of `video()` (storePlayPlace with the host's
+    // `placeStored`); called once.
     virtual void closeMedia() = 0;
     // Lays the picture out in the screen's current size.
     virtual void layoutMedia() {}
@@ -110,6 +115,11 @@ private:
     bool paused_ = false;  // until the overlay exists
     bool finished_ = false;
 };
+
+// Off the GUI thread, as a player's media closes: stores the place `played` was left at, then
+// runs `stored` on the GUI thread. It outlives the screen, which may be gone by then.
+void storePlayPlace(const Video& played, double position, double duration,
+                    const std::function<void()>& stored);
 
 // The playlist a portal video was given for this playback: not a download (kept under
 // "__ignore"), not a ".mp4" file of the user's, not a stream address.

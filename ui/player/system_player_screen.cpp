@@ -2,6 +2,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QThreadPool>
@@ -156,13 +157,19 @@ void SystemPlayerScreen::failed() {
 
 void SystemPlayerScreen::closeMedia() {
     if (!player_) {
+        if (host().placeStored) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), host().placeStored,
+                                      Qt::QueuedConnection);
+        }
         return;
     }
     const double position = mediaPosition();
     const double length = duration();
     // The database is not the GUI thread's to wait on.
     QThreadPool::globalInstance()->start(
-        [played = video(), position, length] { recordPlayPosition(played, position, length); });
+        [played = video(), position, length, stored = host().placeStored] {
+            storePlayPlace(played, position, length, stored);
+        });
     player_->disconnect(this);
     player_->stop();
     player_->deleteLater();

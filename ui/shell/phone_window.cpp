@@ -1,5 +1,6 @@
 #include "ui/shell/phone_window.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -392,6 +393,9 @@ void PhoneWindow::dismissPresented() {
     if (width() > height()) {
         resize(portraitSize_);
     }
+    if (presentedDismissed) {
+        presentedDismissed();
+    }
 }
 
 void PhoneWindow::showSelectedMenu(int position) {
@@ -423,6 +427,15 @@ void PhoneWindow::keyPressEvent(QKeyEvent* event) {
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+void PhoneWindow::closeEvent(QCloseEvent* event) {
+    if (closeRequested) {
+        event->ignore();
+        closeRequested();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void PhoneWindow::changeEvent(QEvent* event) {

@@ -43,6 +43,9 @@ public:
     std::function<void()> settingsClicked;
     // The window was minimised (true) or brought back (false).
     std::function<void(bool minimized)> minimizedChanged;
+    // The user closed the window. When set, the window stays until the application quits:
+    // a playing video is closed first, keeping its place.
+    std::function<void()> closeRequested;
 
     void selectTab(int position);
     int selectedTab() const;
@@ -70,10 +73,13 @@ public:
     void present(QWidget* screen, bool landscape);
     void dismissPresented();
     QWidget* presented() const { return presented_; }
+    // The presented screen went and nothing replaced it.
+    std::function<void()> presentedDismissed;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* buildNavigationBar();
