@@ -1,5 +1,6 @@
 #include "resolve/play_position.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -9,6 +10,9 @@ namespace vexa {
 namespace {
 
 constexpr double kEndMarginMs = 5000.0;
+// A place this close to the end opens the video from its start: what is left is the credits.
+constexpr double kTailSeconds = 10;
+constexpr double kTailShare = 0.95;
 
 }  // namespace
 
@@ -36,15 +40,26 @@ std::optional<int> recordPlayPosition(const Video& played, double mediaPosition,
     }
     // A download's row id is no portal video id: stored under it, the position would land
     // on whichever video happens to have that id.
+    bool stored = false;
     if (played.videoId > 0) {
-        DatabaseHelper helper;
-        return helper.updateVideo(played.videoId, *position) ? position : std::nullopt;
+        stored = DatabaseHelper().updateVideo(played.videoId, *position);
     }
     if (played.downloadId > 0) {
-        return Downloading::updatePlayPosition(played.downloadId, *position) ? position
-                                                                             : std::nullopt;
+        stored = Downloading::updatePlayPosition(played.downloadId, *position) || stored;
     }
-    return std::nullopt;
+    return stored ? position : std::nullopt;
+}
+
+double resumeSeconds(int storedPositionMs, double durationSeconds) {
+    if (storedPositionMs <= 0) {
+        return 0;
+    }
+    const double place = storedPositionMs / 1000.0;
+    if (durationSeconds > 0 &&
+        (durationSeconds - place <= kTailSeconds || place >= durationSeconds * kTailShare)) {
+        return 0;
+    }
+    return std::max(place - kResumeLeadSeconds, 0.0);
 }
 
 Video videoFromDownload(const Downloading& download) {
@@ -55,9 +70,7 @@ Video videoFromDownload(const Downloading& download) {
     video.title = download.name;
     video.videoInfoUrl = download.downloadVideoInfoUrl;
     video.thumbnailUrl = download.thumbnailUrl;
-    if (video.videoId == 0) {
-        video.playPosition = download.playPosition;
-    }
+    video.playPosition = download.playPosition;
     return video;
 }
 

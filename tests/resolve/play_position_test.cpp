@@ -116,13 +116,34 @@ TEST(PlayPosition, DownloadsKeepTheirPositionUnderTheirVideoOrInTheirRow) {
         positions[v.videoId] = v.playPosition;
     }
     EXPECT_EQ(positions, (std::map<int, int>{{1, 111}, {2, 111}, {500, 20000}}));
-    EXPECT_EQ(vexa::Downloading::getDownloadingById(1)->playPosition, 0);
+    EXPECT_EQ(vexa::Downloading::getDownloadingById(1)->playPosition, 20000)
+        << "the download keeps its own too: its video may have no history entry";
     EXPECT_EQ(vexa::Downloading::getDownloadingById(2)->playPosition, 30000);
     EXPECT_GT(vexa::Downloading::getDownloadingById(2)->playTime, 0);
     EXPECT_EQ(vexa::videoFromDownload(*vexa::Downloading::getDownloadingById(2)).playPosition,
               30000)
         << "the next play resumes there";
     vexa::setAppDataFolder({});
+}
+
+TEST(ResumeSeconds, AFewSecondsBeforeThePlaceOrFromTheStartNearTheEnd) {
+    struct Case {
+        int storedMs;
+        double duration;
+        double start;
+    };
+    const Case cases[] = {
+        {0, 600, 0},        {-1, 600, 0},    // never played; watched to the end
+        {60000, 600, 57},   {2000, 600, 0},  // three seconds before, never before the start
+        {60000, 0, 57},                      // length not known yet
+        {589000, 600, 0},                    // within the last 10 s
+        {580000, 600, 0},                    // within the last 5 %
+        {560000, 600, 557}, {150000, 160, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(vexa::resumeSeconds(c.storedMs, c.duration), c.start)
+            << c.storedMs << " ms of " << c.duration << " s";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "app/play_list_notifications.h"
@@ -24,6 +26,7 @@
 #include "data/web_api.h"
 #include "downloads/downloading.h"
 #include "platform/services/app_data_folder.h"
+#include "resolve/play_position.h"
 #include "resolve/video_history.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
@@ -439,6 +442,93 @@ TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
 }
 
 // A file with a subtitle stream: its lines reach the overlay while the picture plays.
+// Where a video was left outlives whatever ends the app without closing the player (a kill,
+// a crash): the database has the place after a seek, on going to the background and after
+// every five seconds of play, what a kill would leave. The next opening resumes a little
+// before it, offering to start over; a video watched to its end starts from the beginning.
+TEST_F(Player, ThePlaceIsKeptWhilePlayingAndTheNextOpeningResumesThere) {
+    const std::string clip = folder_.path() + "/long.mp4";
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=25 -f lavfi -i sine -t 40 "
+        "-c:v mpeg4 -c:a aac '" +
+        clip + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Video portalVideo;
+    portalVideo.videoId = 777;
+    portalVideo.title = "长视频";
+    portalVideo.m3u8File = clip;
+    ASSERT_TRUE(DatabaseHelper().insertVideo(storedVideoFrom(portalVideo), kPlayHistory));
+    Downloading row;
+    row.name = "下载的长视频";
+    row.url = folder_.path() + "/long.m3u8";
+    row.status = kDownloadDone;
+    ASSERT_TRUE(Downloading::insert(row));
+    Video download;
+    download.title = row.name;
+    download.downloadId = Downloading::getDownloadingByUrl(row.url)->id;
+    download.m3u8File = clip;
+
+    const auto historyPlace = [] { return historyEntryFor(777)->playPosition; };
+    const auto downloadPlace = [&] {
+        return Downloading::getDownloadingById(download.downloadId)->playPosition;
+    };
+    struct Case {
+        const char* what;
+        const Video& record;
+        std::function<int()> place;  // milliseconds, as stored
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"a seek", portalVideo, historyPlace, [&] { player()->seekFromUser(25); }},
+        {"the background", portalVideo, historyPlace, [&] { app_->didEnterBackground(); }},
+        {"five seconds of play", portalVideo, historyPlace, [&] { QTest::qWait(5500); }},
+        {"a download offline", download, downloadPlace, [&] { QTest::qWait(5500); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_->willEnterForeground();
+        Video fresh = c.record;
+        fresh.playPosition = 0;
+        app_->players().playVideo(fresh);
+        ASSERT_TRUE(waitForFrames(3));
+        QTest::qWait(4500);  // far enough in for a resume a few seconds before
+        c.leave();
+        QTest::qWait(400);  // the position reports catch up with a seek
+        const double left = player()->mediaPosition();
+        // A kill now leaves what the database holds.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.place() / 1000.0 > left - 5.5; }, 3000))
+            << "left at " << left << " s, kept " << c.place() << " ms";
+        const int kept = c.place();
+        QTest::keyClick(player(), Qt::Key_Escape);
+        QTest::qWait(300);
+
+        Video again = c.record;
+        again.playPosition = kept;
+        app_->players().playVideo(again);
+        ASSERT_TRUE(waitForFrames(3));
+        EXPECT_FALSE(player()->startOverButton()->isHidden()) << "offered to start over";
+        QTest::qWait(600);
+        EXPECT_NEAR(player()->mediaPosition(), kept / 1000.0 - kResumeLeadSeconds, 1.5)
+            << "resumed a little before the place";
+        screenshot(window(),
+                   std::string("player_resumed_") + (c.record.downloadId ? "d" : "v") + ".png");
+        QTest::mouseClick(player()->startOverButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player()->mediaPosition() < 2.0; }, 5000))
+            << "started over";
+        EXPECT_TRUE(player()->startOverButton()->isHidden());
+        QTest::keyClick(player(), Qt::Key_Escape);
+        QTest::qWait(300);
+    }
+
+    // Watched to the end: it starts over, with nothing to offer.
+    Video watched = portalVideo;
+    watched.playPosition = kWatchedToTheEnd;
+    app_->players().playVideo(watched);
+    ASSERT_TRUE(waitForFrames(3));
+    EXPECT_LT(player()->mediaPosition(), 2.0);
+    EXPECT_TRUE(player()->startOverButton()->isHidden());
+}
+
 TEST_F(Player, SubtitlesOfTheMediaShowOverThePicture) {
     const std::string srt = folder_.path() + "/lines.srt";
     std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:05,000\n第一行字幕\n";

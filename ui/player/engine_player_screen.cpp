@@ -59,6 +59,7 @@ void EnginePlayerScreen::opened(const EnginePicture::MediaFacts& facts) {
     }
     startProgressTimer();
     setFrameType(frameType());
+    lengthKnown(facts_.duration);
 }
 
 void EnginePlayerScreen::setFrameType(int frameType) {
@@ -174,8 +175,11 @@ void EnginePlayerScreen::engineEvent(int code, std::int64_t arg) {
 void EnginePlayerScreen::closeMedia() {
     // Off the GUI thread, once the engine has let go: the position goes to the database.
     picture_->close(
-        [played = video(), stored = host().placeStored](double position, double duration) {
-            storePlayPlace(played, position, duration, stored);
+        [played = video(), places = host().places, stored = host().placeStored](double position,
+                                                                                double duration) {
+            if (places) {
+                places->keep(played, position, duration, stored);
+            }
         },
         {});
 }

@@ -1,5 +1,7 @@
 #include "ui/player/player_presenter.h"
 
+#include <QCoreApplication>
+
 #include "app/play_list_notifications.h"
 #include "downloads/download_helper.h"
 #include "platform/qt/toast.h"
@@ -21,7 +23,15 @@ constexpr const char* kNextUnplayableToast = "下一个视频无法播放";
 
 PlayerPresenter::PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue,
                                  CurrentPlayList& playList, NotificationCenter& center)
-    : window_(window), mainQueue_(mainQueue), playList_(playList), center_(center) {}
+    : window_(window),
+      mainQueue_(mainQueue),
+      playList_(playList),
+      center_(center),
+      places_(std::make_shared<PlaceKeeper>([](std::function<void()> work) {
+          if (QCoreApplication* app = QCoreApplication::instance()) {
+              QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+          }
+      })) {}
 
 PlayerPresenter::~PlayerPresenter() {
     if (resolver_) {
@@ -134,7 +144,7 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
                                        [this] { return playList_.videoList(); },
                                        [this] { return playList_.startedIndex(); },
                                        [this](Neighbour which) { playNeighbour(which); },
-                                       [this](size_t index) { playEntry(index); },
+                                       [this](size_t index) { playEntry(index); }, places_,
                                        [pending = pendingPlaces_] { ++pending->count; },
                                        [pending = pendingPlaces_] {
                                            if (--pending->count == 0 && pending->whenStored) {
@@ -143,7 +153,7 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
                                        }});
     screen->firstFrameShown = firstFrameShown;
     window_.present(screen, true);
-    screen->loadVideo(record.m3u8File, record.playPosition / 1000.0);
+    screen->resume();
     screen->setFrameType(EnginePlayerScreen::kFit);
 }
 

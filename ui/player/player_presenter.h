@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/current_play_list.h"
+#include "app/place_keeper.h"
 #include "data/live_video.h"
 #include "data/video.h"
 #include "platform/services/main_queue.h"
@@ -71,6 +72,8 @@ private:
         std::function<void()> whenStored;
     };
     std::shared_ptr<PendingPlaces> pendingPlaces_ = std::make_shared<PendingPlaces>();
+    // Shared with the players, whose media may close after the presenter has gone.
+    std::shared_ptr<PlaceKeeper> places_;
 };
 
 }  // namespace vexa

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMediaDevices>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QToolButton>
 #include <algorithm>
@@ -21,6 +22,26 @@ namespace {
 
 constexpr int kProgressMs = 200;
 constexpr int kKeyVolumeStep = 10;
+// How long "从头播放" stays on the picture after a resume.
+constexpr int kStartOverMs = 5000;
+
+// The length a record gives, in seconds: a number of seconds or "hh:mm:ss"; 0 when it gives
+// none that reads.
+double recordedLength(const std::string& duration) {
+    double seconds = 0;
+    size_t start = 0;
+    for (int part = 0; part < 3 && start <= duration.size(); ++part) {
+        const size_t end = std::min(duration.find(':', start), duration.size());
+        const std::string field = duration.substr(start, end - start);
+        if (field.empty() || field.size() > 9 ||
+            field.find_first_not_of("0123456789") != std::string::npos) {
+            return 0;
+        }
+        seconds = seconds * 60 + std::stoi(field);
+        start = end + 1;
+    }
+    return start > duration.size() ? seconds : 0;
+}
 
 // Runs `work` off the GUI thread, then `then` with its result on it while `context` exists.
 template <typename Result>
@@ -42,14 +63,6 @@ void offGuiThread(QObject* context, std::function<Result()> work,
 
 }  // namespace
 
-void storePlayPlace(const Video& played, double position, double duration,
-                    const std::function<void()>& stored) {
-    recordPlayPosition(played, position, duration);
-    if (stored) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), stored, Qt::QueuedConnection);
-    }
-}
-
 bool isTemporaryPlaylist(const std::string& path) {
     return !path.empty() && path.find("__ignore") == std::string::npos && !path.ends_with(".mp4") &&
            path.find("://") == std::string::npos;
@@ -70,6 +83,22 @@ PlayerScreen::PlayerScreen(Video video, QWidget* parent)
             updateProgress();
         }
     });
+    sinceKept_.start();
+
+    startOver_ = new QPushButton("从头播放", this);
+    startOver_->setAccessibleName("从头播放");
+    startOver_->setCursor(Qt::PointingHandCursor);
+    startOver_->setStyleSheet(
+        "QPushButton { color: white; background: rgba(0, 0, 0, 150); border: 1px solid #9aa0a8;"
+        " border-radius: 4px; font-size: 13px; padding: 4px 10px; }");
+    startOver_->hide();
+    connect(startOver_, &QPushButton::clicked, this, [this] {
+        startOver_->hide();
+        seekFromUser(0);
+    });
+    startOverTimer_.setSingleShot(true);
+    startOverTimer_.setInterval(kStartOverMs);
+    connect(&startOverTimer_, &QTimer::timeout, startOver_, &QWidget::hide);
 
     // Headphones pulled out: the sound would go to the room, so playback pauses.
     auto* devices = new QMediaDevices(this);
@@ -99,7 +128,7 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
     }
     setup.engineDecoder = engineDecoder;
     PlaybackOverlay::Player player;
-    player.seekTo = [this](double seconds) { seekTo(seconds); };
+    player.seekTo = [this](double seconds) { seekFromUser(seconds); };
     player.setPaused = [this](bool paused) { setPaused(paused); };
     player.setFrameType = [this](int frameType) { setFrameType(frameType); };
     player.finish = [this](bool next) { finish(next); };
@@ -141,8 +170,42 @@ void PlayerScreen::queueDownload(const Video& video, std::function<void(bool que
         std::move(done));
 }
 
+void PlayerScreen::resume() {
+    resumedFrom_ = resumeSeconds(video_.playPosition, recordedLength(video_.duration));
+    loadVideo(video_.m3u8File, resumedFrom_);
+    if (resumedFrom_ > 0) {
+        startOverTimer_.start();
+        placeOverlay();
+        startOver_->show();
+        startOver_->raise();
+    }
+}
+
+void PlayerScreen::lengthKnown(double duration) {
+    if (resumedFrom_ > 0 && resumeSeconds(video_.playPosition, duration) == 0) {
+        resumedFrom_ = 0;
+        startOver_->hide();
+        seekTo(0);
+    }
+}
+
+void PlayerScreen::seekFromUser(double seconds) {
+    seekTo(seconds);
+    keepPlace(seconds);
+}
+
+void PlayerScreen::keepPlace(double position) {
+    sinceKept_.restart();
+    if (host_.places && !closing_) {
+        host_.places->keep(video_, position, duration());
+    }
+}
+
 void PlayerScreen::showPosition(double position, double duration) {
     lastPosition_ = position;
+    if (!paused() && sinceKept_.elapsed() >= PlaceKeeper::kKeepEverySeconds * 1000) {
+        keepPlace(position);
+    }
     if (!overlay_) {
         return;
     }
@@ -166,6 +229,9 @@ void PlayerScreen::seekEnded() {
 }
 
 void PlayerScreen::setPaused(bool paused) {
+    if (paused && !this->paused()) {
+        keepPlace(mediaPosition());
+    }
     paused_ = paused;
     if (overlay_) {
         overlay_->setPaused(paused);
@@ -181,6 +247,10 @@ void PlayerScreen::placeOverlay() {
         overlay_->setGeometry(rect());
         overlay_->raise();
     }
+    // Over the picture's lower left, clear of the overlay's bars.
+    startOver_->adjustSize();
+    startOver_->move(16, height() * 2 / 3 - startOver_->height());
+    startOver_->raise();
 }
 
 void PlayerScreen::resizeEvent(QResizeEvent* event) {
@@ -210,7 +280,7 @@ void PlayerScreen::keyPressEvent(QKeyEvent* event) {
             if (step.action == Step::Action::kClose) {
                 finish(false);
             } else if (step.action == Step::Action::kSeek) {
-                seekTo(step.target);
+                seekFromUser(step.target);
             }
             return;
         }

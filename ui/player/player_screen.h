@@ -4,16 +4,21 @@
 // and the platform player fill in the media.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/current_play_list.h"
+#include "app/place_keeper.h"
 #include "data/video.h"
 #include "ui/player/playback_overlay.h"
+
+class QPushButton;
 
 namespace vexa {
 
@@ -37,6 +42,8 @@ public:
         // The previous or next entry, or one chosen in the play-list panel.
         std::function<void(Neighbour which)> playNeighbour;
         std::function<void(size_t index)> playEntry;
+        // Writes where the video was left, off the GUI thread.
+        std::shared_ptr<PlaceKeeper> places;
         // The media is closing and its place is on its way to the database; `placeStored`
         // follows once it is there. Both on the GUI thread, once per screen.
         std::function<void()> placeStoring;
@@ -47,11 +54,15 @@ public:
 
     // Opens `path` at `startSeconds`; the overlay goes on top.
     virtual void loadVideo(const std::string& path, double startSeconds) = 0;
+    // Opens the video where it was left (a little before), offering to start it over.
+    void resume();
     virtual void setFrameType(int frameType) { frameType_ = frameType; }
     int frameType() const { return frameType_; }
     virtual void setPaused(bool paused);
     bool paused() const;
     virtual void seekTo(double seconds) = 0;
+    // A seek the user asked for: the place is kept at once.
+    void seekFromUser(double seconds);
     // Ends the playback: with `continueWithNext` and a play list of more than one entry the
     // screen stays up for the next video, else it goes. Runs once.
     void finish(bool continueWithNext = false);
@@ -63,6 +74,8 @@ public:
     bool mediaClosed() const { return closing_; }
     // A failure alert shown by this screen (at most one ever is).
     bool failureShown() const { return failureShown_; }
+    // "从头播放", shown for a while when the video resumed where it was left.
+    QPushButton* startOverButton() const { return startOver_; }
     // Runs when the first picture is on screen.
     std::function<void()> firstFrameShown;
     // The controls; made by loadVideo.
@@ -85,6 +98,11 @@ protected:
     // Puts the controls over the media; the variants call it as they start loading.
     void makeOverlay(bool engineDecoder);
     void showPosition(double position, double duration);
+    // The media's length became known: a place found to be in its last seconds opens from the
+    // start instead.
+    void lengthKnown(double duration);
+    // Hands the place the video is at to the keeper.
+    void keepPlace(double position);
     // A seek has ended: position reports move the progress bar again.
     void seekEnded();
     // 100 hides it.
@@ -107,6 +125,10 @@ private:
 
     const Video video_;
     Host host_;
+    QPushButton* startOver_ = nullptr;
+    QTimer startOverTimer_;
+    double resumedFrom_ = 0;   // seconds; 0 when the video opened at its start
+    QElapsedTimer sinceKept_;  // since the place was last handed to the keeper
     PlaybackOverlay* overlay_ = nullptr;
     QTimer progressTimer_;
     double lastPosition_ = 0;
@@ -115,11 +137,6 @@ private:
     bool paused_ = false;  // until the overlay exists
     bool finished_ = false;
 };
-
-// Off the GUI thread, as a player's media closes: stores the place `played` was left at, then
-// runs `stored` on the GUI thread. It outlives the screen, which may be gone by then.
-void storePlayPlace(const Video& played, double position, double duration,
-                    const std::function<void()>& stored);
 
 // The playlist a portal video was given for this playback: not a download (kept under
 // "__ignore"), not a ".mp4" file of the user's, not a stream address.

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QThreadPool>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -166,10 +165,9 @@ void SystemPlayerScreen::closeMedia() {
     const double position = mediaPosition();
     const double length = duration();
     // The database is not the GUI thread's to wait on.
-    QThreadPool::globalInstance()->start(
-        [played = video(), position, length, stored = host().placeStored] {
-            storePlayPlace(played, position, length, stored);
-        });
+    if (host().places) {
+        host().places->keep(video(), position, length, host().placeStored);
+    }
     player_->disconnect(this);
     player_->stop();
     player_->deleteLater();
