@@ -141,6 +141,8 @@ public:
     // Rung on every change of state (the catcher that chooses what downloads next).
     void SetWake(WakeSignal* wake);
     int GetErrorCode() const { return error_code_.load(); }
+    // Why the item failed, in a few words for a message ("" unless it failed).
+    std::string GetFailure();
     // Body bytes received by the current (or last) fetch thread.
     int64_t GetFetchedBytes() const { return fetched_bytes_.load(); }
     int64_t GetWritten() const { return written_.load(); }
@@ -159,6 +161,7 @@ private:
     bool DownloadLoop(bool direct_access, int64_t* writeback_from);
     void FinishState(bool direct_access);
     void SetState(int state);
+    void SetFailed(int error_code, std::string why);
     // Starts the disk write of the body bytes [from, to) once a chunk is together, or
     // whatever there is when the download ended (last); returns where the next chunk begins.
     int64_t StartWriteback(int64_t from, int64_t to, bool last);
@@ -249,6 +252,7 @@ private:
     // the readers gone, the fetch thread ended).
     uint64_t progress_ = 0;
     RefPtr<WakeSignal> wake_;  // guarded by state_mutex_
+    std::string failure_;      // guarded by state_mutex_: set with ITEM_FAILED
 
     // Rung by every command to the fetch thread, which waits on it when it pauses.
     const RefPtr<WakeSignal> fetch_wake_;

@@ -89,6 +89,9 @@ const char* CHttpEasy::GetEffectiveUrl() {
 bool CHttpEasy::IsSeekable() {
     return stream_.seekable();
 }
+bool CHttpEasy::IsEncoded() {
+    return stream_.compressed();
+}
 bool CHttpEasy::HasError() {
     return stream_.has_error();
 }

@@ -3,8 +3,9 @@
 //   vexa-fetch [--no-network] [--quiet] URL CACHE_DIR
 //
 // Exit status: 0 when every segment is cached, 1 when the playlist cannot be had or the
-// download gives up (with the reason on standard error), 2 for a wrong command line, 128 + N
-// when signal N stopped it (what was fetched stays, and the next run resumes).
+// download gives up (with the segments and their reasons on standard error), 2 for a wrong
+// command line, 128 + N when signal N stopped it (what was fetched stays, and the next run
+// resumes).
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -145,7 +146,9 @@ std::string FailedSegments(CPlaylistCatch* catcher) {
         if (item && item->GetState() == ITEM_FAILED) {
             std::string url;
             item->GetUrl(&url);
-            text += "\n  segment " + std::to_string(i) + ": " + url;
+            const std::string why = item->GetFailure();
+            text +=
+                "\n  segment " + std::to_string(i) + ": " + url + (why.empty() ? "" : ": ") + why;
         }
     }
     return text;
