@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "engine/cache/fetch_threads.h"
 #include "engine/cache/header_flush.h"
 #include "engine/net/http_easy.h"
+#include "engine/net/interrupter.h"
 
 namespace {
 
@@ -341,6 +343,9 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 client->SetExtraHeader(extra_header.c_str());
             }
             client->SetForceRange(force_range_.load());
+            if (io_timeout_ms_.load() > 0) {
+                client->SetIoTimeout(io_timeout_ms_.load());
+            }
             // A resumed download asks for the first missing block straight away, instead
             // of opening at 0 and reconnecting.
             int64_t opened_at = 0;
@@ -382,7 +387,8 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 } else if (!refused.empty()) {
                     SetFailed(ENGINE_FAIL, refused);
                 } else {
-                    SetFailed(0, OpenFailureText(client));
+                    SetFailed(0,
+                              client->TimedOut() ? CountSilentAttempt() : OpenFailureText(client));
                 }
             } else {
                 const bool direct = PrepareDownload(resume, opened_at);
@@ -515,6 +521,9 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
     int64_t measure_start_us = static_cast<int64_t>(os_clock_us());
     int64_t measured_bytes = 0;
     int fruitless_reconnects = 0;
+    // The body bytes fetched when the current request began: one that runs into the I/O
+    // time-out with no more is silent.
+    int64_t request_start_bytes = fetched_bytes_.load();
     for (;;) {
         const uint64_t commands_seen = fetch_wake_->Count();
         QueuedCommand command;
@@ -539,6 +548,7 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 if (target >= 0 && (size <= 0 || target < size) && !arriving &&
                     (target < written || target - written > speed)) {
                     direct = SeekClient(target);
+                    request_start_bytes = fetched_bytes_.load();
                     pending_skip = -1;
                 }
             }
@@ -562,13 +572,28 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
             const int control = control_.load();
             const bool stopping =
                 control == ITEM_CONTROL_STOP_REQUESTED || control == ITEM_CONTROL_STOPPING;
+            // A request that timed out is retried as a cut one is, but only so often when
+            // the server sent nothing at all.
+            const bool silent = n <= 0 && !stopping && client->TimedOut() &&
+                                fetched_bytes_.load() == request_start_bytes;
+            const std::string silence = silent ? CountSilentAttempt() : std::string();
+            if (silent && silent_attempts_.load() >= kMaxSilentAttempts) {
+                SetFailed(ENGINE_FAIL, silence);
+                return true;
+            }
             if (n < 0 && stopping) {
                 SetState(ITEM_STOPPED);
                 error_code_ = 0;
                 return true;
             }
             if (n < 0 && (!direct || size <= 0)) {
-                SetFailed(n, "the connection broke off in the body");
+                std::string why = silence;
+                if (!silent) {
+                    why = client->TimedOut()
+                              ? "the server stopped sending the body for " + IoTimeoutText()
+                              : "the connection broke off in the body";
+                }
+                SetFailed(n, why);
                 return true;
             }
             if (n < 0) {
@@ -580,6 +605,7 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 fetched_bytes_ += n;
                 measured_bytes += n;
                 fruitless_reconnects = 0;
+                silent_attempts_ = 0;
                 errno = 0;
                 if (WriteNext(buffer.get(), n) != n) {
                     const int error = errno != 0 ? errno : EIO;
@@ -637,6 +663,7 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 return true;
             }
             direct = SeekClient(missing);
+            request_start_bytes = fetched_bytes_.load();
             last_skip_us = now;
             pending_skip = -1;
         } else {
@@ -1174,6 +1201,20 @@ void CCatchItem::SetFailed(int error_code, std::string why) {
 std::string CCatchItem::GetFailure() {
     OsMutexLock lock(&state_mutex_);
     return state_.load() == ITEM_FAILED ? failure_ : std::string();
+}
+
+std::string CCatchItem::IoTimeoutText() {
+    const int timeout_ms =
+        io_timeout_ms_.load() > 0 ? io_timeout_ms_.load() : Interrupter::kDefaultIoTimeoutMs;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", timeout_ms / 1000.0);
+    return text;
+}
+
+std::string CCatchItem::CountSilentAttempt() {
+    const int count = ++silent_attempts_;
+    return "the server sent nothing for " + IoTimeoutText() + " (" + std::to_string(count) +
+           (count == 1 ? " time)" : " times in a row)");
 }
 
 void CCatchItem::SetWake(WakeSignal* wake) {

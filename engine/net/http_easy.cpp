@@ -92,6 +92,9 @@ bool CHttpEasy::IsSeekable() {
 bool CHttpEasy::IsEncoded() {
     return stream_.compressed();
 }
+bool CHttpEasy::TimedOut() {
+    return stream_.error() == HttpError::kTimedOut;
+}
 bool CHttpEasy::HasError() {
     return stream_.has_error();
 }

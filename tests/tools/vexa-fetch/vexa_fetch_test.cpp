@@ -141,6 +141,7 @@ TEST(VexaFetch, ClearErrors) {
         {{server.Url("/broken.m3u8"), not_a_folder + "/e"}, 1, "cannot write the cache folder"},
         {{"--no-network", server.Url("/other.m3u8"), cache.path() + "/f"}, 1, "no playlist for"},
         {{"--bogus", "u", "d"}, 2, "unknown option"},
+        {{"--io-timeout", "0", "u", "d"}, 2, "--io-timeout takes a number of milliseconds"},
         {{"only-a-url"}, 2, "usage:"},
     };
     for (const Case& c : cases) {
@@ -229,6 +230,38 @@ TEST(VexaFetch, AnEncodedSegmentThatOutgrowsTheDiskFails) {
     EXPECT_TRUE(segment(1).complete);
     EXPECT_EQ(segment(1).size, static_cast<int64_t>(inflated.size()));
     EXPECT_TRUE(segment(1).body == inflated);
+}
+
+// A segment server that accepts and never answers: the run gives up on the segment after a few
+// silent tries, naming it and why, with the other segments cached.
+TEST(VexaFetch, ASegmentWhoseServerStaysSilentIsGivenUp) {
+    const std::string body = cache_test::MakeBody(188 * 100);
+    ScriptedHttpServer server;
+    server.SetHandler([&](const ReceivedRequest& request) {
+        if (request.target == "/list.m3u8") {
+            return PlaylistOf({"seg0.ts", "silent.ts"});
+        }
+        if (request.target == "/seg0.ts") {
+            return ScriptedReply::Ok(body);
+        }
+        ScriptedReply silent{"HTTP/1.1 200 OK\r\n\r\n"};
+        silent.stall_after = 0;
+        return silent;
+    });
+    TempDir cache;
+    const ProcessResult result =
+        Fetch({"--quiet", "--io-timeout", "300", server.Url("/list.m3u8"), cache.path()});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("segment 1: " + server.Url("/silent.ts") +
+                              ": the server sent nothing for 0.3 s (3 times in a row)"),
+              std::string::npos)
+        << result.err;
+    size_t silent_requests = 0;
+    for (const ReceivedRequest& request : server.Requests()) {
+        silent_requests += request.target == "/silent.ts" ? 1 : 0;
+    }
+    EXPECT_EQ(silent_requests, static_cast<size_t>(kMaxSilentAttempts));
+    EXPECT_TRUE(cache_test::ReadCacheFile(cache.path() + "/0.mav").body == body);
 }
 
 // A download killed with SIGKILL leaves cache files whose maps claim only what is on disk; the
