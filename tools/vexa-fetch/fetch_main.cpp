@@ -21,6 +21,7 @@
 #include "engine/base/os_file.h"
 #include "engine/base/wake_signal.h"
 #include "engine/cache/catch_manager.h"
+#include "tools/common/help_version.h"
 #include "tools/common/open_failure.h"
 #include "tools/common/stop_signals.h"
 #include "tools/vexa-fetch/fetch_progress.h"
@@ -50,7 +51,8 @@ constexpr const char* kUsage =
     "  --quiet          no progress line and no summary\n"
     "  --io-timeout MS  how long a request waits for the server to send anything\n"
     "                   (default 30000); a segment whose server stays silent a few times\n"
-    "                   in a row is given up\n";
+    "                   in a row is given up\n"
+    "  --help, --version\n";
 
 struct Options {
     bool no_network = false;
@@ -218,6 +220,9 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "vexa-fetch", kUsage)) {
+        return 0;
+    }
     g_fetch_wake = new WakeSignal;
     g_fetch_wake->AddRef();  // the process's own reference, never released
     install_stop_signals(OnStopSignal, kStopGrace);
