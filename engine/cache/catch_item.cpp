@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "engine/base/monotonic_wait.h"
 #include "engine/base/os_file.h"
@@ -18,6 +20,7 @@
 #include "engine/cache/fetch_threads.h"
 #include "engine/cache/header_flush.h"
 #include "engine/net/http_easy.h"
+#include "engine/net/interrupter.h"
 
 namespace {
 
@@ -95,6 +98,14 @@ bool ClaimsMore(const std::vector<uint8_t>& next, const std::vector<uint8_t>& sa
     return false;
 }
 
+// Why an open failed: "the server answered HTTP 404", "no connection to the server ...".
+std::string OpenFailureText(CHttpEasy* client) {
+    if (client->GetError() == HttpError::kStatus) {
+        return "the server answered HTTP " + std::to_string(client->GetStatusCode());
+    }
+    return HttpErrorText(client->GetError());
+}
+
 struct FetchStart {
     CCatchItem* item;
     int64_t ticket;
@@ -146,7 +157,7 @@ int CCatchItem::StartFetch() {
         auto* start = new FetchStart{this, ticket};
         if (FetchThreads::Get()->Run(&CCatchItem::FetchThreadEntry, start) != 0) {
             delete start;
-            SetState(ITEM_FAILED);
+            SetFailed(0, "no thread could be started for the download");
             commands_.StopConsumer();
             Release();
         } else {
@@ -284,6 +295,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
         queued_header_.clear();
     }
     bool file_open = false;
+    int open_error = 0;
     std::string user_agent;
     std::string extra_header;
     {
@@ -291,14 +303,16 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
         file_open = OpenFileLocked();
         if (file_open) {
             ++users_;
+        } else {
+            open_error = errno;
         }
         user_agent = user_agent_;
         extra_header = extra_header_;
     }
     last_header_save_us_ = static_cast<int64_t>(os_clock_us());
     if (!file_open) {
-        SetState(ITEM_FAILED);
-        error_code_ = ENGINE_FAIL;
+        SetFailed(ENGINE_FAIL,
+                  "cannot open the cache file " + path_ + ": " + std::strerror(open_error));
     } else {
         int64_t resume = -1;
         bool finished = false;
@@ -329,6 +343,9 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 client->SetExtraHeader(extra_header.c_str());
             }
             client->SetForceRange(force_range_.load());
+            if (io_timeout_ms_.load() > 0) {
+                client->SetIoTimeout(io_timeout_ms_.load());
+            }
             // A resumed download asks for the first missing block straight away, instead
             // of opening at 0 and reconnecting.
             int64_t opened_at = 0;
@@ -345,23 +362,34 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
                 client->Close();
                 opened = client->Open(nullptr);
             }
-            if (opened == 1 && opened_at > 0 && client->GetStatusCode() == kHttpOk) {
+            if (opened == 1 && opened_at > 0 &&
+                (client->GetStatusCode() == kHttpOk || client->IsEncoded())) {
                 // The server ignored the range: what it sends is the body from its start,
                 // and its sizes and positions are taken from the offset asked for. Ask again
-                // from 0 so that they hold.
+                // from 0 so that they hold. An encoded answer counts the range in encoded
+                // bytes, which are not the segment's either.
                 client->SetStartOffset(0);
                 opened_at = 0;
                 client->Close();
                 opened = client->Open(nullptr);
             }
+            std::string refused;
             if (opened == 1 && client->GetSize() > static_cast<uint64_t>(kMaxSegmentSize)) {
                 opened = 0;
-                error_code_ = ENGINE_FAIL;
+                refused = "the server announces " + std::to_string(client->GetSize()) +
+                          " bytes, more than a segment can be";
             }
             if (opened != 1 || control_.load() == ITEM_CONTROL_STOP_REQUESTED ||
                 control_.load() == ITEM_CONTROL_STOPPING) {
                 // The map stays as loaded: a failed open must not cost what is cached.
-                SetState(opened != 1 ? ITEM_FAILED : ITEM_STOPPED);
+                if (opened == 1) {
+                    SetState(ITEM_STOPPED);
+                } else if (!refused.empty()) {
+                    SetFailed(ENGINE_FAIL, refused);
+                } else {
+                    SetFailed(0,
+                              client->TimedOut() ? CountSilentAttempt() : OpenFailureText(client));
+                }
             } else {
                 const bool direct = PrepareDownload(resume, opened_at);
                 SaveHeader();
@@ -396,8 +424,13 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
 
 bool CCatchItem::PrepareDownload(int64_t resume, int64_t opened_at) {
     CHttpEasy* client = client_;
-    seekable_ = client->IsSeekable();
-    const auto size = static_cast<int64_t>(client->GetSize());
+    // An encoded body's length and ranges count the bytes on the wire, not the ones the file
+    // gets. Taken for the segment's size, they made a map whose blocks the first bytes
+    // already filled: a download that failed part way (a full disk) was complete on its
+    // next start, and a reader stopped at the encoded length.
+    const bool encoded = client->IsEncoded();
+    seekable_ = !encoded && client->IsSeekable();
+    const auto size = encoded ? 0 : static_cast<int64_t>(client->GetSize());
     const int64_t loaded_size = size_.exchange(size);
     {
         OsMutexLock lock(&map_mutex_);
@@ -488,6 +521,9 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
     int64_t measure_start_us = static_cast<int64_t>(os_clock_us());
     int64_t measured_bytes = 0;
     int fruitless_reconnects = 0;
+    // The body bytes fetched when the current request began: one that runs into the I/O
+    // time-out with no more is silent.
+    int64_t request_start_bytes = fetched_bytes_.load();
     for (;;) {
         const uint64_t commands_seen = fetch_wake_->Count();
         QueuedCommand command;
@@ -512,6 +548,7 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 if (target >= 0 && (size <= 0 || target < size) && !arriving &&
                     (target < written || target - written > speed)) {
                     direct = SeekClient(target);
+                    request_start_bytes = fetched_bytes_.load();
                     pending_skip = -1;
                 }
             }
@@ -535,9 +572,28 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
             const int control = control_.load();
             const bool stopping =
                 control == ITEM_CONTROL_STOP_REQUESTED || control == ITEM_CONTROL_STOPPING;
-            if (n < 0 && (stopping || !direct || size <= 0)) {
-                SetState(stopping ? ITEM_STOPPED : ITEM_FAILED);
-                error_code_ = stopping ? 0 : n;
+            // A request that timed out is retried as a cut one is, but only so often when
+            // the server sent nothing at all.
+            const bool silent = n <= 0 && !stopping && client->TimedOut() &&
+                                fetched_bytes_.load() == request_start_bytes;
+            const std::string silence = silent ? CountSilentAttempt() : std::string();
+            if (silent && silent_attempts_.load() >= kMaxSilentAttempts) {
+                SetFailed(ENGINE_FAIL, silence);
+                return true;
+            }
+            if (n < 0 && stopping) {
+                SetState(ITEM_STOPPED);
+                error_code_ = 0;
+                return true;
+            }
+            if (n < 0 && (!direct || size <= 0)) {
+                std::string why = silence;
+                if (!silent) {
+                    why = client->TimedOut()
+                              ? "the server stopped sending the body for " + IoTimeoutText()
+                              : "the connection broke off in the body";
+                }
+                SetFailed(n, why);
                 return true;
             }
             if (n < 0) {
@@ -549,9 +605,12 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 fetched_bytes_ += n;
                 measured_bytes += n;
                 fruitless_reconnects = 0;
+                silent_attempts_ = 0;
+                errno = 0;
                 if (WriteNext(buffer.get(), n) != n) {
-                    SetState(ITEM_FAILED);
-                    error_code_ = ENGINE_FAIL;
+                    const int error = errno != 0 ? errno : EIO;
+                    SetFailed(ENGINE_FAIL,
+                              std::string("cannot write the cache file: ") + std::strerror(error));
                     return true;
                 }
                 MarkBlocksThrough(from, written_.load(), size);
@@ -562,8 +621,7 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 }
             } else if (n == 0) {
                 if (client->HasError()) {
-                    SetState(ITEM_FAILED);
-                    error_code_ = 0;
+                    SetFailed(0, "the body could not be read (its encoding or framing is broken)");
                     return true;
                 }
                 if (size > 0 && written_.load() >= size) {
@@ -599,11 +657,13 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
         if (now - last_skip_us > kSecondUs && !stop_requested) {
             if (reached_present && pending_skip < 0 &&
                 ++fruitless_reconnects > kMaxFruitlessReconnects) {
-                SetState(ITEM_FAILED);
-                error_code_ = ENGINE_ESHORT;
+                SetFailed(ENGINE_ESHORT, "the server sent nothing more in " +
+                                             std::to_string(kMaxFruitlessReconnects) +
+                                             " reconnections");
                 return true;
             }
             direct = SeekClient(missing);
+            request_start_bytes = fetched_bytes_.load();
             last_skip_us = now;
             pending_skip = -1;
         } else {
@@ -622,15 +682,15 @@ void CCatchItem::FinishState(bool direct) {
     const int64_t size = size_.load();
     const int64_t written = written_.load();
     if (size > 0 && !direct && written < size) {
-        SetState(ITEM_FAILED);
-        error_code_ = ENGINE_ESHORT;
+        SetFailed(ENGINE_ESHORT, "the body ended after " + std::to_string(written) + " of the " +
+                                     std::to_string(size) + " bytes announced");
     } else if (ranged_.load() || seek_by_url_.load() || kind_.load() != 1 || written == 0) {
         SetState(ITEM_COMPLETE);
     } else if (written % kTransportPacketSize == 0) {
         SetState(ITEM_COMPLETE);
     } else {
-        SetState(ITEM_FAILED);
-        error_code_ = ENGINE_ESHORT;
+        SetFailed(ENGINE_ESHORT, "the body ended inside a transport packet, after " +
+                                     std::to_string(written) + " bytes");
     }
 }
 
@@ -1127,6 +1187,34 @@ void CCatchItem::SetState(int state) {
     if (wake) {
         wake->Ring();
     }
+}
+
+void CCatchItem::SetFailed(int error_code, std::string why) {
+    error_code_ = error_code;
+    {
+        OsMutexLock lock(&state_mutex_);
+        failure_ = std::move(why);
+    }
+    SetState(ITEM_FAILED);
+}
+
+std::string CCatchItem::GetFailure() {
+    OsMutexLock lock(&state_mutex_);
+    return state_.load() == ITEM_FAILED ? failure_ : std::string();
+}
+
+std::string CCatchItem::IoTimeoutText() {
+    const int timeout_ms =
+        io_timeout_ms_.load() > 0 ? io_timeout_ms_.load() : Interrupter::kDefaultIoTimeoutMs;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", timeout_ms / 1000.0);
+    return text;
+}
+
+std::string CCatchItem::CountSilentAttempt() {
+    const int count = ++silent_attempts_;
+    return "the server sent nothing for " + IoTimeoutText() + " (" + std::to_string(count) +
+           (count == 1 ? " time)" : " times in a row)");
 }
 
 void CCatchItem::SetWake(WakeSignal* wake) {

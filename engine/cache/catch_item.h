@@ -51,6 +51,13 @@ enum ItemMode : int { ITEM_MODE_NORMAL = 0, ITEM_MODE_NO_NETWORK = 1 };
 constexpr int kCacheBlockShift = 15;
 constexpr int64_t kCacheBlockSize = int64_t{1} << kCacheBlockShift;
 constexpr int64_t kCacheHeaderFixedSize = 22;
+// Requests of one segment in a row (opens and reconnections, over all its downloads) that the
+// server lets run into the I/O time-out without sending a byte of the body, before the
+// segment is given up. Each one holds the download for the whole time-out (30 s by default),
+// so a failure run counted in media time alone would try a playlist of short segments on a
+// silent server for a quarter of an hour; one silent request is a hiccup worth a retry, three
+// in a row (a minute and a half of nothing) a server that is not going to answer.
+constexpr int kMaxSilentAttempts = 3;
 // The largest segment a cache file takes (64 GiB, a block map of 256 KiB). A server that
 // announces more is not sending a segment, and its map alone would not fit in memory.
 constexpr int64_t kMaxSegmentSize = int64_t{1} << 36;
@@ -98,6 +105,9 @@ public:
     virtual float GetProgress();
     virtual void SetSeekByUrl();
     virtual void SetUserAgent(const char* text);
+    // How long a request may wait for the server to send anything (milliseconds); 0 keeps
+    // the HTTP client's default. Taken by the next StartFetch.
+    void SetIoTimeout(int milliseconds) { io_timeout_ms_ = milliseconds; }
     virtual void SetExtraHeader(const char* text);
     virtual void SetResumeAllowed(bool allowed);
     virtual void SetForceRange(bool force);
@@ -141,6 +151,10 @@ public:
     // Rung on every change of state (the catcher that chooses what downloads next).
     void SetWake(WakeSignal* wake);
     int GetErrorCode() const { return error_code_.load(); }
+    // Why the item failed, in a few words for a message ("" unless it failed).
+    std::string GetFailure();
+    // Requests in a row that ran into the I/O time-out without a byte (kMaxSilentAttempts).
+    int GetSilentAttempts() const { return silent_attempts_.load(); }
     // Body bytes received by the current (or last) fetch thread.
     int64_t GetFetchedBytes() const { return fetched_bytes_.load(); }
     int64_t GetWritten() const { return written_.load(); }
@@ -159,6 +173,12 @@ private:
     bool DownloadLoop(bool direct_access, int64_t* writeback_from);
     void FinishState(bool direct_access);
     void SetState(int state);
+    void SetFailed(int error_code, std::string why);
+    // A request that ran into the I/O time-out without a byte: counts it and answers why the
+    // segment failed, in words that say how often.
+    std::string CountSilentAttempt();
+    // "30 s": the I/O time-out the requests run with.
+    std::string IoTimeoutText();
     // Starts the disk write of the body bytes [from, to) once a chunk is together, or
     // whatever there is when the download ended (last); returns where the next chunk begins.
     int64_t StartWriteback(int64_t from, int64_t to, bool last);
@@ -207,6 +227,10 @@ private:
     std::atomic<bool> force_range_{false};
     std::atomic<int> mode_{ITEM_MODE_NORMAL};
     std::atomic<int> kind_{1};
+    std::atomic<int> io_timeout_ms_{0};
+    // Consecutive silent requests (CountSilentAttempt), kept over fetch runs; 0 again with
+    // the first byte of a body. Written by the fetch thread.
+    std::atomic<int> silent_attempts_{0};
 
     pthread_mutex_t item_mutex_;
     int fd_ = -1;                // guarded by item_mutex_
@@ -249,6 +273,7 @@ private:
     // the readers gone, the fetch thread ended).
     uint64_t progress_ = 0;
     RefPtr<WakeSignal> wake_;  // guarded by state_mutex_
+    std::string failure_;      // guarded by state_mutex_: set with ITEM_FAILED
 
     // Rung by every command to the fetch thread, which waits on it when it pauses.
     const RefPtr<WakeSignal> fetch_wake_;

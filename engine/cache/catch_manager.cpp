@@ -76,9 +76,12 @@ struct Download {
 // Downloads into path (a temporary name): true when the body arrived whole or filled the
 // limit; anything else removes the file, so a broken download is never taken for a playlist.
 bool DownloadPlaylist(const char* url, const std::string& path, uint64_t limit, bool force_range,
-                      Download* result) {
+                      int io_timeout_ms, Download* result) {
     CHttpEasyGet get(url);
     get.SetForceRange(force_range);
+    if (io_timeout_ms > 0) {
+        get.SetIoTimeout(io_timeout_ms);
+    }
     const int64_t written = get.DownloadToFile(path.c_str(), limit);
     result->done_now = true;
     result->reached_end = get.reached_end();
@@ -210,7 +213,7 @@ int VPlaylistCatchManager::AcquireAtDepth(const char* url, const char* cache_dir
     }
     if (!FileOpens(path)) {
         if (!http || no_network_.load() ||
-            !DownloadPlaylist(url, probe, kProbeLimit, true, &download)) {
+            !DownloadPlaylist(url, probe, kProbeLimit, true, io_timeout_ms_.load(), &download)) {
             return -1;
         }
         read_path = probe;
@@ -221,7 +224,8 @@ int VPlaylistCatchManager::AcquireAtDepth(const char* url, const char* cache_dir
         if (download.done_now) {
             if (!download.reached_end) {
                 const std::string effective = download.effective_url;
-                if (!DownloadPlaylist(url, probe, kPlaylistLimit, false, &download) ||
+                if (!DownloadPlaylist(url, probe, kPlaylistLimit, false, io_timeout_ms_.load(),
+                                      &download) ||
                     !download.reached_end) {
                     unlink(probe.c_str());
                     return -1;
@@ -282,6 +286,7 @@ int VPlaylistCatchManager::AcquireAtDepth(const char* url, const char* cache_dir
         }
         catcher = new CPlaylistCatch(parser.get(), id, url, cache_dir);
     }
+    catcher->SetIoTimeout(io_timeout_ms_.load());
     Link(catcher.get());
     return id;
 }

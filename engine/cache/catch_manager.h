@@ -27,6 +27,9 @@ public:
     void StopAll();
     // Only playlists already on disk are acquired; nothing is downloaded.
     void SetNoNetwork(bool on) { no_network_ = on; }
+    // How long a request for a playlist or a segment may wait for the server to send anything
+    // (milliseconds; 0 keeps the HTTP client's default), for the catchers acquired after it.
+    void SetIoTimeout(int milliseconds) { io_timeout_ms_ = milliseconds; }
 
 private:
     int AcquireAtDepth(const char* url, const char* cache_dir, const char* file_name, int depth);
@@ -36,6 +39,7 @@ private:
     pthread_mutex_t list_mutex_;
     RefPtr<CPlaylistCatch> head_;  // guarded by list_mutex_, newest first
     std::atomic<bool> no_network_{false};
+    std::atomic<int> io_timeout_ms_{0};
 };
 
 using catch_manager_t = VPlaylistCatchManager*;

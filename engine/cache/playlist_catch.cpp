@@ -260,6 +260,7 @@ RefPtr<CCatchItem> CPlaylistCatch::CreateItem(int index) {
     item->SetForceRange(parser_->GetHttpRange());
     item->SetUserAgent(parser_->GetUserAgent());
     item->SetExtraHeader(parser_->GetExtraHeader());
+    item->SetIoTimeout(io_timeout_ms_.load());
     item->SetKind(parser_->GetKind());
     AddItemLocked(item.get());
     return item;
@@ -400,6 +401,7 @@ RefPtr<CCatchItem> CPlaylistCatch::GetItem(int index, const char* url, int64_t s
         RefPtr<CCatchItem> item(new CCatchItem(url, path.c_str(), index));
         item->SetSeekByUrl();
         item->SetMode(mode_.load());
+        item->SetIoTimeout(io_timeout_ms_.load());
         if (!IsBusyOrDone(item->GetState())) {
             PushItem(index, item.get());
         }
@@ -604,7 +606,10 @@ void CPlaylistCatch::ThreadMain(int64_t start_ticket) {
                 }
                 completed_since_failure = false;
                 current_item->WaitStopped();
-                if (failure_duration > kCatchFailureRunLimitMs) {
+                // A segment whose server stays silent is given up after a few tries, however
+                // short it is: each try holds the download for the whole I/O time-out.
+                if (failure_duration > kCatchFailureRunLimitMs ||
+                    current_item->GetSilentAttempts() >= kMaxSilentAttempts) {
                     SetStatus(CATCH_FAILED);
                     idle = true;
                 } else {

@@ -1,6 +1,7 @@
 // The catcher of one playlist: its cache folder, the cache items of its segments, and a
 // thread that chooses which segment downloads next, restarts failed ones, gives up after a
-// long run of failures, and keeps the totals the download screen and the player show.
+// long run of failures or a segment whose server stays silent, and keeps the totals the
+// download screen and the player show.
 #pragma once
 
 #include <atomic>
@@ -31,6 +32,9 @@ public:
     virtual bool IsSeekByUrl();
     virtual void SetSeekByUrl(bool on);
     virtual void SetMode(int mode);
+    // For the items made from here on: how long a request may wait for the server to send
+    // anything (milliseconds; 0 keeps the HTTP client's default).
+    void SetIoTimeout(int milliseconds) { io_timeout_ms_ = milliseconds; }
     virtual RefPtr<CCatchItem> GetItem(int index, const char* url, int64_t start_offset);
     virtual void Start();
     // The segment a catch thread that starts from here on downloads first (0 by default):
@@ -100,6 +104,7 @@ private:
 
     std::atomic<bool> seek_by_url_{false};
     std::atomic<int> mode_{ITEM_MODE_NORMAL};
+    std::atomic<int> io_timeout_ms_{0};
     std::atomic<int> first_segment_{0};
     std::atomic<int> status_{CATCH_DONE};
     std::atomic<int64_t> average_speed_{0};

@@ -89,6 +89,12 @@ const char* CHttpEasy::GetEffectiveUrl() {
 bool CHttpEasy::IsSeekable() {
     return stream_.seekable();
 }
+bool CHttpEasy::IsEncoded() {
+    return stream_.compressed();
+}
+bool CHttpEasy::TimedOut() {
+    return stream_.error() == HttpError::kTimedOut;
+}
 bool CHttpEasy::HasError() {
     return stream_.has_error();
 }

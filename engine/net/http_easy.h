@@ -44,6 +44,12 @@ public:
     virtual HttpError GetError();
     virtual const char* GetEffectiveUrl();  // after redirects; null before an open
     virtual bool IsSeekable();
+    // The body comes with a Content-Encoding that Read undoes: GetSize and IsSeekable speak
+    // of the encoded bytes on the wire, which say nothing of the bytes Read gives.
+    virtual bool IsEncoded();
+    // The last open, re-request or read of the body ended because the server sent nothing
+    // within the I/O time-out.
+    virtual bool TimedOut();
     virtual bool HasError();
     virtual void Close();
     virtual void Interrupt();

@@ -473,6 +473,13 @@ int HttpStream::Fail() {
     return -1;
 }
 
+int HttpStream::FailRead() {
+    if (errno == ETIMEDOUT) {
+        error_kind_ = HttpError::kTimedOut;
+    }
+    return Fail();
+}
+
 // 1 with the size in chunk_left_, 0 for the last chunk, -1 for a line that is not a
 // hexadecimal size (optionally followed by an extension after ";").
 int HttpStream::ReadChunkSize() {
@@ -531,9 +538,10 @@ int HttpStream::Read(void* buffer, size_t length) {
             return Fail();
         }
         if (chunk_left_ == 0) {
+            errno = 0;
             const int next = ReadChunkSize();
             if (next < 0) {
-                return Fail();
+                return FailRead();
             }
             if (next == 0) {
                 end_of_body_ = true;
@@ -547,6 +555,7 @@ int HttpStream::Read(void* buffer, size_t length) {
         end_of_body_ = true;
         return 0;
     }
+    errno = 0;  // a transport that gives up waiting says ETIMEDOUT
     const ssize_t got = connection_->ReadSome(buffer, want);
     if (got <= 0) {
         // A body that ends before the length the server announced was cut, not finished.
@@ -556,7 +565,7 @@ int HttpStream::Read(void* buffer, size_t length) {
             end_of_body_ = true;
             return 0;
         }
-        return Fail();
+        return FailRead();
     }
     if (chunked_) {
         chunk_left_ -= got;

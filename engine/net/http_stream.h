@@ -86,6 +86,8 @@ public:
     bool at_end() const { return end_of_body_; }
     bool has_error() const { return error_; }
     int status_code() const { return owner_status_; }
+    // Why the last open or re-request failed, or kTimedOut when a read of the body waited out
+    // the I/O time-out since.
     HttpError error() const { return error_kind_; }
     bool seekable() const { return seekable_; }
     const std::string& url() const { return url_text_; }
@@ -105,6 +107,8 @@ private:
     std::string AbsoluteLocation(std::string_view value) const;
     int ReadChunkSize();
     int Fail();
+    // Fail for a read of the body that ended with errno set by the transport.
+    int FailRead();
     void CloseConnection() { connection_.reset(); }
     // The body was read to its end: the connection goes to the pool when it may serve again.
     void KeepConnection();

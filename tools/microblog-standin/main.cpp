@@ -7,12 +7,14 @@
 #include <string>
 #include <thread>
 
+#include "tools/common/help_version.h"
 #include "tools/microblog-standin/microblog_standin.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char kUsage[] =
     "usage: vexa-microblog-standin (--cert FILE --key FILE | --http) [--port N] [--remind-in S]\n"
+    "       vexa-microblog-standin --help | --version\n"
     "\n"
     "Serves the microblog service's log-in and API on 127.0.0.1 and prints its base address.\n"
     "  --cert FILE --key FILE  serve HTTPS with this certificate and key (PEM)\n"
@@ -33,6 +35,9 @@ bool ParseNumber(const std::string& text, long long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "vexa-microblog-standin", kUsage)) {
+        return 0;
+    }
     std::string cert, key;
     bool plain_http = false;
     long long port = 0;
@@ -54,9 +59,6 @@ int main(int argc, char** argv) {
             if (!ParseNumber(next(), settings.remind_in) || settings.remind_in < 0) {
                 return Fail("--remind-in takes a number of seconds");
             }
-        } else if (arg == "--help") {
-            std::cout << kUsage;
-            return 0;
         } else {
             return Fail("unknown argument " + arg);
         }

@@ -18,9 +18,8 @@
 #include "tools/vexa-cli/record_lines.h"
 
 namespace vexa::cli {
-namespace {
 
-constexpr const char* kUsage =
+const char kUsage[] =
     "usage: vexa-cli [--config FILE] COMMAND\n"
     "  top CHANNEL KIND          top list (KIND 0 daily, 1 microblog forwards)\n"
     "  channel TYPE [--filter CATEGORY=NAME]... [--sort S] [--page N]\n"
@@ -41,7 +40,10 @@ constexpr const char* kUsage =
     "                            it prints the address to open)\n"
     "  share TEXT                a microblog status of at most 140 characters\n"
     "  comment CHANNEL THREAD TEXT | reply CHANNEL THREAD COMMENT_ID TEXT\n"
+    "  --help, --version\n"
     "Records are printed as JSON lines. Pages count from 1.\n";
+
+namespace {
 
 constexpr int kTopCount = 20;
 
@@ -199,10 +201,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        out << kUsage;
-        return 0;
-    }
     try {
         return Run(args, out);
     } catch (const UsageError& error) {

@@ -2,11 +2,15 @@
 #include <chrono>
 #include <iostream>
 
+#include "tools/common/help_version.h"
 #include "tools/common/stop_signals.h"
 #include "tools/vexa-cli/cli_commands.h"
 #include "tools/vexa-cli/cli_stop.h"
 
 int main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "vexa-cli", vexa::cli::kUsage)) {
+        return 0;
+    }
     // A download run and a player hear of the stop and wind down; a wait anywhere else (a
     // portal request, a log-in) ends with the process after the grace. The grace outlasts the
     // player's own (800 ms), so that the position it stopped at is still stored.

@@ -1,13 +1,15 @@
 // vexa-fetch: downloads a playlist for offline use through the catch manager.
 //
-//   vexa-fetch [--no-network] [--quiet] URL CACHE_DIR
+//   vexa-fetch [--no-network] [--quiet] [--io-timeout MS] URL CACHE_DIR
 //
 // Exit status: 0 when every segment is cached, 1 when the playlist cannot be had or the
-// download gives up (with the reason on standard error), 2 for a wrong command line, 128 + N
-// when signal N stopped it (what was fetched stays, and the next run resumes).
+// download gives up (with the segments and their reasons on standard error), 2 for a wrong
+// command line, 128 + N when signal N stopped it (what was fetched stays, and the next run
+// resumes).
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "engine/base/os_file.h"
 #include "engine/base/wake_signal.h"
 #include "engine/cache/catch_manager.h"
+#include "tools/common/help_version.h"
 #include "tools/common/open_failure.h"
 #include "tools/common/stop_signals.h"
 #include "tools/vexa-fetch/fetch_progress.h"
@@ -41,17 +44,26 @@ void OnStopSignal(int) {
     g_fetch_wake->Ring();
 }
 
+constexpr const char* kUsage =
+    "usage: vexa-fetch [--no-network] [--quiet] [--io-timeout MS] URL CACHE_DIR\n"
+    "Downloads the playlist at URL and its segments into CACHE_DIR; a later run resumes.\n"
+    "  --no-network     download nothing: report what CACHE_DIR holds of the playlist\n"
+    "  --quiet          no progress line and no summary\n"
+    "  --io-timeout MS  how long a request waits for the server to send anything\n"
+    "                   (default 30000); a segment whose server stays silent a few times\n"
+    "                   in a row is given up\n"
+    "  --help, --version\n";
+
 struct Options {
     bool no_network = false;
     bool quiet = false;
+    int io_timeout_ms = 0;  // 0: the engine's default
     std::string url;
     std::string cache_dir;
 };
 
 int Usage(const char* message) {
-    std::fprintf(stderr,
-                 "vexa-fetch: %s\nusage: vexa-fetch [--no-network] [--quiet] URL CACHE_DIR\n",
-                 message);
+    std::fprintf(stderr, "vexa-fetch: %s\n%s", message, kUsage);
     return 2;
 }
 
@@ -70,6 +82,15 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
             options->no_network = true;
         } else if (!options_end && arg == "--quiet") {
             options->quiet = true;
+        } else if (!options_end && arg == "--io-timeout") {
+            int value = 0;
+            const char* text = i + 1 < argc ? argv[++i] : "";
+            const auto [end, code] = std::from_chars(text, text + std::strlen(text), value);
+            if (code != std::errc() || *end != '\0' || value <= 0) {
+                *error = "--io-timeout takes a number of milliseconds above 0";
+                return false;
+            }
+            options->io_timeout_ms = value;
         } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
             *error = "unknown option " + arg;
             return false;
@@ -145,7 +166,9 @@ std::string FailedSegments(CPlaylistCatch* catcher) {
         if (item && item->GetState() == ITEM_FAILED) {
             std::string url;
             item->GetUrl(&url);
-            text += "\n  segment " + std::to_string(i) + ": " + url;
+            const std::string why = item->GetFailure();
+            text +=
+                "\n  segment " + std::to_string(i) + ": " + url + (why.empty() ? "" : ": ") + why;
         }
     }
     return text;
@@ -197,6 +220,9 @@ int Fetch(VPlaylistCatchManager* manager, int id, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "vexa-fetch", kUsage)) {
+        return 0;
+    }
     g_fetch_wake = new WakeSignal;
     g_fetch_wake->AddRef();  // the process's own reference, never released
     install_stop_signals(OnStopSignal, kStopGrace);
@@ -216,6 +242,7 @@ int main(int argc, char** argv) {
     }
     catch_manager_t manager = catch_manager_new();
     manager->SetNoNetwork(options.no_network);
+    manager->SetIoTimeout(options.io_timeout_ms);
     const int id = catch_manager_add(manager, options.url.c_str(), options.cache_dir.c_str());
     int result = 0;
     if (id < 0) {

@@ -11,6 +11,7 @@
 #include "platform/headless/capture_audio_output.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sdl/sdl_window_provider.h"
+#include "tools/common/help_version.h"
 #include "tools/common/stop_signals.h"
 #include "tools/vexa-play/play_options.h"
 #include "tools/vexa-play/play_session.h"
@@ -51,20 +52,18 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "vexa-play", kPlayUsage)) {
+        return PLAY_EXIT_DONE;
+    }
     // The main loop ends the playback at the next refresh; an open still waiting on the
     // network ends with the process after the grace.
     install_stop_signals(WakeSessionForStop, std::chrono::milliseconds(800));
     os_crash_guard_install();
     PlayOptions options;
-    bool help = false;
     std::string error;
-    if (!parse_play_options(argc, argv, &options, &help, &error)) {
+    if (!parse_play_options(argc, argv, &options, &error)) {
         std::fprintf(stderr, "vexa-play: %s\n%s", error.c_str(), kPlayUsage);
         return PLAY_EXIT_USAGE;
-    }
-    if (help) {
-        std::fputs(kPlayUsage, stdout);
-        return PLAY_EXIT_DONE;
     }
     PlaySession session(options);
     const SessionForStop stop_wakes(&session);

@@ -23,6 +23,7 @@ const char kPlayUsage[] =
     "  --subtitle FILE       show a subtitle file (with --events: subtitle MS DURATION TEXT)\n"
     "An .m3u8 address or a playlist file plays as one timeline through the segment cache;\n"
     "a local HLS folder (segments beside its playlist) plays as it stands.\n"
+    "  --help, --version\n"
     "keys in the window: space pauses, left/right seek 10 s, q quits\n";
 
 namespace {
@@ -35,9 +36,7 @@ bool ParseCount(std::string_view text, int64_t* value) {
 
 }  // namespace
 
-bool parse_play_options(int argc, char** argv, PlayOptions* options, bool* help,
-                        std::string* error) {
-    *help = false;
+bool parse_play_options(int argc, char** argv, PlayOptions* options, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -47,10 +46,6 @@ bool parse_play_options(int argc, char** argv, PlayOptions* options, bool* help,
             }
             return has_value;
         };
-        if (arg == "--help" || arg == "-h") {
-            *help = true;
-            return true;
-        }
         if (arg == "--headless") {
             options->headless = true;
         } else if (arg == "--no-draw") {

@@ -26,9 +26,8 @@ struct PlayOptions {
     bool no_network = false;    // playlists: play only what the cache holds
 };
 
-// False with `error` set for a command line that cannot be used; `help` is set for
-// --help.
-bool parse_play_options(int argc, char** argv, PlayOptions* options, bool* help,
-                        std::string* error);
+// False with `error` set for a command line that cannot be used. --help and --version are
+// answered before (answer_help_or_version).
+bool parse_play_options(int argc, char** argv, PlayOptions* options, std::string* error);
 
 extern const char kPlayUsage[];

@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/help_version.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_generator.h"
 #include "tools/vexa-portal/portal_server.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char kUsage[] =
     "usage: vexa-portal [--port N] [--media-dir DIR] [--ffmpeg PATH] [--write-config FILE] [--knob "
     "SPEC]...\n"
+    "       vexa-portal --help | --version\n"
     "\n"
     "Serves every portal service on 127.0.0.1 under its own base address, with a demo catalogue.\n"
     "  --port N            port to listen on (default 0: any free port; the address is printed)\n"
@@ -51,6 +53,9 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answer_help_or_version(argc, argv, "vexa-portal", kUsage)) {
+        return 0;
+    }
     vexa::portal::PortalSettings settings;
     std::string config_file;
     std::string ffmpeg = "ffmpeg";
@@ -58,10 +63,6 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
         if (arg != "--port" && arg != "--media-dir" && arg != "--ffmpeg" &&
             arg != "--write-config" && arg != "--knob") {
             return Fail("unknown option '" + arg + "'\n" + kUsage);

@@ -21,6 +21,21 @@ std::string MakeBody(size_t size, uint32_t seed) {
     return body;
 }
 
+std::string Gzip(const std::string& body) {
+    const vexa::test::TempDir dir("vexa-gzip");
+    const std::string path = dir.WriteFile("body", body);
+    const vexa::test::ProcessResult result = vexa::test::RunProcess({"gzip", "-n", path});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return vexa::test::ReadWholeFile(path + ".gz");
+}
+
+vexa::test::ScriptedReply GzipReply(const std::string& body) {
+    const std::string encoded = Gzip(body);
+    return vexa::test::ScriptedReply{
+        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+        std::to_string(encoded.size()) + "\r\nConnection: close\r\n\r\n" + encoded};
+}
+
 int64_t RangeStart(const vexa::test::ReceivedRequest& req) {
     const std::string range = req.Header("Range");
     if (range.rfind("bytes=", 0) != 0) {

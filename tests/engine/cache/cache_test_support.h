@@ -14,6 +14,10 @@
 namespace cache_test {
 
 std::string MakeBody(size_t size, uint32_t seed = 1);
+// body as the gzip program encodes it (for a Content-Encoding: gzip reply).
+std::string Gzip(const std::string& body);
+// A gzip-encoded reply to any request: 200 with Content-Length, the connection closed after.
+vexa::test::ScriptedReply GzipReply(const std::string& body);
 
 // A reply to req serving body: 206 with Content-Range when the request has a Range header
 // (and ranges are honoured), else 200 with the whole body.

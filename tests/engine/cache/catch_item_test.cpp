@@ -226,6 +226,37 @@ TEST(CatchItem, RangeNotSatisfiableIsAskedAgainWithoutRange) {
     EXPECT_EQ(ReadCacheFile(dir.path() + "/0.mav").body, body);
 }
 
+// A gzip-encoded segment is cached as the bytes it decodes to, and the file says how many there
+// are. The encoded length once stood for the segment's size: a reader stopped there, and the
+// map of the first bytes claimed the whole segment, so that a download that failed part way
+// (a full disk) was complete on its next start.
+TEST(CatchItem, AnEncodedBodyIsCachedAsTheBytesItDecodesTo) {
+    std::string body;
+    for (int i = 0; i < 100; ++i) {
+        body += MakeBody(188 * 20, 7);  // repeats, so that it encodes to a tenth of its size
+    }
+    ScriptedHttpServer server;
+    server.Enqueue(cache_test::GzipReply(body));
+    TempDir dir;
+    const std::string path = dir.path() + "/0.mav";
+    RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), path);
+    item->OpenReader();
+    item->StartFetch();
+    const std::string read = ReadAllThroughReader(item.get());
+    EXPECT_EQ(read.size(), body.size());
+    EXPECT_TRUE(read == body);
+    ASSERT_EQ(WaitSettled(item.get()), ITEM_COMPLETE);
+    EXPECT_EQ(item->GetSize(), static_cast<int64_t>(body.size()));
+    EXPECT_FALSE(item->IsSeekable()) << "ranges of an encoded body are not the segment's";
+    item->CloseReader();
+    item->WaitStopped();
+    const cache_test::CacheHeader header = ReadCacheFile(path);
+    EXPECT_TRUE(header.complete);
+    EXPECT_FALSE(header.ranged);
+    EXPECT_EQ(header.size, static_cast<int64_t>(body.size()));
+    EXPECT_TRUE(header.body == body);
+}
+
 struct UnsizedCase {
     size_t length;
     int kind;

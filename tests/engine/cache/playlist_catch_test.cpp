@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -123,6 +125,100 @@ TEST_F(Scheduling, FailuresThatNeverEndGiveUpEvenWhenSeparated) {
     // between, and seven such tries of 10 s make the run longer than 60 s.
     EXPECT_EQ(failed, (std::vector<int>{2, 5, 2, 5, 2, 5, 2, 5, 2}));
     catcher->Stop(true);
+}
+
+// A server that lets a request run into the I/O time-out (300 ms here) without sending a byte
+// costs the whole time-out every try: the segment is given up after kMaxSilentAttempts tries
+// in a row, however short it is. It used to be retried until the failures added up to a
+// minute of media, which for segments of a second is an hour of silence at the usual 30 s.
+// A slow body and a server that answers again are not silence.
+TEST(SilentServer, ASegmentIsGivenUpAfterAFewSilentTriesInARow) {
+    struct Case {
+        const char* name;
+        // The answer to the `attempt`-th request (from 0) of the second segment.
+        std::function<ScriptedReply(int attempt, const ReceivedRequest& req,
+                                    const std::string& body)>
+            reply;
+        int status;
+        int requests;  // of the second segment
+    };
+    // `bytes` of which only the first `sent` go out; the connection stays open.
+    const auto silent = [](std::string bytes, size_t sent) {
+        ScriptedReply reply{std::move(bytes)};
+        reply.stall_after = sent;
+        return reply;
+    };
+    const std::string never_sent = "HTTP/1.1 200 OK\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"no answer at all",
+         [&](int, const ReceivedRequest&, const std::string&) { return silent(never_sent, 0); },
+         CATCH_FAILED, kMaxSilentAttempts},
+        {"a head, then no body",
+         [&](int, const ReceivedRequest&, const std::string& body) {
+             const std::string head =
+                 "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+             return silent(head + body, head.size());
+         },
+         CATCH_FAILED, kMaxSilentAttempts},
+        // The first request brings bytes; the reconnections for the rest bring none.
+        {"ranges, silent after the first bytes",
+         [&](int attempt, const ReceivedRequest& req, const std::string& body) {
+             ScriptedReply reply = cache_test::RangeReply(body, req);
+             reply.stall_after = attempt == 0 ? reply.bytes.size() - body.size() + 5000 : 0;
+             return reply;
+         },
+         CATCH_FAILED, 1 + kMaxSilentAttempts},
+        {"silent twice, then an answer",
+         [&](int attempt, const ReceivedRequest&, const std::string& body) {
+             return attempt < 2 ? silent(never_sent, 0) : ScriptedReply::Ok(body);
+         },
+         CATCH_DONE, 3},
+        {"a body slower in all than the time-out, never silent that long",
+         [&](int, const ReceivedRequest&, const std::string& body) {
+             ScriptedReply reply = ScriptedReply::Ok(body);
+             reply.bytes_per_second = body.size();  // a second for the whole body
+             return reply;
+         },
+         CATCH_DONE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = cache_test::MakeBody(188 * 400, 3);
+        ScriptedHttpServer server;
+        std::atomic<int> attempts{0};
+        server.SetHandler([&](const ReceivedRequest& req) {
+            if (req.target == "/seg/0") {
+                return ScriptedReply::Ok(body);
+            }
+            return c.reply(attempts++, req, body);
+        });
+        TempDir dir;
+        // Ranges asked for from the first request, so that a cut download reconnects.
+        const std::string list = dir.WriteFile(
+            "list.m3u8",
+            "#EXTM3U\n#EXT-TAVO-HTTPRANGE:true\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n/seg/0\n"
+            "#EXTINF:1,\n/seg/1\n#EXT-X-ENDLIST\n");
+        RefPtr<CM3U8Parser> parser(new CM3U8Parser);
+        ASSERT_EQ(parser->Parse(list.c_str()), 1);
+        RefPtr<CPlaylistCatch> catcher(
+            new CM3U8Catch(parser.get(), 0, server.Url("/list.m3u8").c_str(), dir.path().c_str()));
+        catcher->SetIoTimeout(300);
+        catcher->Start();
+        EXPECT_EQ(WaitStatusNot(catcher.get(), CATCH_DOWNLOADING), c.status);
+        catcher->Stop(true);
+        EXPECT_EQ(attempts.load(), c.requests);
+        EXPECT_TRUE(catcher->FindItem(0)->IsComplete()) << "the other segment is cached";
+        RefPtr<CCatchItem> item = catcher->FindItem(1);
+        ASSERT_TRUE(item);
+        if (c.status == CATCH_FAILED) {
+            EXPECT_EQ(item->GetState(), ITEM_FAILED);
+            EXPECT_NE(item->GetFailure().find("sent nothing for 0.3 s (3 times in a row)"),
+                      std::string::npos)
+                << item->GetFailure();
+        } else {
+            EXPECT_TRUE(cache_test::ReadCacheFile(dir.path() + "/1.mav").body == body);
+        }
+    }
 }
 
 // The player's way in: a segment made current and read through its item while it downloads;

@@ -382,43 +382,64 @@ TEST_F(PlaylistPlayerTest, AMissingMiddleSegmentIsPassedOver) {
     EXPECT_EQ(target_.Md5s(), expected);
 }
 
-// A playlist of a good segment, `missing` segments of 2 s that the server does not have,
-// and a good last segment.
-std::string PlaylistWithGap(int missing) {
+// A playlist of a good segment, `failing` segments of 2 s named `prefix`N.ts that the server
+// does not give, and a good last segment.
+std::string PlaylistWithGap(int failing, const std::string& prefix) {
     std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nvod/seg000.ts\n";
-    for (int i = 0; i < missing; ++i) {
-        text += "#EXTINF:2.0,\nvod/missing" + std::to_string(i) + ".ts\n";
+    for (int i = 0; i < failing; ++i) {
+        text += "#EXTINF:2.0,\n" + prefix + std::to_string(i) + ".ts\n";
     }
     return text + "#EXTINF:2.0,\nvod/seg004.ts\n#EXT-X-ENDLIST\n";
 }
 
+// Segments that fail are passed over while their run stays within a minute, and a longer run
+// ends the playlist with EVENT_OPEN_FAILED: missing ones (404), and ones whose server accepts
+// and never answers, whose every try costs the I/O time-out (300 ms here).
 TEST_F(PlaylistPlayerTest, FailedSegmentsArePassedOverForAMinuteAtMost) {
+    ScriptedHttpServer silent;
+    silent.SetHandler([](const ReceivedRequest&) {
+        ScriptedReply reply{"HTTP/1.1 200 OK\r\n\r\n"};
+        reply.stall_after = 0;
+        return reply;
+    });
     struct Case {
-        int missing;
+        bool silent;
+        int failing;
         bool plays_to_the_end;
     };
-    for (const Case c : {Case{29, true}, Case{31, false}}) {  // 58 s and 62 s of failures
-        SCOPED_TRACE(c.missing);
+    // 58 s and 62 s of failures; 4 s of silent ones are passed over too.
+    for (const Case c : {Case{false, 29, true}, Case{false, 31, false}, Case{true, 2, true},
+                         Case{true, 31, false}}) {
+        SCOPED_TRACE(std::string(c.silent ? "silent " : "missing ") + std::to_string(c.failing));
         TempDir served("vexa-plplayer-root");
         fs::copy(MediaPath("hls/vod"), served.path() + "/vod");
-        served.WriteFile("gap.m3u8", PlaylistWithGap(c.missing));
+        served.WriteFile("gap.m3u8",
+                         PlaylistWithGap(c.failing, c.silent ? silent.Url("/s") : "vod/missing"));
         root_ = served.path();
         server_.reset();
         EventLog log;
         RecordingTarget target(&log);
         TempDir cache("vexa-plplayer");
-        auto session =
-            PlaylistSession::Open(UnpacedSession(Url("/gap.m3u8"), cache.path()), &target);
-        ASSERT_NE(session, nullptr);
-        playlist_play(session->handle());
+        RefPtr<VPlaylistCatchManager> manager(new VPlaylistCatchManager);
+        manager->SetIoTimeout(300);
+        PlaylistOpenOptions open;
+        open.settings = TestSettings();
+        open.settings.unpaced = true;
+        open.cache_dir = cache.path();
+        PlaylistHandle* handle = playlist_open(manager.get(), Url("/gap.m3u8").c_str(), 0,
+                                               PLAYLIST_MODE_NORMAL, &target, open);
+        ASSERT_NE(handle, nullptr);
+        playlist_play(handle);
         const int32_t outcome = c.plays_to_the_end ? EVENT_END_OF_MEDIA : EVENT_OPEN_FAILED;
-        ASSERT_TRUE(log.WaitFor(outcome, 60s));
+        EXPECT_TRUE(log.WaitFor(outcome, 60s));
         EXPECT_EQ(CountEvents(log, EVENT_END_OF_MEDIA), c.plays_to_the_end ? 1u : 0u);
         EXPECT_EQ(CountEvents(log, EVENT_OPEN_FAILED), c.plays_to_the_end ? 0u : 1u);
         // The first segment's 50 frames, and the last one's only when the run was short.
         const size_t frames = c.plays_to_the_end ? 100u : 50u;
         EXPECT_TRUE(target.WaitForFrames(frames, 30s));
         EXPECT_EQ(target.Md5s().size(), frames);
+        playlist_close(handle);
+        manager->StopAll();
     }
 }
 

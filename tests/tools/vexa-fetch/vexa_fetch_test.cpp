@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +44,15 @@ std::vector<std::string> ServedSegments(const std::string& dir) {
         }
         segments.push_back(std::move(body));
     }
+}
+
+// The answer with a playlist of 2 s segments of these names.
+ScriptedReply PlaylistOf(const std::vector<std::string>& segments) {
+    std::string text = "#EXTM3U\n";
+    for (const std::string& name : segments) {
+        text += "#EXTINF:2,\n" + name + "\n";
+    }
+    return ScriptedReply::Ok(text + "#EXT-X-ENDLIST\n", "application/vnd.apple.mpegurl");
 }
 
 void ExpectCachedIdentically(const std::vector<std::string>& served, const std::string& cache) {
@@ -130,6 +141,7 @@ TEST(VexaFetch, ClearErrors) {
         {{server.Url("/broken.m3u8"), not_a_folder + "/e"}, 1, "cannot write the cache folder"},
         {{"--no-network", server.Url("/other.m3u8"), cache.path() + "/f"}, 1, "no playlist for"},
         {{"--bogus", "u", "d"}, 2, "unknown option"},
+        {{"--io-timeout", "0", "u", "d"}, 2, "--io-timeout takes a number of milliseconds"},
         {{"only-a-url"}, 2, "usage:"},
     };
     for (const Case& c : cases) {
@@ -169,6 +181,87 @@ TEST(VexaFetch, FailedWritesKeepWhatIsCached) {
             EXPECT_TRUE(header.body == served[i]) << "segment " << i;
         }
     }
+}
+
+// A gzip-encoded segment that inflates past what the disk takes (here a file size limit, which
+// fails the write as a full disk does): the run gives up naming the segment and the cause, the
+// partial file is not taken for the segment, and the other segments are cached. It used to say
+// "3 segments cached": the encoded length stood for the segment's size, and the map of the
+// first bytes claimed all of it. A run without the limit then caches it whole.
+TEST(VexaFetch, AnEncodedSegmentThatOutgrowsTheDiskFails) {
+    std::string inflated;
+    for (int i = 0; i < 1000; ++i) {
+        inflated += cache_test::MakeBody(188 * 20, 5);  // 3.7 MB, encoded to a few hundred kB
+    }
+    const std::vector<std::string> plain = {cache_test::MakeBody(188 * 300, 1),
+                                            cache_test::MakeBody(188 * 300, 2)};
+    ScriptedHttpServer server;
+    server.SetHandler([&](const ReceivedRequest& request) {
+        if (request.target == "/list.m3u8") {
+            return PlaylistOf({"seg0.ts", "seg1.ts", "seg2.ts"});
+        }
+        if (request.target == "/seg1.ts") {
+            return cache_test::GzipReply(inflated);
+        }
+        return ScriptedReply::Ok(plain[request.target == "/seg0.ts" ? 0 : 1]);
+    });
+    TempDir cache;
+    const std::string url = server.Url("/list.m3u8");
+    const ProcessResult full =
+        RunProcess({"bash", "-c", "trap '' XFSZ; ulimit -f 1024; exec \"$0\" \"$@\"",
+                    VEXA_FETCH_PATH, "--quiet", url, cache.path()},
+                   std::chrono::seconds(300));
+    EXPECT_EQ(full.exit_code, 1) << full.out;
+    EXPECT_NE(full.err.find("segment 1: " + server.Url("/seg1.ts") +
+                            ": cannot write the cache file: " + std::strerror(EFBIG)),
+              std::string::npos)
+        << full.err;
+    const auto segment = [&](int i) {
+        return cache_test::ReadCacheFile(cache.path() + "/" + std::to_string(i) + ".mav");
+    };
+    EXPECT_FALSE(segment(1).complete);
+    for (int i : {0, 2}) {
+        EXPECT_TRUE(segment(i).complete) << "segment " << i;
+        EXPECT_TRUE(segment(i).body == plain[i / 2]) << "segment " << i;
+    }
+
+    const ProcessResult again = Fetch({"--quiet", url, cache.path()});
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_TRUE(segment(1).complete);
+    EXPECT_EQ(segment(1).size, static_cast<int64_t>(inflated.size()));
+    EXPECT_TRUE(segment(1).body == inflated);
+}
+
+// A segment server that accepts and never answers: the run gives up on the segment after a few
+// silent tries, naming it and why, with the other segments cached.
+TEST(VexaFetch, ASegmentWhoseServerStaysSilentIsGivenUp) {
+    const std::string body = cache_test::MakeBody(188 * 100);
+    ScriptedHttpServer server;
+    server.SetHandler([&](const ReceivedRequest& request) {
+        if (request.target == "/list.m3u8") {
+            return PlaylistOf({"seg0.ts", "silent.ts"});
+        }
+        if (request.target == "/seg0.ts") {
+            return ScriptedReply::Ok(body);
+        }
+        ScriptedReply silent{"HTTP/1.1 200 OK\r\n\r\n"};
+        silent.stall_after = 0;
+        return silent;
+    });
+    TempDir cache;
+    const ProcessResult result =
+        Fetch({"--quiet", "--io-timeout", "300", server.Url("/list.m3u8"), cache.path()});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("segment 1: " + server.Url("/silent.ts") +
+                              ": the server sent nothing for 0.3 s (3 times in a row)"),
+              std::string::npos)
+        << result.err;
+    size_t silent_requests = 0;
+    for (const ReceivedRequest& request : server.Requests()) {
+        silent_requests += request.target == "/silent.ts" ? 1 : 0;
+    }
+    EXPECT_EQ(silent_requests, static_cast<size_t>(kMaxSilentAttempts));
+    EXPECT_TRUE(cache_test::ReadCacheFile(cache.path() + "/0.mav").body == body);
 }
 
 // A download killed with SIGKILL leaves cache files whose maps claim only what is on disk; the
