@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<float> volume{1.0f};
+std::atomic<float> fade{1.0f};
 
 template <typename Sample, typename Wide>
 void scale(uint8_t* data, size_t size, float gain) {
@@ -27,6 +28,14 @@ void setApplicationVolume(float value) {
 
 float applicationVolume() {
     return volume.load();
+}
+
+void setVolumeFade(float share) {
+    fade.store(std::clamp(share, 0.0f, 1.0f));
+}
+
+float outputVolume() {
+    return volume.load() * fade.load();
 }
 
 void applyGain(const PcmFormat& format, uint8_t* data, size_t size, float gain) {

@@ -61,7 +61,7 @@ bool SdlAudioOutput::Open(const PcmFormat& format, size_t buffer_bytes, AudioFil
 void SdlAudioOutput::Pull(void* self, Uint8* stream, int size) {
     auto* output = static_cast<SdlAudioOutput*>(self);
     output->ring_->Pull(stream, static_cast<size_t>(size));
-    applyGain(output->format_, stream, static_cast<size_t>(size), applicationVolume());
+    applyGain(output->format_, stream, static_cast<size_t>(size), outputVolume());
 }
 
 void SdlAudioOutput::Start() {

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -527,6 +528,61 @@ TEST_F(Player, ThePlaceIsKeptWhilePlayingAndTheNextOpeningResumesThere) {
     ASSERT_TRUE(waitForFrames(3));
     EXPECT_LT(player()->mediaPosition(), 2.0);
     EXPECT_TRUE(player()->startOverButton()->isHidden());
+}
+
+// The sleep timer, with its minutes shortened to 200 ms as a user may shorten them to try it:
+// "15分钟" shows the time left, fades and pauses; "播完本集" stops at the end instead of
+// going on to the next entry.
+TEST_F(Player, TheSleepTimerPausesOrStopsAtTheEndOfTheEpisode) {
+    app_.reset();
+    QTest::qWait(200);
+    qputenv("VEXA_SLEEP_MINUTE_MS", "200");
+    AppOptions options;
+    options.reachability = NetworkStatus::ReachableViaWiFi;
+    options.keyringTimeout = std::chrono::milliseconds(0);
+    app_ = std::make_unique<VexaVideoApp>(std::move(options));
+    app_->launch();
+    qunsetenv("VEXA_SLEEP_MINUTE_MS");
+    const auto choose = [&](const QString& choice) {
+        QToolButton* timer = player()->overlay()->sleepButton();
+        for (QAction* action : timer->menu()->actions()) {
+            if (action->text() == choice) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no choice " << choice.toStdString();
+    };
+
+    app_->players().play(homeVideo(0));
+    ASSERT_TRUE(waitForFrames(3));
+    choose("15分钟");
+    EXPECT_TRUE(player()->overlay()->sleepLeft()->isVisible());
+    EXPECT_TRUE(player()->overlay()->sleepLeft()->text().startsWith("定时 0:0"))
+        << player()->overlay()->sleepLeft()->text().toStdString();
+    screenshot(window(), "player_sleep_timer.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->paused(); }, 10000)) << "paused";
+    bool toasted = false;
+    for (QLabel* label : window().findChildren<QLabel*>()) {
+        toasted = toasted || (label->accessibleDescription() == "toast" &&
+                              label->text() == "定时关闭：已暂停播放");
+    }
+    EXPECT_TRUE(toasted);
+    EXPECT_FALSE(player()->overlay()->sleepLeft()->isVisible());
+    QTest::keyClick(player(), Qt::Key_Escape);
+
+    NotificationCenter::defaultCenter().postNotificationName(
+        "notify_playlist", nullptr,
+        playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
+    app_->players().play(homeVideo(0));
+    ASSERT_TRUE(waitForFrames(1));
+    choose("播完本集");
+    EXPECT_EQ(player()->overlay()->sleepLeft()->text(), "定时 播完本集");
+    player()->seekTo(10.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().presented() == nullptr; }, 30000))
+        << "the player closed at the end instead of opening the next entry";
+    QTest::qWait(1500);
+    EXPECT_EQ(window().presented(), nullptr);
 }
 
 TEST_F(Player, SubtitlesOfTheMediaShowOverThePicture) {

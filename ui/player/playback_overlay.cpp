@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSlider>
@@ -124,10 +125,14 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
     back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     videoName_ = new QLabel(QString::fromStdString(setup_.video.title), statusView_);
     clock_ = new QLabel(statusView_);
+    sleepLeft_ = new QLabel(statusView_);
+    sleepLeft_->setAccessibleDescription("sleep timer left");
+    sleepLeft_->hide();
     batteryImage_ = new QLabel(statusView_);
     batteryLabel_ = new QLabel(statusView_);
     status->addWidget(back);
     status->addWidget(videoName_, 1);
+    status->addWidget(sleepLeft_);
     status->addWidget(clock_);
     status->addWidget(batteryImage_);
     status->addWidget(batteryLabel_);
@@ -220,6 +225,8 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
         }
         pages_->addWidget(page);
     }
+    sleepButton_ = makeSleepButton(pages_->widget(1));
+    static_cast<QHBoxLayout*>(pages_->widget(1)->layout())->insertWidget(4, sleepButton_);
 
     // The locked face.
     lockedView_ = new QWidget(this);
@@ -403,6 +410,43 @@ QToolButton* PlaybackOverlay::makeButton(QWidget* parent, int tag, const QString
     connect(button, &QToolButton::clicked, this, [this, button] { panelButtonClicked(button); });
     buttons_.push_back(button);
     return button;
+}
+
+QToolButton* PlaybackOverlay::makeSleepButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText("定时");
+    button->setAccessibleName("定时关闭");
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    QPalette white = button->palette();
+    white.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(white);
+    auto* menu = new QMenu(button);
+    const struct {
+        const char* name;
+        int minutes;
+        int episodes;
+    } choices[] = {
+        {"不开启", 0, 0},   {"15分钟", 15, 0},   {"30分钟", 30, 0},   {"60分钟", 60, 0},
+        {"播完本集", 0, 1}, {"播完 2 集", 0, 2}, {"播完 3 集", 0, 3},
+    };
+    for (const auto& choice : choices) {
+        menu->addAction(choice.name, this,
+                        [this, minutes = choice.minutes, episodes = choice.episodes] {
+                            startHidePanelTimer();
+                            if (player_.setSleepTimer) {
+                                player_.setSleepTimer(minutes, episodes);
+                            }
+                        });
+    }
+    button->setMenu(menu);
+    return button;
+}
+
+void PlaybackOverlay::showSleepLeft(const QString& text) {
+    sleepLeft_->setText(text.isEmpty() ? QString() : "定时 " + text);
+    sleepLeft_->setVisible(!text.isEmpty());
 }
 
 QToolButton* PlaybackOverlay::button(int tag) const {

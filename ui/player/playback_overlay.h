@@ -49,6 +49,9 @@ public:
         // The volume changed (0 … 100); the engine's output follows the application volume
         // by itself, the platform player is told.
         std::function<void(int percent)> volumeChanged;
+        // The sleep timer: stop after `minutes`, or after `episodes` have played out; both
+        // 0 turn it off.
+        std::function<void(int minutes, int episodes)> setSleepTimer;
     };
 
     struct Setup {
@@ -71,6 +74,10 @@ public:
     // The engine finished a seek (event 310 with 0): reports move the bar again.
     void seekEnded() { pendingSeek_.seekEnded(); }
     void showSubtitle(const QString& text, int durationMs);
+    // What is left of the sleep timer ("12:34", "播完本集"); empty hides it.
+    void showSleepLeft(const QString& text);
+    QToolButton* sleepButton() const { return sleepButton_; }
+    QLabel* sleepLeft() const { return sleepLeft_; }
     // The subtitle on screen now; empty when none is.
     QString subtitleShown() const;
     // The volume in percent, as shown and as applied to the sound.
@@ -95,6 +102,8 @@ protected:
 
 private:
     QToolButton* makeButton(QWidget* parent, int tag, const QString& name, const char* image);
+    // "定时": a menu of the sleep timer's choices.
+    QToolButton* makeSleepButton(QWidget* parent);
     void panelButtonClicked(QToolButton* button);
     void setScreenLocked(bool locked);
     void startHidePanelTimer();
@@ -124,6 +133,8 @@ private:
     QWidget* statusView_;
     QLabel* videoName_;
     QLabel* clock_;
+    QLabel* sleepLeft_;
+    QToolButton* sleepButton_;
     QLabel* batteryImage_;
     QLabel* batteryLabel_;
     QWidget* progressView_;

@@ -27,6 +27,8 @@ PlayerPresenter::PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue,
       mainQueue_(mainQueue),
       playList_(playList),
       center_(center),
+      sleepTimer_(std::make_shared<SleepTimer>(SleepTimer::Clock::now,
+                                               SleepTimer::minuteFromEnvironment())),
       places_(std::make_shared<PlaceKeeper>([](std::function<void()> work) {
           if (QCoreApplication* app = QCoreApplication::instance()) {
               QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
@@ -133,24 +135,28 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
                                         DownloadHelper::getInstance().getCatcherPtr().get());
     }
     QPointer<PlayerScreen> guard(screen);
-    screen->setHost(PlayerScreen::Host{[this] { return playList_.videoList().size(); },
-                                       [this] { center_.postNotificationName("notify_playNext"); },
-                                       [this, guard] {
-                                           if (guard && window_.presented() == guard) {
-                                               window_.dismissPresented();
-                                           }
-                                       },
-                                       [this](const Video& again) { present(again, false); },
-                                       [this] { return playList_.videoList(); },
-                                       [this] { return playList_.startedIndex(); },
-                                       [this](Neighbour which) { playNeighbour(which); },
-                                       [this](size_t index) { playEntry(index); }, places_,
-                                       [pending = pendingPlaces_] { ++pending->count; },
-                                       [pending = pendingPlaces_] {
-                                           if (--pending->count == 0 && pending->whenStored) {
-                                               std::exchange(pending->whenStored, {})();
-                                           }
-                                       }});
+    PlayerScreen::Host host;
+    host.playListSize = [this] { return playList_.videoList().size(); };
+    host.playNext = [this] { center_.postNotificationName("notify_playNext"); };
+    host.dismiss = [this, guard] {
+        if (guard && window_.presented() == guard) {
+            window_.dismissPresented();
+        }
+    };
+    host.playVideoNative = [this](const Video& again) { present(again, false); };
+    host.playList = [this] { return playList_.videoList(); };
+    host.currentIndex = [this] { return playList_.startedIndex(); };
+    host.playNeighbour = [this](Neighbour which) { playNeighbour(which); };
+    host.playEntry = [this](size_t index) { playEntry(index); };
+    host.places = places_;
+    host.sleepTimer = sleepTimer_;
+    host.placeStoring = [pending = pendingPlaces_] { ++pending->count; };
+    host.placeStored = [pending = pendingPlaces_] {
+        if (--pending->count == 0 && pending->whenStored) {
+            std::exchange(pending->whenStored, {})();
+        }
+    };
+    screen->setHost(std::move(host));
     screen->firstFrameShown = firstFrameShown;
     window_.present(screen, true);
     screen->resume();

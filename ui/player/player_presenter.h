@@ -10,6 +10,7 @@
 
 #include "app/current_play_list.h"
 #include "app/place_keeper.h"
+#include "app/sleep_timer.h"
 #include "data/live_video.h"
 #include "data/video.h"
 #include "platform/services/main_queue.h"
@@ -72,6 +73,7 @@ private:
         std::function<void()> whenStored;
     };
     std::shared_ptr<PendingPlaces> pendingPlaces_ = std::make_shared<PendingPlaces>();
+    std::shared_ptr<SleepTimer> sleepTimer_;  // shared by the players it stops
     // Shared with the players, whose media may close after the presenter has gone.
     std::shared_ptr<PlaceKeeper> places_;
 };

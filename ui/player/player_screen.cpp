@@ -14,7 +14,9 @@
 #include "app/strings.h"
 #include "downloads/download_helper.h"
 #include "downloads/downloading.h"
+#include "platform/media/application_volume.h"
 #include "platform/qt/alert.h"
+#include "platform/qt/toast.h"
 #include "resolve/play_position.h"
 
 namespace vexa {
@@ -24,6 +26,8 @@ constexpr int kProgressMs = 200;
 constexpr int kKeyVolumeStep = 10;
 // How long "从头播放" stays on the picture after a resume.
 constexpr int kStartOverMs = 5000;
+// The sleep timer's time left is shown to the second, and its fade is that smooth.
+constexpr int kSleepTickMs = 250;
 
 // The length a record gives, in seconds: a number of seconds or "hh:mm:ss"; 0 when it gives
 // none that reads.
@@ -96,6 +100,8 @@ PlayerScreen::PlayerScreen(Video video, QWidget* parent)
         startOver_->hide();
         seekFromUser(0);
     });
+    sleepTick_.setInterval(kSleepTickMs);
+    connect(&sleepTick_, &QTimer::timeout, this, [this] { sleepTick(); });
     startOverTimer_.setSingleShot(true);
     startOverTimer_.setInterval(kStartOverMs);
     connect(&startOverTimer_, &QTimer::timeout, startOver_, &QWidget::hide);
@@ -143,12 +149,29 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
     player.queueDownload = [this](const Video& video, std::function<void(bool)> done) {
         queueDownload(video, std::move(done));
     };
-    player.volumeChanged = [this](int percent) { applyVolume(percent / 100.0f); };
+    player.volumeChanged = [this](int) { applyVolume(outputVolume()); };
+    player.setSleepTimer = [this](int minutes, int episodes) {
+        if (!host_.sleepTimer) {
+            return;
+        }
+        if (minutes > 0) {
+            host_.sleepTimer->setMinutes(minutes);
+        } else if (episodes > 0) {
+            host_.sleepTimer->setEpisodes(episodes);
+        } else {
+            host_.sleepTimer->cancel();
+        }
+        sleepTick();
+    };
     overlay_ = new PlaybackOverlay(std::move(setup), std::move(player), this);
     overlay_->setGeometry(rect());
     overlay_->setPaused(paused_);
     overlay_->show();
     overlay_->raise();
+    if (host_.sleepTimer) {
+        sleepTick_.start();
+        sleepTick();
+    }
     // Whether the video is in the download list already is the database's to say.
     offGuiThread<bool>(
         overlay_,
@@ -198,6 +221,20 @@ void PlayerScreen::keepPlace(double position) {
     sinceKept_.restart();
     if (host_.places && !closing_) {
         host_.places->keep(video_, position, duration());
+    }
+}
+
+void PlayerScreen::sleepTick() {
+    SleepTimer& timer = *host_.sleepTimer;
+    if (timer.takeDue()) {
+        setPaused(true);
+        showToast(this, "定时关闭：已暂停播放");
+    }
+    // Paused, the sound stops anyway; the next play is at full volume.
+    setVolumeFade(static_cast<float>(paused() ? 1.0 : timer.volumeShare()));
+    applyVolume(outputVolume());
+    if (overlay_) {
+        overlay_->showSleepLeft(QString::fromStdString(timer.label()));
     }
 }
 
@@ -337,7 +374,10 @@ void PlayerScreen::finish(bool continueWithNext) {
     if (std::exchange(finished_, true)) {
         return;
     }
-    const bool next = continueWithNext && host_.playListSize && host_.playListSize() > 1;
+    // The sleep timer may stop at this video's end instead.
+    const bool stopHere = continueWithNext && host_.sleepTimer && host_.sleepTimer->episodeEnded();
+    const bool next =
+        continueWithNext && !stopHere && host_.playListSize && host_.playListSize() > 1;
     // The playlist made for this playback goes now, not once the media has closed: by then
     // the same video may have been started again and its new playlist written at this path.
     // The engine read it when it opened.

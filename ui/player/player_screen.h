@@ -15,6 +15,7 @@
 
 #include "app/current_play_list.h"
 #include "app/place_keeper.h"
+#include "app/sleep_timer.h"
 #include "data/video.h"
 #include "ui/player/playback_overlay.h"
 
@@ -44,6 +45,8 @@ public:
         std::function<void(size_t index)> playEntry;
         // Writes where the video was left, off the GUI thread.
         std::shared_ptr<PlaceKeeper> places;
+        // The sleep timer, which outlives each screen: it may stop after several videos.
+        std::shared_ptr<SleepTimer> sleepTimer;
         // The media is closing and its place is on its way to the database; `placeStored`
         // follows once it is there. Both on the GUI thread, once per screen.
         std::function<void()> placeStoring;
@@ -125,6 +128,10 @@ private:
 
     const Video video_;
     Host host_;
+    // Follows the sleep timer: the time left, the fade, the stop.
+    void sleepTick();
+
+    QTimer sleepTick_;
     QPushButton* startOver_ = nullptr;
     QTimer startOverTimer_;
     double resumedFrom_ = 0;   // seconds; 0 when the video opened at its start

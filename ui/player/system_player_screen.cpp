@@ -35,7 +35,7 @@ void SystemPlayerScreen::loadVideo(const std::string& path, double /*startSecond
     // Qt 6.4's FFmpeg backend crashes when an output is attached without a device to play on.
     if (!QMediaDevices::audioOutputs().isEmpty()) {
         audio_ = new QAudioOutput(this);
-        audio_->setVolume(applicationVolume());
+        audio_->setVolume(outputVolume());
         player_->setAudioOutput(audio_);
     }
     view_ = new QVideoWidget(this);
