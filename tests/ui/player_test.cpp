@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -583,6 +584,78 @@ TEST_F(Player, TheSleepTimerPausesOrStopsAtTheEndOfTheEpisode) {
         << "the player closed at the end instead of opening the next entry";
     QTest::qWait(1500);
     EXPECT_EQ(window().presented(), nullptr);
+}
+
+// Keys as the user's key map gives them: an edited key seeks, the media keys pause, ? lists
+// every key; a key map that cannot be read is said with its line, and ours are used.
+TEST_F(Player, KeysFollowTheUsersKeyMapAndAreListed) {
+    const std::filesystem::path config = folder_.path() + "/config";
+    std::filesystem::create_directories(config / "vexavideo");
+    const auto relaunch = [&] {
+        app_.reset();
+        QTest::qWait(200);
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+        AppOptions options;
+        options.reachability = NetworkStatus::ReachableViaWiFi;
+        options.keyringTimeout = std::chrono::milliseconds(0);
+        app_ = std::make_unique<VexaVideoApp>(std::move(options));
+        app_->launch();
+        qunsetenv("XDG_CONFIG_HOME");
+    };
+    const auto toastSays = [&](const QString& part) {
+        for (QLabel* label : window().findChildren<QLabel*>()) {
+            if (label->accessibleDescription() == "toast" && label->text().contains(part)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::ofstream(config / "vexavideo" / "keys.json")
+        << "{\n  \"seek_forward\": [\"D\"],\n  \"seek_back\": [\"Left\"]\n}\n";
+    relaunch();
+    EXPECT_FALSE(toastSays("按键设置有误"));
+    app_->players().play(homeVideo(0));
+    ASSERT_TRUE(waitForFrames(3));
+    QTest::keyClick(player(), Qt::Key_Right);
+    QTest::qWait(600);
+    EXPECT_LT(player()->mediaPosition(), 5.0) << "Right is no longer a step";
+    QTest::keyClick(player(), Qt::Key_D);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player()->mediaPosition() >= 9.0; }, 5000))
+        << "D steps 10 s";
+    // Keys QTest cannot type by name, sent as the keyboard sends them.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(player(), &down);
+        QApplication::sendEvent(player(), &up);
+    };
+    press(Qt::Key_MediaTogglePlayPause, Qt::NoModifier, {});
+    EXPECT_TRUE(player()->paused());
+    press(Qt::Key_MediaTogglePlayPause, Qt::NoModifier, {});
+    EXPECT_FALSE(player()->paused());
+    press(Qt::Key_Question, Qt::ShiftModifier, "?");
+    QWidget* list = nullptr;
+    for (QWidget* child : player()->findChildren<QWidget*>()) {
+        if (child->accessibleName() == "按键列表" && child->isVisible()) {
+            list = child;
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    QStringList texts;
+    for (QLabel* label : list->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains("D")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("前进 10 秒"));
+    screenshot(window(), "player_keys.png");
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000)) << "any key closes it";
+    QTest::keyClick(player(), Qt::Key_Escape);
+
+    std::ofstream(config / "vexavideo" / "keys.json")
+        << "{\n  \"close\": [\"Esc\"],\n  \"fly\": []\n}\n";
+    relaunch();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toastSays("line 3"); }, 3000));
 }
 
 TEST_F(Player, SubtitlesOfTheMediaShowOverThePicture) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "app/key_map.h"
 #include "app/launch_steps.h"
 #include "app/launch_video.h"
 #include "app/play_list_notifications.h"
@@ -27,6 +28,7 @@
 #include "ui/myspace/my_more_view_controller.h"
 #include "ui/myspace/my_space_view_controller.h"
 #include "ui/myspace/section_records.h"
+#include "ui/player/player_keys.h"
 #include "ui/player/player_presenter.h"
 #include "ui/player/player_screen.h"
 #include "ui/search/search_view_controller.h"
@@ -222,6 +224,7 @@ void VexaVideoApp::launch() {
     checkUpgradeTimer_ = mainQueue_.scheduleTimer(std::chrono::seconds(1), kUpgradeCheckInterval,
                                                   [this] { startCheckVersion(); });
     window_->show();
+    loadKeyMap();
 
     NotificationCenter& center = notificationCenter();
     for (auto& observation : observePlayList(playList_, center)) {
@@ -255,6 +258,22 @@ void VexaVideoApp::playOnLaunch(const std::string& video) {
             }
         });
     });
+}
+
+void VexaVideoApp::loadKeyMap() {
+    std::string error;
+    const KeyMap map = KeyMap::load(KeyMap::defaultPath(), &error);
+    auto keys = std::make_shared<const PlayerKeys>(map);
+    QStringList problems = keys->unreadable();
+    if (!error.empty()) {
+        problems.prepend(QString::fromStdString(error));
+    }
+    if (!problems.isEmpty()) {
+        const QString message = "按键设置有误：" + problems.join("；");
+        std::cerr << "vexavideo: the key map: " << problems.join("; ").toStdString() << "\n";
+        showToast(window_, message, ToastPlace::kBottom);
+    }
+    players_->setKeys(std::move(keys));
 }
 
 void VexaVideoApp::cleanTopViewController(int position) {

@@ -123,6 +123,8 @@ private:
     void tabSelected(int position);
     void uploadButtonClicked();
     void showUpgradeAlertView();
+    // The user's key map, or ours; what is wrong with the user's is said once.
+    void loadKeyMap();
     // `--play`: the record this device keeps of the video, or one the resolver completes.
     void playOnLaunch(const std::string& video);
     void requestComplete(const RequestResult& result, int context) override;

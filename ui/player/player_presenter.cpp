@@ -150,6 +150,8 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
     host.playEntry = [this](size_t index) { playEntry(index); };
     host.places = places_;
     host.sleepTimer = sleepTimer_;
+    host.keys = keys_;
+    host.rate = rate_;
     host.placeStoring = [pending = pendingPlaces_] { ++pending->count; };
     host.placeStored = [pending = pendingPlaces_] {
         if (--pending->count == 0 && pending->whenStored) {

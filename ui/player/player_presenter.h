@@ -17,6 +17,7 @@
 #include "platform/services/notification_center.h"
 #include "resolve/resolver_host.h"
 #include "resolve/video_resolver.h"
+#include "ui/player/player_keys.h"
 
 namespace vexa {
 
@@ -43,6 +44,8 @@ public:
 
     // The player presented now, if any.
     PlayerScreen* presentedPlayer() const;
+    // Which keys do what in the players presented from now on.
+    void setKeys(std::shared_ptr<const PlayerKeys> keys) { keys_ = std::move(keys); }
     // Closes the player in front as "完成" does and runs `done` once the places of every
     // closed player are in the database (at once when none is on its way): the application
     // quits only then.
@@ -74,6 +77,8 @@ private:
     };
     std::shared_ptr<PendingPlaces> pendingPlaces_ = std::make_shared<PendingPlaces>();
     std::shared_ptr<SleepTimer> sleepTimer_;  // shared by the players it stops
+    std::shared_ptr<const PlayerKeys> keys_ = std::make_shared<const PlayerKeys>();
+    std::shared_ptr<double> rate_ = std::make_shared<double>(1.0);  // the speed last chosen
     // Shared with the players, whose media may close after the presenter has gone.
     std::shared_ptr<PlaceKeeper> places_;
 };

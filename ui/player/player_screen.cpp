@@ -196,6 +196,9 @@ void PlayerScreen::queueDownload(const Video& video, std::function<void(bool que
 void PlayerScreen::resume() {
     resumedFrom_ = resumeSeconds(video_.playPosition, recordedLength(video_.duration));
     loadVideo(video_.m3u8File, resumedFrom_);
+    if (rate() != 1) {
+        applyRate(rate());
+    }
     if (resumedFrom_ > 0) {
         startOverTimer_.start();
         placeOverlay();
@@ -297,23 +300,46 @@ void PlayerScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void PlayerScreen::keyPressEvent(QKeyEvent* event) {
+    const std::optional<PlayerAction> action = keys().actionFor(*event);
+    if (!action) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (*action == PlayerAction::kHoldFast) {
+        if (!event->isAutoRepeat()) {
+            holdFast(true);
+        }
+        return;
+    }
+    act(*action);
+}
+
+void PlayerScreen::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat() && keys().actionFor(*event) == PlayerAction::kHoldFast) {
+        holdFast(false);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void PlayerScreen::act(PlayerAction action) {
     const bool locked = overlay_ && overlay_->screenLocked();
-    switch (event->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Back:
+    switch (action) {
+        case PlayerAction::kClose:
             finish(false);
             return;
-        case Qt::Key_Space:
+        case PlayerAction::kPlayPause:
             if (!locked || !paused()) {
                 setPaused(!paused());
             }
             return;
-        case Qt::Key_Left:
-        case Qt::Key_Right: {
+        case PlayerAction::kSeekForward:
+        case PlayerAction::kSeekBack: {
             if (locked || paused()) {
                 return;
             }
-            const Step step = stepTarget(lastPosition_, duration(), event->key() == Qt::Key_Right);
+            const Step step =
+                stepTarget(lastPosition_, duration(), action == PlayerAction::kSeekForward);
             if (step.action == Step::Action::kClose) {
                 finish(false);
             } else if (step.action == Step::Action::kSeek) {
@@ -321,17 +347,66 @@ void PlayerScreen::keyPressEvent(QKeyEvent* event) {
             }
             return;
         }
-        case Qt::Key_Up:
-        case Qt::Key_Down:
+        case PlayerAction::kVolumeUp:
+        case PlayerAction::kVolumeDown:
             if (overlay_) {
-                overlay_->setVolume(overlay_->volume() + (event->key() == Qt::Key_Up
+                overlay_->setVolume(overlay_->volume() + (action == PlayerAction::kVolumeUp
                                                               ? kKeyVolumeStep
                                                               : -kKeyVolumeStep));
             }
             return;
-        default:
-            QWidget::keyPressEvent(event);
+        case PlayerAction::kNext:
+        case PlayerAction::kPrevious:
+            // As the overlay's buttons do: they know a list of one, and close this video first.
+            if (QToolButton* button =
+                    overlay_ != nullptr
+                        ? overlay_->button(action == PlayerAction::kNext ? 113 : 112)
+                        : nullptr;
+                button != nullptr && button->isEnabled() && !locked) {
+                button->click();
+            }
+            return;
+        case PlayerAction::kSpeedUp:
+        case PlayerAction::kSpeedDown:
+            setRate(steppedRate(rate(), action == PlayerAction::kSpeedUp ? 1 : -1));
+            showToast(this, QString("%1 倍速").arg(rate()));
+            return;
+        case PlayerAction::kSpeedReset:
+            setRate(1);
+            showToast(this, "正常速度");
+            return;
+        case PlayerAction::kHoldFast:
+            return;
+        case PlayerAction::kShowKeys:
+            KeyListPanel::showOver(this, keys().rows());
+            return;
     }
+}
+
+const PlayerKeys& PlayerScreen::keys() const {
+    static const PlayerKeys defaults;
+    return host_.keys ? *host_.keys : defaults;
+}
+
+void PlayerScreen::setRate(double rate) {
+    if (host_.rate) {
+        *host_.rate = rate;
+    }
+    if (!heldFast_) {
+        applyRate(rate);
+    }
+}
+
+double PlayerScreen::rate() const {
+    return host_.rate ? *host_.rate : 1.0;
+}
+
+void PlayerScreen::holdFast(bool held) {
+    if (held == heldFast_) {
+        return;
+    }
+    heldFast_ = held;
+    applyRate(held ? 2.0 : rate());
 }
 
 void PlayerScreen::showFailure(const QString& message) {

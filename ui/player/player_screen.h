@@ -18,6 +18,7 @@
 #include "app/sleep_timer.h"
 #include "data/video.h"
 #include "ui/player/playback_overlay.h"
+#include "ui/player/player_keys.h"
 
 class QPushButton;
 
@@ -47,6 +48,10 @@ public:
         std::shared_ptr<PlaceKeeper> places;
         // The sleep timer, which outlives each screen: it may stop after several videos.
         std::shared_ptr<SleepTimer> sleepTimer;
+        // Which keys do what; the defaults when not set.
+        std::shared_ptr<const PlayerKeys> keys;
+        // The speed last chosen, which the next video plays at too.
+        std::shared_ptr<double> rate;
         // The media is closing and its place is on its way to the database; `placeStored`
         // follows once it is there. Both on the GUI thread, once per screen.
         std::function<void()> placeStoring;
@@ -96,6 +101,11 @@ protected:
     virtual void layoutMedia() {}
     // The application volume changed (0 … 1).
     virtual void applyVolume(float /*volume*/) {}
+    // Plays at that speed (1 normal); the media keeps its pitch.
+    virtual void applyRate(double /*rate*/) {}
+    // The speed chosen (remembered for the next video), or while a key or press holds 2×.
+    void setRate(double rate);
+    double rate() const;
 
     void startProgressTimer() { progressTimer_.start(); }
     // Puts the controls over the media; the variants call it as they start loading.
@@ -117,6 +127,7 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
     bool closing_ = false;
     bool failureShown_ = false;
@@ -130,6 +141,12 @@ private:
     Host host_;
     // Follows the sleep timer: the time left, the fade, the stop.
     void sleepTick();
+    void act(PlayerAction action);
+    const PlayerKeys& keys() const;
+    // 2× while a key or a press holds it, then the speed chosen again.
+    void holdFast(bool held);
+
+    bool heldFast_ = false;
 
     QTimer sleepTick_;
     QPushButton* startOver_ = nullptr;

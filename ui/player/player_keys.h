@@ -1,0 +1,30 @@
+// The player's key map in terms of key presses, and the key list it shows.
+#pragma once
+
+#include <QKeyEvent>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/key_map.h"
+#include "ui/widgets/key_list_panel.h"
+
+namespace vexa {
+
+class PlayerKeys {
+public:
+    // Key names Qt cannot read are left out, each said in `unreadable()` with its line.
+    explicit PlayerKeys(const KeyMap& map = KeyMap());
+
+    std::optional<PlayerAction> actionFor(const QKeyEvent& event) const;
+    std::vector<KeyListPanel::Row> rows() const;
+    const QStringList& unreadable() const { return unreadable_; }
+
+private:
+    std::map<int, PlayerAction> byKey_;  // combined key and modifiers
+    std::vector<KeyListPanel::Row> rows_;
+    QStringList unreadable_;
+};
+
+}  // namespace vexa
