@@ -88,12 +88,7 @@ protected:
     void SetUp() override {
         application();
         ASSERT_NO_FATAL_FAILURE(test::startAppAgainstPortal(portal_, folder_.path()));
-        AppOptions options;
-        options.reachability = NetworkStatus::ReachableViaWiFi;
-        options.keyringTimeout = std::chrono::milliseconds(0);
-        options.quit = [this](int status) { quitStatus_ = status; };
-        app_ = std::make_unique<VexaVideoApp>(std::move(options));
-        app_->launch();
+        Launch();
         // The upgrade offer is declined for the week: these tests watch the player alone.
         recordUpgradeDeclined(static_cast<std::int64_t>(std::time(nullptr)));
         // The launch's top list becomes the play list when it arrives; the tests post their
@@ -104,6 +99,21 @@ protected:
         app_.reset();
         QTest::qWait(200);  // media closing after their screens went
         setAppDataFolder({});
+    }
+
+    // Launches the app (again), with what a test adds to its options.
+    void Launch(const std::function<void(AppOptions&)>& configure = {}) {
+        app_.reset();
+        QTest::qWait(200);  // media closing after their screens went
+        AppOptions options;
+        options.reachability = NetworkStatus::ReachableViaWiFi;
+        options.keyringTimeout = std::chrono::milliseconds(0);
+        options.quit = [this](int status) { quitStatus_ = status; };
+        if (configure) {
+            configure(options);
+        }
+        app_ = std::make_unique<VexaVideoApp>(std::move(options));
+        app_->launch();
     }
 
     PhoneWindow& window() { return app_->window(); }
@@ -228,15 +238,8 @@ TEST_F(Player, PlayOnLaunchResolvesTheRecordAndHoldsTheUpgradePrompt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wanted);
-        app_.reset();
-        QTest::qWait(200);
         recordUpgradeDeclined(0);  // long ago: the offer is due again
-        AppOptions options;
-        options.reachability = NetworkStatus::ReachableViaWiFi;
-        options.keyringTimeout = std::chrono::milliseconds(0);
-        options.playOnLaunch = c.wanted;
-        app_ = std::make_unique<VexaVideoApp>(std::move(options));
-        app_->launch();
+        Launch([&](AppOptions& options) { options.playOnLaunch = c.wanted; });
         ASSERT_TRUE(waitForFrames(3));
         EXPECT_EQ(player()->video().title, c.title);
         QTest::qWait(2500);  // the upgrade check answers about a second after launch
@@ -535,14 +538,8 @@ TEST_F(Player, ThePlaceIsKeptWhilePlayingAndTheNextOpeningResumesThere) {
 // "15分钟" shows the time left, fades and pauses; "播完本集" stops at the end instead of
 // going on to the next entry.
 TEST_F(Player, TheSleepTimerPausesOrStopsAtTheEndOfTheEpisode) {
-    app_.reset();
-    QTest::qWait(200);
     qputenv("VEXA_SLEEP_MINUTE_MS", "200");
-    AppOptions options;
-    options.reachability = NetworkStatus::ReachableViaWiFi;
-    options.keyringTimeout = std::chrono::milliseconds(0);
-    app_ = std::make_unique<VexaVideoApp>(std::move(options));
-    app_->launch();
+    Launch();
     qunsetenv("VEXA_SLEEP_MINUTE_MS");
     const auto choose = [&](const QString& choice) {
         QToolButton* timer = player()->overlay()->sleepButton();
@@ -592,14 +589,8 @@ TEST_F(Player, KeysFollowTheUsersKeyMapAndAreListed) {
     const std::filesystem::path config = folder_.path() + "/config";
     std::filesystem::create_directories(config / "vexavideo");
     const auto relaunch = [&] {
-        app_.reset();
-        QTest::qWait(200);
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
-        AppOptions options;
-        options.reachability = NetworkStatus::ReachableViaWiFi;
-        options.keyringTimeout = std::chrono::milliseconds(0);
-        app_ = std::make_unique<VexaVideoApp>(std::move(options));
-        app_->launch();
+        Launch();
         qunsetenv("XDG_CONFIG_HOME");
     };
     const auto toastSays = [&](const QString& part) {
