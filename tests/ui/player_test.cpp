@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QMessageBox>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
@@ -27,6 +25,7 @@
 #include "store/setting.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/app_against_portal.h"
+#include "tests/ui/display_app.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_generator.h"
 #include "tools/vexa-portal/portal_server.h"
@@ -51,22 +50,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace vexa {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ui_player_tests";
-    static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return *existing;
-    }
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGLES);
-    format.setVersion(2, 0);
-    QSurfaceFormat::setDefaultFormat(format);
-    return *new QApplication(argc, argv);
-}
-
 void screenshot(QWidget& widget, const std::string& name) {
     std::filesystem::create_directories(VEXA_SCREENSHOTS);
     widget.grab().save(QString::fromStdString(std::string(VEXA_SCREENSHOTS) + "/" + name));
@@ -79,15 +62,9 @@ protected:
         ASSERT_TRUE(portal::GenerateMissingMedia(VEXA_PLAYER_MEDIA, "ffmpeg", &error)) << error;
     }
     void SetUp() override {
-        application();
+        test::displayApplication();
         ASSERT_NO_FATAL_FAILURE(test::startAppAgainstPortal(portal_, folder_.path()));
-        AppOptions options;
-        options.reachability = NetworkStatus::ReachableViaWiFi;
-        options.keyringTimeout = std::chrono::milliseconds(0);
-        app_ = std::make_unique<VexaVideoApp>(std::move(options));
-        app_->launch();
-        // The upgrade offer is declined for the week: these tests watch the player alone.
-        recordUpgradeDeclined(static_cast<std::int64_t>(std::time(nullptr)));
+        app_ = test::launchAppForPlayer();
         // The launch's top list becomes the play list when it arrives; the tests post their
         // own lists after that.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->playList().videoList().empty(); }, 20000));
@@ -370,7 +347,8 @@ TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
 TEST_F(Player, SubtitlesOfTheMediaShowOverThePicture) {
     const std::string srt = folder_.path() + "/lines.srt";
     std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:05,000\n第一行字幕\n";
-    const std::string clip = folder_.path() + "/subtitled.mkv";
+    // In the app's own folder: a local path anywhere else is refused before it reaches a player.
+    const std::string clip = (appDataFolder() / "subtitled.mkv").string();
     const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=320x180:rate=25 -i '" +
                                 srt + "' -t 4 -c:v mpeg4 -c:s srt '" + clip + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
