@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "data/media_address.h"
+
 namespace vexa {
 
 namespace {
@@ -33,19 +35,6 @@ bool IsHlvSegment(std::string_view url) {
 // The longest a segment is taken to last: a day. Lengths come from the portal's answer.
 constexpr int kMaxLengthMs = 24 * 3600 * 1000;
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The address an item's text stands for: surrounding blanks and line breaks dropped, and
 // only when what is left is one http or https address that cannot end its playlist line
 // early or add lines of its own; empty otherwise.
@@ -57,13 +46,7 @@ std::string_view SegmentAddress(std::string_view url) {
     while (!url.empty() && blank(url.back())) {
         url.remove_suffix(1);
     }
-    const bool web =
-        StartsWithIgnoringCase(url, "http://") || StartsWithIgnoringCase(url, "https://");
-    const bool one_token = std::none_of(url.begin(), url.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= ' ' || byte == 127;
-    });
-    return web && one_token ? url : std::string_view();
+    return isWebAddress(url) ? url : std::string_view();
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ struct PlayItem {
     // The playlist text for the items: "#EXTM3U", the seek-mode tag when the first address
     // is an "hlv" segment, one "#EXTINF:" line (whole seconds) and address per item,
     // "#EXT-X-ENDLIST"; the empty text when no item is usable. An item is usable when its
-    // address, without surrounding blanks, is one http or https address (no blank or line
-    // break inside); lengths count from 0 to a day. `duration` gets the sum of the lengths.
+    // address, without surrounding blanks, is one web address (isWebAddress: http or https, a
+    // host, no blank or line break inside); lengths count from 0 to a day. `duration` gets the sum
+    // of the lengths.
     static std::string m3u8Text(const std::vector<PlayItem>& items, int64_t& duration);
 
     // Writes the playlist as <videoCachePath>/<videoId>/<videoId>.m3u8 and returns its path;

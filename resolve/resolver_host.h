@@ -15,7 +15,8 @@ public:
     // A short message in the middle of the screen.
     virtual void showToast(const std::string& text) = 0;
     // Presents the player for a record whose m3u8File is set (a local playlist, a downloaded
-    // file, or a stream address); its playPosition is the resume position.
+    // file, or a stream address; one that mediaSourceOf accepts); its playPosition is the
+    // resume position.
     virtual void playVideo(const Video& record) = 0;
     // Dismisses whatever is presented over the navigation (the waiting screen or a player
     // left up for the next video) after a failed request.

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "data/media_address.h"
 #include "data/play_item.h"
 #include "data/portal_configuration.h"
 #include "data/video_detail.h"
@@ -89,11 +90,25 @@ void VideoResolver::initVideo(const LiveVideo& record) {
 }
 
 void VideoResolver::playOnMain(const Video& record, bool wait) {
+    // Every way to a player passes here, whichever record the address came from (a list, a
+    // live programme, a live room's stream, a detail's play list, a download): what is neither
+    // a web address nor a file of our own fails as a video that cannot be had.
+    if (mediaSourceOf(record.m3u8File) == MediaSource::kRefused) {
+        failOnMain();
+        return;
+    }
     onMain([record, wait](ResolverHost& host) {
         if (wait) {
             host.waitView();
         }
         host.playVideo(record);
+    });
+}
+
+void VideoResolver::failOnMain() {
+    onMain([](ResolverHost& host) {
+        host.dismissPresented();
+        host.showToast(kPlayFailedToast);
     });
 }
 
@@ -251,10 +266,7 @@ void VideoResolver::requestComplete(const RequestResult& result, int context) {
 }
 
 void VideoResolver::requestError(const std::string&, int) {
-    onMain([](ResolverHost& host) {
-        host.dismissPresented();
-        host.showToast(kPlayFailedToast);
-    });
+    failOnMain();
 }
 
 }  // namespace vexa

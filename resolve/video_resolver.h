@@ -65,7 +65,10 @@ private:
     void liveStreamArrived(const std::string& url);
     // Runs `call` with the host on the main thread, unless the resolver was cancelled first.
     void onMain(std::function<void(ResolverHost&)> call);
+    // Presents the player for the record, or fails when its address may not be played.
     void playOnMain(const Video& record, bool wait);
+    // Dismisses what is presented and says the video cannot be played.
+    void failOnMain();
     void toastOnMain(const std::string& text);
     void nothingToPlayOnMain(const std::string& reason);
 

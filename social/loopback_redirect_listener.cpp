@@ -7,15 +7,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace vexa {
 
 namespace {
 
-constexpr int kHeadTimeoutMs = 5000;
+using Clock = std::chrono::steady_clock;
+
+// How long a connection has to send its request head, counted from when it was accepted.
+constexpr std::chrono::seconds kHeadTimeout{5};
+// Connections the kernel holds before they are accepted (one each time round the loop). A
+// full queue drops new ones, which the browser would only try again a second later.
+constexpr int kListenBacklog = 64;
 
 const char* reasonOf(int status) {
     switch (status) {
@@ -30,6 +38,8 @@ const char* reasonOf(int status) {
     }
 }
 
+// The replies are a few hundred bytes, which a fresh connection's send buffer takes whole;
+// a client that does not take them at once gets no more than that.
 void writeAll(int fd, const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -46,10 +56,18 @@ void writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+struct LoopbackRedirectListener::Connection {
+    int fd;
+    Clock::time_point deadline;
+    std::string head;  // what has arrived so far, at most kMaxHeadBytes and one read more
+};
+
 std::unique_ptr<LoopbackRedirectListener> LoopbackRedirectListener::open(uint16_t port,
                                                                          Handler handler,
                                                                          std::string* error) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a connection that went between poll() and accept() must not stop the
+    // thread in accept().
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *error = std::string("cannot create a socket: ") + std::strerror(errno);
         return nullptr;
@@ -62,7 +80,7 @@ std::unique_ptr<LoopbackRedirectListener> LoopbackRedirectListener::open(uint16_
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0 ||
+        ::listen(fd, kListenBacklog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
@@ -102,51 +120,93 @@ std::string LoopbackRedirectListener::url(const std::string& path) const {
 }
 
 void LoopbackRedirectListener::serve() {
+    std::vector<Connection> connections;  // oldest first
+    const auto drop = [&connections](size_t index) {
+        ::close(connections[index].fd);
+        connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(index));
+    };
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const Clock::time_point now = Clock::now();
+        for (size_t i = connections.size(); i-- > 0;) {
+            if (connections[i].deadline <= now) {
+                drop(i);
+            }
+        }
+        int timeoutMs = -1;
+        if (!connections.empty()) {
+            const auto nearest = std::min_element(
+                connections.begin(), connections.end(),
+                [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; });
+            timeoutMs = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(nearest->deadline - now).count());
+        }
+        fds.assign({{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}});
+        for (const Connection& connection : connections) {
+            fds.push_back({connection.fd, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            break;
         }
-        if (fds[1].revents != 0) {
-            return;
+        if (fds[0].revents != 0) {
+            break;
         }
-        int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection >= 0) {
-            answer(connection);
-            ::close(connection);
+        // What has arrived is served before anyone new is let in, so a flood of new
+        // connections cannot push out a request that is already here.
+        for (size_t i = connections.size(); i-- > 0;) {
+            if (fds[i + 2].revents != 0 && receive(connections[i])) {
+                drop(i);
+            }
         }
+        if (fds[1].revents == 0) {
+            continue;
+        }
+        const int accepted = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (accepted < 0) {
+            continue;
+        }
+        connections.push_back({accepted, Clock::now() + kHeadTimeout, {}});
+        if (connections.size() > kMaxConnections) {
+            // The oldest that has said nothing goes (the newest is spared, having had no
+            // chance to speak); when every other one has begun its head, the oldest.
+            const auto silent = std::find_if(connections.begin(), connections.end() - 1,
+                                             [](const Connection& c) { return c.head.empty(); });
+            drop(silent != connections.end() - 1 ? static_cast<size_t>(silent - connections.begin())
+                                                 : 0);
+        }
+    }
+    for (const Connection& connection : connections) {
+        ::close(connection.fd);
     }
 }
 
-void LoopbackRedirectListener::answer(int connection) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
-    std::string head;
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return;
-        }
-        pollfd fds[2] = {{connection, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0 || fds[1].revents != 0) {
-            return;
-        }
-        char buffer[2048];
-        ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            return;
-        }
-        head.append(buffer, static_cast<size_t>(got));
-        if (head.size() > kMaxHeadBytes) {
-            writeAll(connection,
-                     "HTTP/1.1 431 Request Header Fields Too Large\r\n"
-                     "Connection: close\r\nContent-Length: 0\r\n\r\n");
-            return;
-        }
+bool LoopbackRedirectListener::receive(Connection& connection) {
+    char buffer[2048];
+    const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return false;
     }
+    if (got <= 0) {
+        return true;
+    }
+    connection.head.append(buffer, static_cast<size_t>(got));
+    if (connection.head.size() > kMaxHeadBytes) {
+        writeAll(connection.fd,
+                 "HTTP/1.1 431 Request Header Fields Too Large\r\n"
+                 "Connection: close\r\nContent-Length: 0\r\n\r\n");
+        return true;
+    }
+    if (connection.head.find("\r\n\r\n") == std::string::npos) {
+        return false;
+    }
+    answer(connection.fd, connection.head);
+    return true;
+}
+
+void LoopbackRedirectListener::answer(int connection, const std::string& head) {
     size_t lineEnd = head.find("\r\n");
     std::string line = head.substr(0, lineEnd);
     size_t firstSpace = line.find(' ');

@@ -199,6 +199,8 @@ TEST_F(LocalPlaylist, ItemTextsCannotAddLinesOrWrapTheDuration) {
         {"line break inside", {1, 2000, "http://s/a.mp4\n#EXT-X-ENDLIST\nfile:///etc/x"}, "", 0},
         {"local file", {1, 2000, "file:///etc/passwd"}, "", 0},
         {"no scheme", {1, 2000, "/etc/passwd"}, "", 0},
+        {"http without a host", {1, 2000, "http:///etc/passwd"}, "", 0},
+        {"a scheme that begins as http", {1, 2000, "httpx://s/a.mp4"}, "", 0},
         {"blank inside", {1, 2000, "http://s/a b.mp4"}, "", 0},
         {"upper-case scheme", {1, 2000, "HTTPS://s/a.mp4"}, "#EXTINF:2,\nHTTPS://s/a.mp4\n", 2000},
         {"negative length", {1, -5000, "http://s/a.mp4"}, "#EXTINF:0,\nhttp://s/a.mp4\n", 0},

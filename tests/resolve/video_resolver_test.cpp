@@ -254,6 +254,91 @@ TEST_F(Resolver, BranchesEndInPlayToastOrSilence) {
               std::string::npos);
 }
 
+// Whichever record brings it (a live programme, a live cast, a live room's stream answer, a
+// download), an address reaches the player only as a web address, and a local path only when
+// it leads into the client's own folder; anything else fails as a video that cannot be had.
+TEST_F(Resolver, OnlyWebAddressesAndFilesOfOurOwnReachThePlayer) {
+    const vexa::test::TempDir outside("vexa-resolve-outside");
+    const std::string foreign = outside.WriteFile("list.m3u8", "#EXTM3U\n");
+    const std::string ownDownload = folder_.path() + "/__ignore/Download/3/1.m3u8";
+    vexa::test::WriteWholeFile(ownDownload, "#EXTM3U\n");
+    std::filesystem::create_directory_symlink(outside.path(),
+                                              folder_.path() + "/__ignore/Download/4");
+    const std::string climbing = folder_.path() + "/__ignore/Download/../../../" +
+                                 std::filesystem::path(outside.path()).filename().string() +
+                                 "/list.m3u8";
+    ASSERT_TRUE(std::filesystem::exists(climbing));
+
+    const Date airEnd = Now() + std::chrono::hours(1);
+    const auto onAir = [&](const std::string& address) {
+        LiveVideo live;
+        live.startLiveTime = Now() - std::chrono::hours(1);
+        live.endLiveTime = airEnd;
+        live.m3u8_url = address;
+        return live;
+    };
+    const auto livecast = [&](const std::string& address) {
+        Video cast;
+        cast.livecastId = 5;
+        cast.endTime = airEnd;
+        cast.m3u8File = address;
+        return cast;
+    };
+    const auto download = [](int videoId, const std::string& path) {
+        Video kept;
+        kept.videoId = videoId;
+        kept.downloadId = 3;
+        kept.m3u8File = path;
+        return kept;
+    };
+    Video room;
+    room.rid = 77;
+    room.endTime = airEnd;
+
+    const std::vector<std::string> failed = {"wait", "dismiss", "toast 视频播放失败"};
+    struct Case {
+        const char* what;
+        std::function<void(vexa::VideoResolver&)> start;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"a programme naming a local file",
+         [&](vexa::VideoResolver& r) { r.initVideo(onAir("file:///etc/passwd")); }, failed},
+        {"a programme with an upper-case scheme",
+         [&](vexa::VideoResolver& r) { r.initVideo(onAir("HTTP://live/tv.m3u8")); },
+         {"wait", "play HTTP://live/tv.m3u8 at 0"}},
+        {"a cast with a script",
+         [&](vexa::VideoResolver& r) { r.initVideo(livecast("javascript:alert(1)")); }, failed},
+        {"a cast over ftp",
+         [&](vexa::VideoResolver& r) { r.initVideo(livecast("ftp://live/cast.m3u8")); }, failed},
+        {"a room whose stream has a scheme of nobody's",
+         [&](vexa::VideoResolver& r) {
+             liveStream = "x-evil:payload";
+             r.initVideo(room);
+         },
+         {"dismiss", "toast 视频播放失败"}},
+        {"a room whose stream is a local playlist",
+         [&](vexa::VideoResolver& r) {
+             liveStream = foreign;
+             r.initVideo(room);
+         },
+         {"dismiss", "toast 视频播放失败"}},
+        {"a download whose path climbs out of the folder",
+         [&](vexa::VideoResolver& r) { r.initVideo(download(0, climbing)); }, failed},
+        {"a portal video's download through a link out of the folder",
+         [&](vexa::VideoResolver& r) {
+             r.initVideo(download(900, folder_.path() + "/__ignore/Download/4/list.m3u8"));
+         },
+         failed},
+        {"a genuine download",
+         [&](vexa::VideoResolver& r) { r.initVideo(download(0, ownDownload)); },
+         {"wait", "play " + ownDownload + " at 0"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Resolve(c.start, c.events.size()), c.events) << c.what;
+    }
+}
+
 TEST_F(Resolver, HistoryGivesTheResumePositionAndMovesToTheTop) {
     vexa::DatabaseHelper helper;
     Video played;

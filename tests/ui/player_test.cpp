@@ -13,7 +13,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
@@ -34,6 +33,7 @@
 #include "store/setting.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/app_against_portal.h"
+#include "tests/ui/display_app.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_generator.h"
 #include "tools/vexa-portal/portal_server.h"
@@ -58,22 +58,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace vexa {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ui_player_tests";
-    static char* argv[] = {name, nullptr};
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return *existing;
-    }
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGLES);
-    format.setVersion(2, 0);
-    QSurfaceFormat::setDefaultFormat(format);
-    return *new QApplication(argc, argv);
-}
-
 void screenshot(QWidget& widget, const std::string& name) {
     std::filesystem::create_directories(VEXA_SCREENSHOTS);
     widget.grab().save(QString::fromStdString(std::string(VEXA_SCREENSHOTS) + "/" + name));
@@ -86,7 +70,7 @@ protected:
         ASSERT_TRUE(portal::GenerateMissingMedia(VEXA_PLAYER_MEDIA, "ffmpeg", &error)) << error;
     }
     void SetUp() override {
-        application();
+        test::displayApplication();
         ASSERT_NO_FATAL_FAILURE(test::startAppAgainstPortal(portal_, folder_.path()));
         Launch();
         // The upgrade offer is declined for the week: these tests watch the player alone.
@@ -452,7 +436,7 @@ TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
 // every five seconds of play, what a kill would leave. The next opening resumes a little
 // before it, offering to start over; a video watched to its end starts from the beginning.
 TEST_F(Player, ThePlaceIsKeptWhilePlayingAndTheNextOpeningResumesThere) {
-    const std::string clip = folder_.path() + "/long.mp4";
+    const std::string clip = (appDataFolder() / "long.mp4").string();
     const std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=25 -f lavfi -i sine -t 40 "
         "-c:v mpeg4 -c:a aac '" +
@@ -652,7 +636,8 @@ TEST_F(Player, KeysFollowTheUsersKeyMapAndAreListed) {
 TEST_F(Player, SubtitlesOfTheMediaShowOverThePicture) {
     const std::string srt = folder_.path() + "/lines.srt";
     std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:05,000\n第一行字幕\n";
-    const std::string clip = folder_.path() + "/subtitled.mkv";
+    // In the app's own folder: a local path anywhere else is refused before it reaches a player.
+    const std::string clip = (appDataFolder() / "subtitled.mkv").string();
     const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=320x180:rate=25 -i '" +
                                 srt + "' -t 4 -c:v mpeg4 -c:s srt '" + clip + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/play_list_notifications.h"
+#include "data/media_address.h"
 #include "downloads/download_helper.h"
 #include "platform/qt/toast.h"
 #include "platform/sdl/sdl_audio_output.h"
@@ -116,15 +117,21 @@ void PlayerPresenter::showToast(const std::string& text) {
 }
 
 void PlayerPresenter::playVideo(const Video& record) {
-    present(record, record.m3u8File.starts_with("http"));
+    // A player reads whatever path it is given and the engine writes its cache beside it: only
+    // a web address or a file of our own is handed on, else this fails as a video that
+    // cannot be had.
+    const MediaSource source = mediaSourceOf(record.m3u8File);
+    if (source == MediaSource::kRefused) {
+        dismissPresented();
+        showToast(kPlayFailedToast);
+        return;
+    }
+    present(record, source == MediaSource::kWeb);
 }
 
 void PlayerPresenter::present(const Video& record, bool platformPlayer) {
     waitingForNext_.clear();
     center_.postNotificationName("notify_playVideo", nullptr, playVideoPayload(record));
-    if (record.m3u8File.empty()) {
-        return;
-    }
     PlayerScreen* screen = nullptr;
     if (platformPlayer) {
         screen = new SystemPlayerScreen(record);
