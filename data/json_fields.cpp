@@ -74,7 +74,14 @@ bool nestsWithin(std::string_view text, int limit) {
 }  // namespace
 
 std::optional<nlohmann::json> readDocument(std::string_view answer) {
-    if (!isValidUtf8(answer) || !nestsWithin(answer, kMaxNesting)) {
+    // The JSON reader refuses a document with one ill-formed sequence in it (a text cut
+    // inside a character, a byte of another encoding); repaired, it costs that character.
+    std::string repaired;
+    if (!isValidUtf8(answer)) {
+        repaired = replacingInvalidUtf8(answer);
+        answer = repaired;
+    }
+    if (!nestsWithin(answer, kMaxNesting)) {
         return std::nullopt;
     }
     auto document = nlohmann::json::parse(answer, nullptr, false);
