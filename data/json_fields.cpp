@@ -1,5 +1,6 @@
 #include "data/json_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -153,6 +154,10 @@ int intValue(const nlohmann::json& value) {
 int intValue(const nlohmann::json& item, const char* key) {
     const auto* value = valueAt(&item, key);
     return value == nullptr ? 0 : intValue(*value);
+}
+
+int countValue(const nlohmann::json& item, const char* key) {
+    return std::max(intValue(item, key), 0);
 }
 
 double doubleValue(const nlohmann::json& item, const char* key) {

@@ -34,6 +34,8 @@ bool hasText(const nlohmann::json& item, const char* key);  // a text that is no
 // the platform's intValue reads it; 0 for anything else.
 int intValue(const nlohmann::json& item, const char* key);
 int intValue(const nlohmann::json& value);
+// A count read as intValue reads it; one below zero counts nothing and gives 0.
+int countValue(const nlohmann::json& item, const char* key);
 // The same for floating point values.
 double doubleValue(const nlohmann::json& item, const char* key);
 
