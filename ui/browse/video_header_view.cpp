@@ -1,14 +1,14 @@
 #include "ui/browse/video_header_view.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
-#include <QUrl>
+#include <algorithm>
 #include <functional>
 
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "store/setting.h"
 #include "ui/browse/custom_view_gallery.h"
 #include "ui/shell/screen_services.h"
@@ -157,7 +157,7 @@ void VideoHeaderView::handleImageTap() {
     const Video& video = videos_[index];
     if (video.isManual() && video.videoId <= 0 && video.videoInfoUrl.empty() &&
         video.playUrl.empty() && !video.shareUrl.empty()) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(video.shareUrl)));
+        openWebAddress(QString::fromStdString(video.shareUrl));
     }
 }
 
@@ -169,7 +169,7 @@ void VideoHeaderView::infoClicked() {
     const Video& video = videos_[index];
     if (video.isManual() && video.videoInfoUrl.empty()) {
         if (!Setting::isLiveVideoUrl(video.playUrl) && !video.shareUrl.empty()) {
-            QDesktopServices::openUrl(QUrl(QString::fromStdString(video.shareUrl)));
+            openWebAddress(QString::fromStdString(video.shareUrl));
         }
         return;
     }

@@ -1,12 +1,10 @@
 #include "ui/lists/video_cell_view.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <map>
 
 #include "app/play_list_notifications.h"
@@ -16,6 +14,7 @@
 #include "data/web_api.h"
 #include "downloads/download_helper.h"
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
 #include "store/setting.h"
@@ -455,7 +454,7 @@ void VideoCellView::infoClicked() {
     }
     if (video_->isManual() && video_->videoInfoUrl.empty()) {
         if (!Setting::isLiveVideoUrl(video_->playUrl) && !video_->shareUrl.empty()) {
-            QDesktopServices::openUrl(QUrl(text(video_->shareUrl)));
+            openWebAddress(text(video_->shareUrl));
         }
         return;
     }

@@ -1,13 +1,12 @@
 #include "ui/live/video_live_cell_view.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-#include <QUrl>
 #include <ctime>
 
 #include "app/play_list_notifications.h"
+#include "platform/qt/outside_input.h"
 #include "platform/services/notification_center.h"
 #include "ui/lists/label_style.h"
 #include "ui/lists/row_background.h"
@@ -84,7 +83,7 @@ void VideoLiveCellView::tapped() {
     QTimer::singleShot(0, this, [this] {
         if (state_ == kNotStarted) {
             if (!liveVideo_.topicUrl.empty()) {
-                QDesktopServices::openUrl(QUrl(QString::fromStdString(liveVideo_.topicUrl)));
+                openWebAddress(QString::fromStdString(liveVideo_.topicUrl));
             }
             return;
         }
