@@ -1,7 +1,11 @@
-// Addresses from outside reach the desktop's URL opener only when they are web addresses.
+// Addresses from outside reach the desktop's URL opener only when they are web addresses,
+// and outside text is cut to what a screen can lay out.
 #include "platform/qt/outside_input.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTextDocumentFragment>
 
 #include "tests/ui/opened_urls.h"
 #include "tests/ui/qt_test_app.h"
@@ -42,6 +46,30 @@ TEST(OutsideInput, OnlyHttpAndHttpsAddressesGoToTheDesktopsOpener) {
                       QUrl(QString(c.address).trimmed()).toString().toStdString());
         }
     }
+}
+
+TEST(OutsideInput, TextIsShownAsItsCharactersAndCutToWhatAScreenLaysOut) {
+    test::testApplication();
+    QLabel label;
+    const QString markup = R"(<b>粗</b><img src="file:///etc/hostname">)";
+    setPlainText(&label, markup);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.text().toStdString(), markup.toStdString());
+
+    // A text over the bound ends in an ellipsis, never inside a character: here the bound
+    // falls between the two halves of an emoji.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString longText = QString(kMaxShownCharacters - 1, QChar('a')) + emoji + "tail";
+    setPlainText(&label, longText);
+    EXPECT_EQ(label.text().toStdString(),
+              (QString(kMaxShownCharacters - 1, QChar('a')) + QChar(0x2026)).toStdString());
+    EXPECT_EQ(shownText(QString(kMaxShownCharacters, QChar('b'))).toStdString(),
+              std::string(kMaxShownCharacters, 'b'));
+
+    // Tool tips guess the format; the markup comes back as the characters it is.
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(plainToolTip(markup)).toPlainText().toStdString(),
+              markup.toStdString());
+    EXPECT_TRUE(plainToolTip({}).isEmpty());
 }
 
 }  // namespace

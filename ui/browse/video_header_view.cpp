@@ -123,7 +123,7 @@ void VideoHeaderView::showVideos(std::vector<Video> videos) {
         std::move(imageViews), [this] { viewChanged(); }, size());
     pageControl_->setPages(static_cast<int>(videos_.size()), 0);
     viewGallery_->showView(0, 0, false);
-    labelName_->setText(QString::fromStdString(videos_[0].title));
+    setPlainText(labelName_, QString::fromStdString(videos_[0].title));
     resizeEvent(nullptr);
 }
 
@@ -139,7 +139,7 @@ void VideoHeaderView::viewChanged() {
     const int index = viewGallery_->getCurrentIndex();
     pageControl_->setPages(static_cast<int>(videos_.size()), index);
     if (index < static_cast<int>(videos_.size())) {
-        labelName_->setText(QString::fromStdString(videos_[index].title));
+        setPlainText(labelName_, QString::fromStdString(videos_[index].title));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/comment_text.h"
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "ui/lists/label_style.h"
 #include "ui/shell/screen_services.h"
 
@@ -37,9 +38,9 @@ void CommentCellView::showComment(const Comment& comment, bool dark, std::time_t
     QPalette colours = palette();
     colours.setColor(QPalette::Window, dark ? QColor(0, 0, 0) : QColor(0x3c, 0x3c, 0x3c));
     setPalette(colours);
-    username_->setText(QString::fromStdString(comment.commentUsername));
-    detail_->setText(QString::fromStdString(comment.commentDetail));
-    time_->setText(QString::fromStdString(commentAgeText(comment.commentTime, now)));
+    setPlainText(username_, QString::fromStdString(comment.commentUsername));
+    setPlainText(detail_, QString::fromStdString(comment.commentDetail));
+    setPlainText(time_, QString::fromStdString(commentAgeText(comment.commentTime, now)));
     if (!comment_.thumbnailUrl.empty()) {
         services_.images.load(QString::fromStdString(comment_.thumbnailUrl), picture_,
                               [picture = picture_](const QImage& image) {

@@ -201,7 +201,7 @@ void VideoCellView::setEditable(bool editable) {
 void VideoCellView::showVideo(const Video& video) {
     video_ = video;
     downloading_.reset();
-    videoNameLabel_->setText(text(video.title));
+    setPlainText(videoNameLabel_, text(video.title));
     setAccessibleName(text(video.title));
     videoDeleteBtn_->setVisible(editable_);
     videoTimeLengthLabel_->clear();
@@ -217,7 +217,7 @@ void VideoCellView::showVideo(const Video& video) {
             });
     }
     const auto showLength = [this](const QString& length) {
-        videoTimeLengthLabel_->setText(length);
+        setPlainText(videoTimeLengthLabel_, length);
         videoTimeLengthLabel_->setVisible(!length.isEmpty());
     };
     switch (host_.cellHostKind()) {
@@ -228,9 +228,9 @@ void VideoCellView::showVideo(const Video& video) {
                 videoLaterSeeBtn_->hide();
                 videoCollectBtn_->hide();
             } else if (channel == kNoChannel) {
-                videoExtLabel_->setText(durationText(video.duration));
+                setPlainText(videoExtLabel_, durationText(video.duration));
             } else if (channel == 4 || channel == 5 || channel == 13) {
-                videoExtLabel_->setText(text(video.videoCount));
+                setPlainText(videoExtLabel_, text(video.videoCount));
                 videoLaterSeeBtn_->hide();
                 videoCollectBtn_->hide();
             } else if (channel == 3 || channel == 25) {
@@ -275,7 +275,7 @@ void VideoCellView::showVideo(const Video& video) {
 void VideoCellView::showDownloading(const Downloading& record) {
     downloading_ = record;
     video_.reset();
-    videoNameLabel_->setText(text(record.name));
+    setPlainText(videoNameLabel_, text(record.name));
     setAccessibleName(text(record.name));
     videoDeleteBtn_->setVisible(editable_);
     videoLaterSeeBtn_->hide();

@@ -50,10 +50,10 @@ void VideoLiveCellView::showLiveVideo(const LiveVideo& video, std::vector<LiveVi
     videoList_ = std::move(list);
     state_ = video.getState();
     setAccessibleName(QString::fromStdString(video.title));
-    liveVideoNameLabel_->setText(QString::fromStdString(video.title));
+    setPlainText(liveVideoNameLabel_, QString::fromStdString(video.title));
     const std::string start = formatted(video.startLiveTime, "%m月%d日 %H:%M");
     const std::string end = formatted(video.endLiveTime, "%H:%M");
-    liveVideoStartTimeLabel_->setText(QString::fromStdString(start + " - " + end));
+    setPlainText(liveVideoStartTimeLabel_, QString::fromStdString(start + " - " + end));
     const bool ended = state_ == kEnded;
     styleLabel(liveVideoNameLabel_, 14,
                ended ? QColor(0xb0, 0xb0, 0xb0) : QColor(0x1e, 0x1e, 0x1e));

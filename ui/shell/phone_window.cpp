@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/outside_input.h"
+
 // The artwork lives in a static library, whose resources are not registered by themselves.
 static void registerArtwork() {
     Q_INIT_RESOURCE(artwork);
@@ -306,7 +308,7 @@ QString PhoneWindow::tabBadge(int position) const {
 
 void PhoneWindow::setNavigationTitle(const QString& title) {
     titles_.back() = title;
-    title_->setText(title);
+    setPlainText(title_, title);
 }
 
 void PhoneWindow::screenTitleChanged(QWidget* screen) {
@@ -318,7 +320,7 @@ void PhoneWindow::screenTitleChanged(QWidget* screen) {
     } else {
         return;
     }
-    title_->setText(titles_.back());
+    setPlainText(title_, titles_.back());
 }
 
 QString PhoneWindow::navigationTitle() const {
@@ -337,7 +339,7 @@ void PhoneWindow::pushScreen(QWidget* screen, const QString& title) {
     navigation_->addWidget(screen);
     navigation_->setCurrentWidget(screen);
     titles_.push_back(title);
-    title_->setText(title);
+    setPlainText(title_, title);
     updateBackButton();
 }
 
@@ -350,7 +352,7 @@ void PhoneWindow::popScreen() {
     top->deleteLater();
     titles_.pop_back();
     navigation_->setCurrentIndex(navigation_->count() - 1);
-    title_->setText(titles_.back());
+    setPlainText(title_, titles_.back());
     updateBackButton();
 }
 
