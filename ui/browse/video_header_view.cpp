@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -107,6 +108,9 @@ void VideoHeaderView::showVideos(std::vector<Video> videos) {
         pageControl_->setPages(0, 0);
         return;
     }
+    // The pictures span the window, which can grow as wide as the screen.
+    const QSize pictureSize(
+        screen() != nullptr ? std::max(width(), screen()->size().width()) : width(), height());
     std::vector<QWidget*> imageViews;
     for (const Video& video : videos_) {
         auto* image = new QLabel;
@@ -115,7 +119,7 @@ void VideoHeaderView::showVideos(std::vector<Video> videos) {
         image->setAttribute(Qt::WA_TransparentForMouseEvents);
         imageViews.push_back(image);
         services_.images.load(
-            QString::fromStdString(video.thumbnailUrl), image,
+            QString::fromStdString(video.thumbnailUrl), pictureSize, image,
             [image](const QImage& picture) { image->setPixmap(QPixmap::fromImage(picture)); });
     }
     viewGallery_->setGeometry(rect());

@@ -54,7 +54,8 @@ void RelativeVideoView::requestComplete(const RequestResult& result, int context
     show();
     if (!video_.thumbnailUrl.empty()) {
         services_.images.load(
-            QString::fromStdString(video_.thumbnailUrl), this, [this](const QImage& image) {
+            QString::fromStdString(video_.thumbnailUrl), iconSize(), this,
+            [this](const QImage& image) {
                 setIcon(QIcon(QPixmap::fromImage(image).scaled(iconSize(), Qt::IgnoreAspectRatio,
                                                                Qt::SmoothTransformation)));
             });

@@ -457,10 +457,12 @@ void VideoInfoViewController::showVideoInfo(const std::optional<VideoDetail>& de
         setTitle(text(video_.title.empty() ? detail->title : video_.title));
     }
     if (!detail->thumbnailUrl.empty()) {
-        services_.images.load(text(detail->thumbnailUrl), imageView_, [this](const QImage& image) {
-            imageView_->setIcon(QIcon(QPixmap::fromImage(image).scaled(
-                imageView_->iconSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
-        });
+        services_.images.load(text(detail->thumbnailUrl), imageView_->iconSize(), imageView_,
+                              [this](const QImage& image) {
+                                  imageView_->setIcon(QIcon(QPixmap::fromImage(image).scaled(
+                                      imageView_->iconSize(), Qt::KeepAspectRatioByExpanding,
+                                      Qt::SmoothTransformation)));
+                              });
     }
     showFacts(*detail);
     relayoutSubViews(infoArea_, 5, 5);

@@ -42,7 +42,8 @@ void CommentCellView::showComment(const Comment& comment, bool dark, std::time_t
     setPlainText(detail_, QString::fromStdString(comment.commentDetail));
     setPlainText(time_, QString::fromStdString(commentAgeText(comment.commentTime, now)));
     if (!comment_.thumbnailUrl.empty()) {
-        services_.images.load(QString::fromStdString(comment_.thumbnailUrl), picture_,
+        services_.images.load(QString::fromStdString(comment_.thumbnailUrl),
+                              QSize(kPictureSide, kPictureSide), picture_,
                               [picture = picture_](const QImage& image) {
                                   picture->setPixmap(QPixmap::fromImage(image));
                               });
@@ -79,7 +80,7 @@ void CommentCellView::resizeEvent(QResizeEvent* event) {
 }
 
 void CommentCellView::layoutParts() {
-    picture_->setGeometry(6, 7, 36, 36);
+    picture_->setGeometry(6, 7, kPictureSide, kPictureSide);
     username_->setGeometry(50, 3, width() - 50 - 80, 16);
     time_->setGeometry(width() - 84, 3, 78, 16);
     const int replyRoom = reply_ != nullptr ? 46 : 0;

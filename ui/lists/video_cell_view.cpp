@@ -333,7 +333,8 @@ void VideoCellView::showDownloadProgress(int progress, std::uint64_t fileSize) {
 }
 
 void VideoCellView::loadImage(const std::string& url) {
-    services_.images.load(text(url), this, [this](const QImage& image) { showVideoImage(image); });
+    services_.images.load(text(url), videoImgView_->size(), this,
+                          [this](const QImage& image) { showVideoImage(image); });
 }
 
 void VideoCellView::showVideoImage(const QImage& image) {
