@@ -1,5 +1,6 @@
 #include "data/json_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -74,7 +75,14 @@ bool nestsWithin(std::string_view text, int limit) {
 }  // namespace
 
 std::optional<nlohmann::json> readDocument(std::string_view answer) {
-    if (!isValidUtf8(answer) || !nestsWithin(answer, kMaxNesting)) {
+    // The JSON reader refuses a document with one ill-formed sequence in it (a text cut
+    // inside a character, a byte of another encoding); repaired, it costs that character.
+    std::string repaired;
+    if (!isValidUtf8(answer)) {
+        repaired = replacingInvalidUtf8(answer);
+        answer = repaired;
+    }
+    if (!nestsWithin(answer, kMaxNesting)) {
         return std::nullopt;
     }
     auto document = nlohmann::json::parse(answer, nullptr, false);
@@ -146,6 +154,10 @@ int intValue(const nlohmann::json& value) {
 int intValue(const nlohmann::json& item, const char* key) {
     const auto* value = valueAt(&item, key);
     return value == nullptr ? 0 : intValue(*value);
+}
+
+int countValue(const nlohmann::json& item, const char* key) {
+    return std::max(intValue(item, key), 0);
 }
 
 double doubleValue(const nlohmann::json& item, const char* key) {

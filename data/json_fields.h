@@ -16,8 +16,8 @@ namespace vexa::json_fields {
 // recurses once per level and would exhaust the stack.
 constexpr int kMaxNesting = 100;
 
-// The answer decoded as UTF-8 and read as one JSON document; none when either step fails or
-// the document nests deeper than kMaxNesting.
+// The answer decoded as UTF-8, ill-formed sequences replaced by U+FFFD, and read as one JSON
+// document; none when it is no JSON or nests deeper than kMaxNesting.
 std::optional<nlohmann::json> readDocument(std::string_view answer);
 
 // The value under `key` when `parent` is a dictionary that has it and it is of the kind
@@ -34,6 +34,8 @@ bool hasText(const nlohmann::json& item, const char* key);  // a text that is no
 // the platform's intValue reads it; 0 for anything else.
 int intValue(const nlohmann::json& item, const char* key);
 int intValue(const nlohmann::json& value);
+// A count read as intValue reads it; one below zero counts nothing and gives 0.
+int countValue(const nlohmann::json& item, const char* key);
 // The same for floating point values.
 double doubleValue(const nlohmann::json& item, const char* key);
 

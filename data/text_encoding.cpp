@@ -6,49 +6,79 @@
 
 namespace vexa {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `i` (Unicode's table of well-formed byte
+// sequences: no overlong forms, no surrogates, nothing above U+10FFFF), or 0 when there is
+// none; then `bad` is the length of the maximal subpart there, which one replacement
+// character stands for.
+size_t sequenceAt(std::string_view bytes, size_t i, size_t& bad) {
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    if (c < 0x80) {
+        return 1;
+    }
+    size_t length = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        bad = 1;
+        return 0;
+    }
+    size_t k = 1;
+    for (; k < length && i + k < bytes.size(); ++k) {
+        const auto next = static_cast<uint8_t>(bytes[i + k]);
+        if (next < low || next > high) {
+            break;
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    if (k == length) {
+        return length;
+    }
+    bad = k;
+    return 0;
+}
+
+}  // namespace
+
 bool isValidUtf8(std::string_view bytes) {
-    size_t i = 0;
-    const size_t n = bytes.size();
-    while (i < n) {
-        const auto c = static_cast<uint8_t>(bytes[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        uint32_t min = 0;
-        uint32_t code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            min = 0x80;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            min = 0x800;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            min = 0x10000;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < length) {
-            return false;
-        }
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<uint8_t>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    size_t bad = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = sequenceAt(bytes, i, bad);
+        if (length == 0) {
             return false;
         }
         i += length;
     }
     return true;
+}
+
+std::string replacingInvalidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    size_t bad = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = sequenceAt(bytes, i, bad);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            i += bad;
+        } else {
+            out.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> gb18030ToUtf8(std::string_view bytes) {

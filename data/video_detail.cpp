@@ -60,7 +60,7 @@ std::optional<VideoDetail> VideoDetail::parseSimpleVideoInfo(std::string_view an
     detail.pubTime =
         Utility::dateFromDeviceString(jf::text(root, "pubdate"), "yyyy-MM-dd HH:mm:ss");
     detail.playTimes = jf::intValue(root, "play_times");
-    detail.commentCount = jf::intValue(root, "comment");
+    detail.commentCount = jf::countValue(root, "comment");
     if (jf::valueAt(&root, "channel") != nullptr) {
         detail.channel = jf::text(root, "channel");
         detail.newsid = jf::text(root, "newsid");
@@ -111,7 +111,7 @@ std::optional<VideoDetail> VideoDetail::parseVideoInfo(std::string_view answer,
     }
     detail.score = jf::ratingTimesTen(*info, "score");
     if (HasValue(*info, "comment")) {
-        detail.commentCount = jf::intValue(*info, "comment");
+        detail.commentCount = jf::countValue(*info, "comment");
     }
     if (jf::hasText(*info, "type")) {
         detail.type = convertType(jf::text(*info, "type")).value_or("");
@@ -145,7 +145,7 @@ int VideoDetail::parseCommentNum(std::string_view answer) {
     const auto document = jf::readDocument(answer);
     const json* count =
         document ? jf::dictionaryAt(jf::dictionaryAt(&*document, "result"), "count") : nullptr;
-    return count == nullptr ? 0 : jf::intValue(*count, "total");
+    return count == nullptr ? 0 : jf::countValue(*count, "total");
 }
 
 int VideoDetail::parseCommentReturn(std::string_view answer) {

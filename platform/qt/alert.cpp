@@ -1,8 +1,11 @@
 #include "platform/qt/alert.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "platform/qt/outside_input.h"
 
 namespace vexa {
 
@@ -10,12 +13,19 @@ Alert Alert::show(QWidget* parent, int tag, const QString& title, const QString&
                   const QStringList& buttons, Tapped tapped) {
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(title.isEmpty() ? QStringLiteral("Vexa") : title);
-    box->setText(title.isEmpty() ? message : "<b>" + title.toHtmlEscaped() + "</b>");
+    box->setWindowTitle(title.isEmpty() ? QStringLiteral("Vexa") : shownText(title));
+    box->setText(shownText(title.isEmpty() ? message : title));
     if (!title.isEmpty()) {
-        box->setInformativeText(message);
+        box->setInformativeText(shownText(message));
+        // The title stands out as the heading; the box's own label shows it.
+        box->setStyleSheet("QLabel#qt_msgbox_label { font-weight: bold; }");
     }
-    box->setAccessibleName(title.isEmpty() ? message : title);
+    // Messages can carry text from outside. The box offers a format only for its main text,
+    // so every label in it is set to plain text.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
+    box->setAccessibleName(box->text());
     box->setAccessibleDescription(QStringLiteral("alert %1").arg(tag));
     for (int index = 0; index < buttons.size(); ++index) {
         QPushButton* button = box->addButton(

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/qt/outside_input.h"
+
 namespace vexa {
 namespace {
 
@@ -18,7 +20,8 @@ void showToast(QWidget* parent, const QString& text, ToastPlace place) {
     if (parent == nullptr) {
         return;
     }
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    setPlainText(label, text);
     label->setAccessibleDescription("toast");
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
@@ -30,7 +33,7 @@ void showToast(QWidget* parent, const QString& text, ToastPlace place) {
     const int maxWidth = parent->width() * 3 / 4;
     label->setMaximumWidth(maxWidth);
     label->adjustSize();
-    const int oneLine = label->fontMetrics().horizontalAdvance(text) + 2 * 12 + 4;
+    const int oneLine = label->fontMetrics().horizontalAdvance(label->text()) + 2 * 12 + 4;
     label->resize(std::min(oneLine, maxWidth), label->heightForWidth(std::min(oneLine, maxWidth)));
     const int top = place == ToastPlace::kBottom ? parent->height() - label->height() - 70
                                                  : (parent->height() - label->height()) / 2;

@@ -38,6 +38,11 @@ TEST(DetailReaders, SimpleInfoOfAClip) {
     EXPECT_EQ(detail->commentCount, 5);
     EXPECT_EQ(detail->getChannel(), "sp");
     EXPECT_EQ(detail->getNewsid(), "1-2-3");
+
+    const auto negative =
+        VideoDetail::parseSimpleVideoInfo(R"({"vid":"1","comment":-2147483648})", TestUrls());
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->commentCount, 0);
 }
 
 TEST(DetailReaders, SimpleInfoShapes) {
@@ -122,6 +127,9 @@ TEST(CommentReaders, CommentsCountsAndStatus) {
         {R"({"result":{"count":[],"status":"ok"}})", 0, 1},
         {"not json", 0, 1},
         {"\xFF\xFE", 0, 1},
+        // A count below zero is no count: the thread shows as one without comments.
+        {R"({"result":{"count":{"total":-2147483648}}})", 0, 1},
+        {R"({"result":{"count":{"total":"-2"}}})", 0, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VideoDetail::parseCommentNum(c.answer), c.count) << c.answer;

@@ -65,8 +65,6 @@ TEST(ListReaders, ReadTheirFixtureAndGiveEmptyListsForBadAnswers) {
         {"empty answer", ""},
         {"not JSON", "<html>404 Not Found</html>"},
         {"truncated JSON", R"({"result":{"data":[{"title":)"},
-        {"invalid UTF-8", "{\"result\":{\"data\":[{\"title\":\"\xC3\x28\"}]}}"},
-        {"overlong UTF-8", "{\"data\":[{\"name\":\"\xC0\xAF\"}]}"},
         {"root is a list", R"([{"data":[{"name":"n"}]}])"},
         {"root is a number", "42"},
         {"levels are texts", R"({"result":"data","data":"value","sp":"result"})"},
@@ -80,6 +78,45 @@ TEST(ListReaders, ReadTheirFixtureAndGiveEmptyListsForBadAnswers) {
             const bool unwrapped = std::string_view(reader.name) == "top" &&
                                    std::string_view(what) == "root is a list";
             EXPECT_EQ(reader.count(answer), unwrapped ? 1u : 0u) << reader.name << ": " << what;
+        }
+    }
+}
+
+// An ill-formed UTF-8 sequence (a text cut inside a character, a byte of another encoding)
+// costs its characters, each maximal ill-formed part becoming one U+FFFD, and not the list.
+TEST(ListReaders, AnIllFormedSequenceCostsItsCharactersNotTheList) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string shown;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"cut two-byte character", "\xC3(", replacement + "("},
+        {"cut three-byte character",
+         "\xE4\xB8"
+         "a",
+         replacement + "a"},
+        {"overlong form", "\xC0\xAF", replacement + replacement},
+        {"surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
+        {"above U+10FFFF", "\xF4\x90\x80\x80",
+         replacement + replacement + replacement + replacement},
+        {"byte of another encoding", "\xFF", replacement},
+        {"stray continuation byte", "\x80\xE4\xB8\xAD", replacement + "\xE4\xB8\xAD"},
+        {"well-formed", "\xE4\xB8\xAD\xF0\x9F\x98\x80", "\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+    };
+    const auto& urls = TestUrls();
+    for (const Case& c : cases) {
+        const std::vector<Video> videos = Video::parseVideoListFromPublishSystem(
+            R"({"result":{"data":[{"title":"[)" + c.bytes + R"(]"},{"title":"next"}]}})", 0, urls);
+        ASSERT_EQ(videos.size(), 2u) << c.what;
+        EXPECT_EQ(videos[0].title, "[" + c.shown + "]") << c.what;
+        EXPECT_EQ(videos[1].title, "next") << c.what;
+        // Every reader keeps its list, wherever in the answer the sequence is.
+        for (const auto& reader : AllListReaders()) {
+            std::string answer = reader.goodAnswer;
+            answer.insert(answer.rfind('}'), R"(,"note":")" + c.bytes + "\"");
+            EXPECT_EQ(reader.count(answer), 1u) << reader.name << ": " << c.what;
         }
     }
 }

@@ -15,11 +15,14 @@
 
 namespace vexa::test {
 
-// Call with ASSERT_NO_FATAL_FAILURE.
-inline void startAppAgainstPortal(portal::PortalServer& portal, const std::string& folder) {
+// Call with ASSERT_NO_FATAL_FAILURE. The app is told `appAddress` for the portal when one is
+// given (a proxy's in front of it), else the portal's own.
+inline void startAppAgainstPortal(portal::PortalServer& portal, const std::string& folder,
+                                  const std::string& appAddress = "") {
     std::string error;
     ASSERT_TRUE(portal.Start(&error)) << error;
-    ASSERT_TRUE(portal::WriteClientConfig(folder + "/config.json", portal.BaseUrl(),
+    ASSERT_TRUE(portal::WriteClientConfig(folder + "/config.json",
+                                          appAddress.empty() ? portal.BaseUrl() : appAddress,
                                           portal.upload_list_port(), &error))
         << error;
     configurePortal(DataConfig::load(folder + "/config.json"));

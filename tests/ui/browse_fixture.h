@@ -16,6 +16,7 @@
 #include "tools/vexa-portal/media_generator.h"
 #include "tools/vexa-portal/portal_server.h"
 #include "ui/app/vexa_video_app.h"
+#include "ui/browse/video_header_view.h"
 #include "ui/browse/video_list_view_controller.h"
 #include "ui/lists/video_cell_view.h"
 #include "ui/lists/video_list_view.h"
@@ -65,7 +66,8 @@ protected:
         test::testApplication();
         std::string error;
         ASSERT_TRUE(portal::GenerateMissingMedia(VEXA_BROWSE_MEDIA, "ffmpeg", &error)) << error;
-        ASSERT_NO_FATAL_FAILURE(test::startAppAgainstPortal(portal_, folder_.path()));
+        ASSERT_NO_FATAL_FAILURE(
+            test::startAppAgainstPortal(portal_, folder_.path(), PortalAddress()));
         AppOptions options;
         options.reachability = NetworkStatus::ReachableViaWiFi;
         options.keyringTimeout = std::chrono::milliseconds(0);
@@ -83,6 +85,23 @@ protected:
 
     // What a fixture of its own adds to the launch options.
     virtual void Configure(AppOptions& /*options*/) {}
+    // The portal's address as the app is told it; empty: the portal's own.
+    virtual std::string PortalAddress() { return {}; }
+
+    // Selects the home tab and waits for its focus gallery and first rows.
+    VideoHeaderView* OpenHome() {
+        app_->window().selectTab(VexaVideoApp::kHomePosition);
+        VideoListView& list = app_->homeScreen().listView();
+        VideoHeaderView* header = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<QWidget*> rows = list.rows();
+                header = rows.empty() ? nullptr : dynamic_cast<VideoHeaderView*>(rows.front());
+                return header != nullptr && !videoRows(list).empty();
+            },
+            20000));
+        return header;
+    }
 
     // Opens a channel from the picker's side and waits for its first rows.
     VideoListViewController& OpenChannel(int channelType) {

@@ -39,16 +39,9 @@ using test::screenshot;
 
 TEST_F(Browse, HomeTabShowsTheFocusGalleryHandPickedRowsAndTheListThenMovesOn) {
     PhoneWindow& window = app_->window();
-    window.selectTab(VexaVideoApp::kHomePosition);
+    VideoHeaderView* header = OpenHome();
+    ASSERT_NE(header, nullptr);
     VideoListViewController& home = app_->homeScreen();
-    VideoHeaderView* header = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const std::vector<QWidget*> rows = home.listView().rows();
-            header = rows.empty() ? nullptr : dynamic_cast<VideoHeaderView*>(rows.front());
-            return header != nullptr;
-        },
-        20000));
     EXPECT_EQ(window.navigationTitle(), "精选");
     ASSERT_GE(header->getVideos().size(), 2u);
     EXPECT_EQ(header->currentTitle(), QString::fromStdString(header->getVideos()[0].title));

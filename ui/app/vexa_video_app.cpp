@@ -1,9 +1,7 @@
 #include "ui/app/vexa_video_app.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPointer>
-#include <QUrl>
 #include <ctime>
 #include <iostream>
 
@@ -14,6 +12,7 @@
 #include "app/strings.h"
 #include "data/web_api.h"
 #include "downloads/download_helper.h"
+#include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "platform/services/app_data_folder.h"
 #include "platform/services/fake_reachability.h"
@@ -160,7 +159,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     BrowserLogInSheet::OpenBrowser openBrowser = options_.openBrowser;
     if (!openBrowser) {
         openBrowser = [](const std::string& url) {
-            return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+            return openWebAddress(QString::fromStdString(url));
         };
     }
     logInSheet_ = std::make_unique<BrowserLogInSheet>(window_, mainQueue_, std::move(openBrowser));
@@ -356,7 +355,7 @@ void VexaVideoApp::uploadButtonClicked() {
     Alert::show(window_, kUploadAlertTag, "上传视频", "上传视频需要安装“Vexa拍客”,确定下载吗?",
                 {"确定", "取消"}, [page = options_.uploadAppStorePage](int index) {
                     if (index == 0 && !page.empty()) {
-                        QDesktopServices::openUrl(QUrl(text(page)));
+                        openWebAddress(text(page));
                     }
                 });
 }
@@ -426,7 +425,7 @@ void VexaVideoApp::showUpgradeAlertView() {
     upgradeAlert_ = Alert::show(window_, kUpgradeAlertTag, kUpgradeAlertTitle, kUpgradeAlertMessage,
                                 {kUpgradeAlertCancel, kUpgradeAlertConfirm}, [url](int index) {
                                     if (index == 1) {
-                                        QDesktopServices::openUrl(QUrl(text(url)));
+                                        openWebAddress(text(url));
                                     } else {
                                         recordUpgradeDeclined(nowSeconds());
                                     }

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/qt/outside_input.h"
+
 namespace vexa {
 namespace {
 
@@ -23,7 +25,7 @@ ChannelButtonView::ChannelButtonView(int channelType, const QString& name, QWidg
     connect(this, &QAbstractButton::clicked, this, [this] { channelClick(); });
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(name);
+    setToolTip(plainToolTip(name));
 }
 
 void ChannelButtonView::setHighlighted(bool highlighted) {

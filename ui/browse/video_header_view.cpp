@@ -1,14 +1,15 @@
 #include "ui/browse/video_header_view.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolButton>
-#include <QUrl>
+#include <algorithm>
 #include <functional>
 
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "store/setting.h"
 #include "ui/browse/custom_view_gallery.h"
 #include "ui/shell/screen_services.h"
@@ -107,6 +108,9 @@ void VideoHeaderView::showVideos(std::vector<Video> videos) {
         pageControl_->setPages(0, 0);
         return;
     }
+    // The pictures span the window, which can grow as wide as the screen.
+    const QSize pictureSize(
+        screen() != nullptr ? std::max(width(), screen()->size().width()) : width(), height());
     std::vector<QWidget*> imageViews;
     for (const Video& video : videos_) {
         auto* image = new QLabel;
@@ -115,7 +119,7 @@ void VideoHeaderView::showVideos(std::vector<Video> videos) {
         image->setAttribute(Qt::WA_TransparentForMouseEvents);
         imageViews.push_back(image);
         services_.images.load(
-            QString::fromStdString(video.thumbnailUrl), image,
+            QString::fromStdString(video.thumbnailUrl), pictureSize, image,
             [image](const QImage& picture) { image->setPixmap(QPixmap::fromImage(picture)); });
     }
     viewGallery_->setGeometry(rect());
@@ -123,7 +127,7 @@ void VideoHeaderView::showVideos(std::vector<Video> videos) {
         std::move(imageViews), [this] { viewChanged(); }, size());
     pageControl_->setPages(static_cast<int>(videos_.size()), 0);
     viewGallery_->showView(0, 0, false);
-    labelName_->setText(QString::fromStdString(videos_[0].title));
+    setPlainText(labelName_, QString::fromStdString(videos_[0].title));
     resizeEvent(nullptr);
 }
 
@@ -139,7 +143,7 @@ void VideoHeaderView::viewChanged() {
     const int index = viewGallery_->getCurrentIndex();
     pageControl_->setPages(static_cast<int>(videos_.size()), index);
     if (index < static_cast<int>(videos_.size())) {
-        labelName_->setText(QString::fromStdString(videos_[index].title));
+        setPlainText(labelName_, QString::fromStdString(videos_[index].title));
     }
 }
 
@@ -157,7 +161,7 @@ void VideoHeaderView::handleImageTap() {
     const Video& video = videos_[index];
     if (video.isManual() && video.videoId <= 0 && video.videoInfoUrl.empty() &&
         video.playUrl.empty() && !video.shareUrl.empty()) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(video.shareUrl)));
+        openWebAddress(QString::fromStdString(video.shareUrl));
     }
 }
 
@@ -169,7 +173,7 @@ void VideoHeaderView::infoClicked() {
     const Video& video = videos_[index];
     if (video.isManual() && video.videoInfoUrl.empty()) {
         if (!Setting::isLiveVideoUrl(video.playUrl) && !video.shareUrl.empty()) {
-            QDesktopServices::openUrl(QUrl(QString::fromStdString(video.shareUrl)));
+            openWebAddress(QString::fromStdString(video.shareUrl));
         }
         return;
     }

@@ -3,6 +3,7 @@
 #include "data/answer_parsing.h"
 #include "data/web_api.h"
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -35,9 +36,9 @@ RelativeVideoView::~RelativeVideoView() = default;
 void RelativeVideoView::showVideo(const Video& video) {
     hide();
     video_ = video;
-    const QString title = QString::fromStdString(video.title);
+    const QString title = shownText(QString::fromStdString(video.title));
     setAccessibleName("相关节目：" + title);
-    setToolTip(title);
+    setToolTip(plainToolTip(title));
     setText(fontMetrics().elidedText(title, Qt::ElideRight, kWidth));
     if (!video.videoInfoUrl.empty()) {
         WebApi::getVideoInfo(data_type::kVideoInfo, video.videoInfoUrl, &requests_, kDetailContext);
@@ -53,7 +54,8 @@ void RelativeVideoView::requestComplete(const RequestResult& result, int context
     show();
     if (!video_.thumbnailUrl.empty()) {
         services_.images.load(
-            QString::fromStdString(video_.thumbnailUrl), this, [this](const QImage& image) {
+            QString::fromStdString(video_.thumbnailUrl), iconSize(), this,
+            [this](const QImage& image) {
                 setIcon(QIcon(QPixmap::fromImage(image).scaled(iconSize(), Qt::IgnoreAspectRatio,
                                                                Qt::SmoothTransformation)));
             });

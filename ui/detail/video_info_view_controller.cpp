@@ -18,6 +18,7 @@
 #include "data/channel_filter.h"
 #include "data/web_api.h"
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "ui/detail/download_view_controller.h"
 #include "ui/detail/relative_video_view.h"
@@ -287,7 +288,7 @@ bool VideoInfoViewController::eventFilter(QObject* watched, QEvent* event) {
 
 void VideoInfoViewController::setTitle(const QString& title) {
     setWindowTitle(title);
-    titleLabel_->setText(title);
+    setPlainText(titleLabel_, title);
     if (services_.window != nullptr) {
         services_.window->screenTitleChanged(this);
     }
@@ -454,10 +455,12 @@ void VideoInfoViewController::showVideoInfo(const std::optional<VideoDetail>& de
         setTitle(text(video_.title.empty() ? detail->title : video_.title));
     }
     if (!detail->thumbnailUrl.empty()) {
-        services_.images.load(text(detail->thumbnailUrl), imageView_, [this](const QImage& image) {
-            imageView_->setIcon(QIcon(QPixmap::fromImage(image).scaled(
-                imageView_->iconSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
-        });
+        services_.images.load(text(detail->thumbnailUrl), imageView_->iconSize(), imageView_,
+                              [this](const QImage& image) {
+                                  imageView_->setIcon(QIcon(QPixmap::fromImage(image).scaled(
+                                      imageView_->iconSize(), Qt::KeepAspectRatioByExpanding,
+                                      Qt::SmoothTransformation)));
+                              });
     }
     showFacts(*detail);
     relayoutSubViews(infoArea_, 5, 5);
@@ -514,7 +517,7 @@ void VideoInfoViewController::showFacts(const VideoDetail& detail) {
         label->setText(fact.label);
         QLabel* value = whiteLabel(infoView_, 12);
         value->setAccessibleDescription(QString("fact ") + fact.label);
-        value->setText(text(fact.value));
+        setPlainText(value, text(fact.value));
         value->setWordWrap(fact.wraps);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         const int height = fact.wraps ? wrappedHeight(value, value->text(), kFactsValueWidth) : 15;
@@ -530,13 +533,13 @@ void VideoInfoViewController::showFacts(const VideoDetail& detail) {
     if (published.value_or("").empty() && detail.author.empty()) {
         labelSource_->hide();
     } else {
-        labelSource_->setText(text(published.value_or("")) + "   " + text(detail.author));
+        setPlainText(labelSource_, text(published.value_or("")) + "   " + text(detail.author));
         labelSource_->show();
     }
 
-    const QString description = text(detail.getDescription());
-    labelDesc_->setText(description);
-    const int full = std::min(wrappedHeight(labelDesc_, description, labelDesc_->width()), 2000);
+    setPlainText(labelDesc_, text(detail.getDescription()));
+    const int full =
+        std::min(wrappedHeight(labelDesc_, labelDesc_->text(), labelDesc_->width()), 2000);
     labelDesc_->resize(labelDesc_->width(), std::max(full, 15));
     descOtherHeight_ = std::min(kFoldedDescriptionHeight, labelDesc_->height());
     moreButton_->setText("收起");
@@ -627,7 +630,8 @@ void VideoInfoViewController::morePlayClicked(int tab) {
 void VideoInfoViewController::showSegments(const VideoDetail& detail) {
     const auto& children = detail.childVideos;
     for (size_t i = 0; i < children.size(); ++i) {
-        const QString title = text(children[i].title.empty() ? video_.title : children[i].title);
+        const QString title =
+            shownText(text(children[i].title.empty() ? video_.title : children[i].title));
         auto* button = new QPushButton(title, artsVideos_);
         button->setProperty("role", kSegmentRole);
         button->setAccessibleName("播放" + title);

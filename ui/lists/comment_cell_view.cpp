@@ -5,6 +5,7 @@
 
 #include "app/comment_text.h"
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "ui/lists/label_style.h"
 #include "ui/shell/screen_services.h"
 
@@ -37,11 +38,12 @@ void CommentCellView::showComment(const Comment& comment, bool dark, std::time_t
     QPalette colours = palette();
     colours.setColor(QPalette::Window, dark ? QColor(0, 0, 0) : QColor(0x3c, 0x3c, 0x3c));
     setPalette(colours);
-    username_->setText(QString::fromStdString(comment.commentUsername));
-    detail_->setText(QString::fromStdString(comment.commentDetail));
-    time_->setText(QString::fromStdString(commentAgeText(comment.commentTime, now)));
+    setPlainText(username_, QString::fromStdString(comment.commentUsername));
+    setPlainText(detail_, QString::fromStdString(comment.commentDetail));
+    setPlainText(time_, QString::fromStdString(commentAgeText(comment.commentTime, now)));
     if (!comment_.thumbnailUrl.empty()) {
-        services_.images.load(QString::fromStdString(comment_.thumbnailUrl), picture_,
+        services_.images.load(QString::fromStdString(comment_.thumbnailUrl),
+                              QSize(kPictureSide, kPictureSide), picture_,
                               [picture = picture_](const QImage& image) {
                                   picture->setPixmap(QPixmap::fromImage(image));
                               });
@@ -78,7 +80,7 @@ void CommentCellView::resizeEvent(QResizeEvent* event) {
 }
 
 void CommentCellView::layoutParts() {
-    picture_->setGeometry(6, 7, 36, 36);
+    picture_->setGeometry(6, 7, kPictureSide, kPictureSide);
     username_->setGeometry(50, 3, width() - 50 - 80, 16);
     time_->setGeometry(width() - 84, 3, 78, 16);
     const int replyRoom = reply_ != nullptr ? 46 : 0;

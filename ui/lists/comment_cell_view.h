@@ -32,6 +32,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int kPictureSide = 36;
+
     void layoutParts();
 
     ScreenServices& services_;

@@ -1,12 +1,10 @@
 #include "ui/lists/video_cell_view.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <map>
 
 #include "app/play_list_notifications.h"
@@ -16,6 +14,7 @@
 #include "data/web_api.h"
 #include "downloads/download_helper.h"
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
 #include "resolve/play_position.h"
@@ -203,13 +202,13 @@ void VideoCellView::setEditable(bool editable) {
 void VideoCellView::showVideo(const Video& video) {
     video_ = video;
     downloading_.reset();
-    videoNameLabel_->setText(text(video.title));
+    setPlainText(videoNameLabel_, text(video.title));
     setAccessibleName(text(video.title));
     videoDeleteBtn_->setVisible(editable_);
     videoTimeLengthLabel_->clear();
     videoTimeLengthLabel_->hide();
     const auto showLength = [this](const QString& length) {
-        videoTimeLengthLabel_->setText(length);
+        setPlainText(videoTimeLengthLabel_, length);
         videoTimeLengthLabel_->setVisible(!length.isEmpty());
     };
     switch (host_.cellHostKind()) {
@@ -220,9 +219,9 @@ void VideoCellView::showVideo(const Video& video) {
                 videoLaterSeeBtn_->hide();
                 videoCollectBtn_->hide();
             } else if (channel == kNoChannel) {
-                videoExtLabel_->setText(durationText(video.duration));
+                setPlainText(videoExtLabel_, durationText(video.duration));
             } else if (channel == 4 || channel == 5 || channel == 13) {
-                videoExtLabel_->setText(text(video.videoCount));
+                setPlainText(videoExtLabel_, text(video.videoCount));
                 videoLaterSeeBtn_->hide();
                 videoCollectBtn_->hide();
             } else if (channel == 3 || channel == 25) {
@@ -291,7 +290,7 @@ void VideoCellView::askWhatIsShown() {
 void VideoCellView::showDownloading(const Downloading& record) {
     downloading_ = record;
     video_.reset();
-    videoNameLabel_->setText(text(record.name));
+    setPlainText(videoNameLabel_, text(record.name));
     setAccessibleName(text(record.name));
     videoDeleteBtn_->setVisible(editable_);
     videoLaterSeeBtn_->hide();
@@ -348,7 +347,8 @@ void VideoCellView::showDownloadProgress(int progress, std::uint64_t fileSize) {
 }
 
 void VideoCellView::loadImage(const std::string& url) {
-    services_.images.load(text(url), this, [this](const QImage& image) { showVideoImage(image); });
+    services_.images.load(text(url), videoImgView_->size(), this,
+                          [this](const QImage& image) { showVideoImage(image); });
 }
 
 void VideoCellView::showVideoImage(const QImage& image) {
@@ -469,7 +469,7 @@ void VideoCellView::infoClicked() {
     }
     if (video_->isManual() && video_->videoInfoUrl.empty()) {
         if (!Setting::isLiveVideoUrl(video_->playUrl) && !video_->shareUrl.empty()) {
-            QDesktopServices::openUrl(QUrl(text(video_->shareUrl)));
+            openWebAddress(text(video_->shareUrl));
         }
         return;
     }

@@ -1,13 +1,12 @@
 #include "ui/live/video_live_cell_view.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-#include <QUrl>
 #include <ctime>
 
 #include "app/play_list_notifications.h"
+#include "platform/qt/outside_input.h"
 #include "platform/services/notification_center.h"
 #include "ui/lists/label_style.h"
 #include "ui/lists/row_background.h"
@@ -51,10 +50,10 @@ void VideoLiveCellView::showLiveVideo(const LiveVideo& video, std::vector<LiveVi
     videoList_ = std::move(list);
     state_ = video.getState();
     setAccessibleName(QString::fromStdString(video.title));
-    liveVideoNameLabel_->setText(QString::fromStdString(video.title));
+    setPlainText(liveVideoNameLabel_, QString::fromStdString(video.title));
     const std::string start = formatted(video.startLiveTime, "%m月%d日 %H:%M");
     const std::string end = formatted(video.endLiveTime, "%H:%M");
-    liveVideoStartTimeLabel_->setText(QString::fromStdString(start + " - " + end));
+    setPlainText(liveVideoStartTimeLabel_, QString::fromStdString(start + " - " + end));
     const bool ended = state_ == kEnded;
     styleLabel(liveVideoNameLabel_, 14,
                ended ? QColor(0xb0, 0xb0, 0xb0) : QColor(0x1e, 0x1e, 0x1e));
@@ -84,7 +83,7 @@ void VideoLiveCellView::tapped() {
     QTimer::singleShot(0, this, [this] {
         if (state_ == kNotStarted) {
             if (!liveVideo_.topicUrl.empty()) {
-                QDesktopServices::openUrl(QUrl(QString::fromStdString(liveVideo_.topicUrl)));
+                openWebAddress(QString::fromStdString(liveVideo_.topicUrl));
             }
             return;
         }

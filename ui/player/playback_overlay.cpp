@@ -17,6 +17,7 @@
 #include "app/strings.h"
 #include "platform/media/application_volume.h"
 #include "platform/qt/alert.h"
+#include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "platform/services/battery.h"
 
@@ -123,7 +124,8 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
     status->setContentsMargins(6, 2, 8, 2);
     QToolButton* back = makeButton(statusView_, 100, "完成", "back_button");
     back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    videoName_ = new QLabel(QString::fromStdString(setup_.video.title), statusView_);
+    videoName_ = new QLabel(statusView_);
+    setPlainText(videoName_, QString::fromStdString(setup_.video.title));
     clock_ = new QLabel(statusView_);
     sleepLeft_ = new QLabel(statusView_);
     sleepLeft_->setAccessibleDescription("sleep timer left");
@@ -313,9 +315,10 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
 
     mediaInfo_ = new QLabel(this);
     paintDark(mediaInfo_, 200);
-    mediaInfo_->setText(QStringLiteral("%1\n%2").arg(
-        QString::fromStdString(setup_.video.title),
-        text(setup_.engineDecoder ? "decodertype_software" : "decodertype_hardware")));
+    setPlainText(mediaInfo_, QStringLiteral("%1\n%2").arg(
+                                 shownText(QString::fromStdString(setup_.video.title)),
+                                 text(setup_.engineDecoder ? "decodertype_software"
+                                                           : "decodertype_hardware")));
     mediaInfo_->hide();
 
     // The help page: a tap anywhere closes it.
@@ -764,7 +767,7 @@ void PlaybackOverlay::showSubtitle(const QString& line, int durationMs) {
         subtitle_->hide();
         return;
     }
-    subtitle_->setText(trimmed);
+    setPlainText(subtitle_, trimmed);
     const int textHeight = subtitle_->heightForWidth(width());
     // Above the controls while they show, so neither hides the other.
     const int bottom = progressView_->isVisible() ? progressView_->y() : height() - 10;
@@ -781,7 +784,7 @@ QString PlaybackOverlay::subtitleShown() const {
 void PlaybackOverlay::fillPlayList() {
     for (size_t i = 0; i < setup_.playList.size(); ++i) {
         auto* row = new QToolButton(playListPanel_);
-        row->setText(entryTitle(setup_.playList[i]));
+        row->setText(shownText(entryTitle(setup_.playList[i])));
         row->setAccessibleName(row->text());
         row->setToolButtonStyle(Qt::ToolButtonTextOnly);
         row->setFixedHeight(kRowHeight);

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 
 #include "data/web_api.h"
+#include "platform/qt/outside_input.h"
 #include "ui/lists/label_style.h"
 #include "ui/search/search_result_view_controller.h"
 #include "ui/shell/phone_window.h"
@@ -117,7 +118,7 @@ void SearchViewController::showKeywords() {
         if (keyword.empty()) {
             continue;
         }
-        auto* button = new QPushButton(QString::fromStdString(keyword), keywordView_);
+        auto* button = new QPushButton(shownText(QString::fromStdString(keyword)), keywordView_);
         button->setAccessibleName(QString::fromStdString(keyword));
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(

@@ -1,14 +1,13 @@
 #include "ui/settings/settings_view_controller.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <ctime>
 
 #include "app/microblog_account.h"
 #include "data/web_api.h"
+#include "platform/qt/outside_input.h"
 #include "platform/services/main_queue.h"
 #include "social/vexa_plumo.h"
 #include "ui/lists/label_style.h"
@@ -166,7 +165,7 @@ void SettingsViewController::showUpgradeAlertView() {
             services_.window, kUpgradeAlertTag, kUpgradeAlertTitle, kUpgradeAlertMessage,
             {kUpgradeAlertCancel, kUpgradeAlertConfirm}, [url = offer->url](int index) {
                 if (index == 1) {
-                    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+                    openWebAddress(QString::fromStdString(url));
                 } else {
                     recordUpgradeDeclined(static_cast<std::int64_t>(std::time(nullptr)));
                 }

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/outside_input.h"
+
 // The artwork lives in a static library, whose resources are not registered by themselves.
 static void registerArtwork() {
     Q_INIT_RESOURCE(artwork);
@@ -307,7 +309,7 @@ QString PhoneWindow::tabBadge(int position) const {
 
 void PhoneWindow::setNavigationTitle(const QString& title) {
     titles_.back() = title;
-    title_->setText(title);
+    setPlainText(title_, title);
 }
 
 void PhoneWindow::screenTitleChanged(QWidget* screen) {
@@ -319,7 +321,7 @@ void PhoneWindow::screenTitleChanged(QWidget* screen) {
     } else {
         return;
     }
-    title_->setText(titles_.back());
+    setPlainText(title_, titles_.back());
 }
 
 QString PhoneWindow::navigationTitle() const {
@@ -338,7 +340,7 @@ void PhoneWindow::pushScreen(QWidget* screen, const QString& title) {
     navigation_->addWidget(screen);
     navigation_->setCurrentWidget(screen);
     titles_.push_back(title);
-    title_->setText(title);
+    setPlainText(title_, title);
     updateBackButton();
 }
 
@@ -351,7 +353,7 @@ void PhoneWindow::popScreen() {
     top->deleteLater();
     titles_.pop_back();
     navigation_->setCurrentIndex(navigation_->count() - 1);
-    title_->setText(titles_.back());
+    setPlainText(title_, titles_.back());
     updateBackButton();
 }
 
