@@ -22,8 +22,8 @@ public:
     // left up for the next video) after a failed request.
     virtual void dismissPresented() = 0;
     // The record cannot be resolved (no stream, no detail address, no video id in the
-    // detail, no play list). The screens stay silent here, as the user still sees the
-    // waiting screen and leaves it; a command-line client reports the reason.
+    // detail, no play list, no address that may be played). The app takes its waiting
+    // screen away with a word of why; a command-line client reports the reason.
     virtual void nothingToPlay(const std::string& reason) { static_cast<void>(reason); }
 };
 

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -111,14 +112,19 @@ int main(int argc, char** argv) {
         videos[i].title = "第" + std::to_string(i + 1) + "条：滚动测试用的视频标题，两行放得下";
         videos[i].thumbnailUrl = portal.BaseUrl() + "/img/bench" + std::to_string(i) + ".jpg";
     }
-    const auto allPictures = [&] {
-        for (const vexa::Video& video : videos) {
-            if (!images.isCached(QString::fromStdString(video.thumbnailUrl))) {
+    // Both lists show their pictures at the row's picture size.
+    const QSize picture(82, 61);
+    // The pictures of the first `rows`; rows ask for theirs once drawn, so before the scroll
+    // only the first screenful has.
+    const auto picturesOf = [&](size_t rows) {
+        for (size_t i = 0; i < std::min(rows, videos.size()); ++i) {
+            if (!images.isCached(QString::fromStdString(videos[i].thumbnailUrl), picture)) {
                 return false;
             }
         }
         return true;
     };
+    const auto allPictures = [&] { return picturesOf(videos.size()); };
     const long before = residentKilobytes();
     double fps = 0;
     ListHost host;
@@ -129,7 +135,7 @@ int main(int argc, char** argv) {
         vexa::appendVideoRows(list, videos, host, services);
         vexa::relayoutListView(list, vexa::RowKind::kVideoCell, 0, false);
         list.show();
-        static_cast<void>(QTest::qWaitFor(allPictures, 30000));  // checked at the end
+        static_cast<void>(QTest::qWaitFor([&] { return picturesOf(5); }, 30000));
         QTest::qWait(200);
         fps = framesPerSecond(list.contentHeight() - list.height(), [&](int y) {
             list.setContentOffset(y);
@@ -146,7 +152,7 @@ int main(int argc, char** argv) {
         for (const vexa::Video& video : videos) {
             auto* item = new QListWidgetItem(QString::fromStdString(video.title), &list);
             item->setSizeHint(QSize(320, 73));
-            images.load(QString::fromStdString(video.thumbnailUrl), &list,
+            images.load(QString::fromStdString(video.thumbnailUrl), picture, &list,
                         [item](const QImage& image) { item->setIcon(QPixmap::fromImage(image)); });
         }
         list.show();
@@ -159,6 +165,8 @@ int main(int argc, char** argv) {
         });
         QTest::qWait(500);
     }
+    // Rows scrolled past asked for their pictures as they were drawn.
+    static_cast<void>(QTest::qWaitFor(allPictures, 30000));
     std::printf("%s fps %.1f rss_growth_kb %ld pictures %s\n", mode.c_str(), fps,
                 residentKilobytes() - before, allPictures() ? "all" : "missing");
     std::filesystem::remove_all(folder);

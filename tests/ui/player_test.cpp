@@ -633,6 +633,22 @@ TEST_F(Player, KeysFollowTheUsersKeyMapAndAreListed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return toastSays("line 3"); }, 3000));
 }
 
+// A record that cannot be played once resolved (its play list's addresses all refused, no
+// segments, no stream) takes the waiting screen away with a word, instead of leaving
+// "正在加载视频…" to spin.
+TEST_F(Player, NothingToPlayEndsTheWaitingScreenWithAMessage) {
+    app_->players().waitView();
+    ASSERT_TRUE(waiting());
+    app_->players().nothingToPlay("the play list has no address that may be played");
+    EXPECT_EQ(window().presented(), nullptr);
+    bool toasted = false;
+    for (QLabel* label : window().findChildren<QLabel*>()) {
+        toasted = toasted || (label->accessibleDescription() == "toast" &&
+                              label->text() == kPlayFailedToast && label->isVisible());
+    }
+    EXPECT_TRUE(toasted);
+}
+
 TEST_F(Player, SubtitlesOfTheMediaShowOverThePicture) {
     const std::string srt = folder_.path() + "/lines.srt";
     std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:05,000\n第一行字幕\n";

@@ -192,12 +192,15 @@ void PlayerPresenter::dismissPresented() {
 }
 
 void PlayerPresenter::nothingToPlay(const std::string& /*reason*/) {
-    // The waiting screen stays until the user leaves it; a player that ended and waits for
-    // the next video goes, with a word of why.
+    // A player that ended and waits for the next video goes, and so does the waiting screen,
+    // each with a word of why: left up, "正在加载视频…" would spin for ever.
     if (waitingForNext_ && window_.presented() == waitingForNext_) {
         waitingForNext_.clear();
         window_.dismissPresented();
         showToast(kNextUnplayableToast);
+    } else if (dynamic_cast<WaitingScreen*>(window_.presented()) != nullptr) {
+        window_.dismissPresented();
+        showToast(kPlayFailedToast);
     }
 }
 
