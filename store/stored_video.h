@@ -31,6 +31,8 @@ struct StoredVideo {
     // can tell which position is the newer; 0 for rows kept from before the time was. None:
     // an insert writes its own time.
     std::optional<std::int64_t> savedAt;
+
+    bool operator==(const StoredVideo&) const = default;
 };
 
 // The lists the Video table holds, by its VideoType column.
