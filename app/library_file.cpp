@@ -83,22 +83,23 @@ std::optional<std::int64_t> parseTime(const std::string& text) {
     return static_cast<std::int64_t>(timegm(&utc));
 }
 
-json entryJson(const StoredVideo& video) {
-    json entry = json::object();
+// The video and its position first, then the rest of the row.
+nlohmann::ordered_json entryJson(const StoredVideo& video) {
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
     entry["videoId"] = video.videoId;
-    for (const TextField& field : kTexts) {
-        entry[field.name] = (video.*field.text).value_or("");
-    }
-    for (const NumberField& field : kNumbers) {
-        entry[field.name] = video.*field.number;
-    }
-    if (const auto published = video.pubTime ? timeText(*video.pubTime) : std::nullopt) {
-        entry["pubTime"] = *published;
-    }
+    entry["playPosition"] = video.playPosition;
     // Not known: left out.
     if (const auto saved =
             video.savedAt.value_or(0) != 0 ? timeText(*video.savedAt) : std::nullopt) {
         entry["saved"] = *saved;
+    }
+    for (const TextField& field : kTexts) {
+        entry[field.name] = (video.*field.text).value_or("");
+    }
+    entry["channelType"] = video.channelType;
+    entry["score"] = video.score;
+    if (const auto published = video.pubTime ? timeText(*video.pubTime) : std::nullopt) {
+        entry["pubTime"] = *published;
     }
     return entry;
 }
@@ -312,12 +313,12 @@ bool rewriteList(DatabaseHelper& database, int videoType, const std::vector<Stor
 }  // namespace
 
 std::string libraryJson(const LibraryLists& lists, std::time_t exported) {
-    json document = json::object();
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
     document["format"] = kLibraryFormat;
     document["version"] = kLibraryVersion;
     document["exported"] = timeText(exported).value_or("");
     for (const ListField& field : kLists) {
-        json entries = json::array();
+        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
         for (const StoredVideo& video : lists.*field.videos) {
             entries.push_back(entryJson(video));
         }
@@ -325,7 +326,7 @@ std::string libraryJson(const LibraryLists& lists, std::time_t exported) {
     }
     // A stored text that is not UTF-8 is written with replacement characters rather than
     // failing the whole export.
-    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::optional<LibraryLists> parseLibrary(std::string_view text, std::string& error) {
