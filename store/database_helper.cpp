@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -38,6 +39,23 @@ constexpr const char* kCreateDownloadingTable =
     "int,[Thumbnail] TEXT,[DownloadVideoId] INTEGER DEFAULT '0',[DownloadVideoInfoUrl] TEXT)";
 // The database the schema upgrade starts from, when no file exists yet.
 constexpr const char* kCreateConfigTable = "create table Config (Name TEXT, Value TEXT)";
+
+// The schema steps after the base version, from version 2 on: the statement, and a query
+// counting 1 when what it makes is there already.
+struct SchemaStep {
+    const char* statement;
+    const char* alreadyMade;
+};
+constexpr SchemaStep kSchemaSteps[] = {
+    {kCreateVideoTable, "select count(*) from sqlite_master where type='table' and name='Video'"},
+    {kCreateDownloadingTable,
+     "select count(*) from sqlite_master where type='table' and name='Downloading'"},
+    // When each row was last written, so that two copies of a list can tell which position
+    // is the newer. The rows of older files read 0: not known.
+    {"alter table Video add column [SavedAt] INTEGER DEFAULT '0' NOT NULL",
+     "select count(*) from pragma_table_info('Video') where name='SavedAt'"},
+};
+constexpr int kFirstSchemaStep = 2;
 
 constexpr const char* kPubTimeFormat = "%Y-%m-%d %H:%M";
 constexpr int kBusyTimeoutMs = 5000;
@@ -68,6 +86,11 @@ int intValue(const SqlRow& row, const char* column) {
         return INT_MIN;
     }
     return static_cast<int>(value);
+}
+
+std::int64_t int64Value(const SqlRow& row, const char* column) {
+    auto it = row.find(column);
+    return it == row.end() ? 0 : std::strtoll(it->second.c_str(), nullptr, 10);
 }
 
 std::string textValue(const SqlRow& row, const char* column) {
@@ -120,6 +143,7 @@ StoredVideo videoFromRow(const SqlRow& row) {
     video.pubTime = parsePubTime(textValue(row, "PubTime"));
     video.videoCount = textValue(row, "VideoCount");
     video.score = intValue(row, "Score");
+    video.savedAt = int64Value(row, "SavedAt");
     return video;
 }
 
@@ -310,15 +334,63 @@ bool DatabaseHelper::runLocked(const std::string& sql, const std::vector<SqlValu
     }
 }
 
-bool DatabaseHelper::run(const std::string& sql, const std::vector<SqlValue>& values,
-                         std::vector<SqlRow>* rows) {
+template <typename Result, typename Work>
+Result DatabaseHelper::withDatabase(Result failed, Work work) {
+    if (inTransaction_) {
+        return work();
+    }
+    std::lock_guard lock(databaseLock());
+    if (!openDatabase()) {
+        return failed;
+    }
+    Result result = work();
+    closeDatabase();
+    return result;
+}
+
+void DatabaseHelper::rollbackLocked() {
+    // A failed statement or commit may have ended the transaction itself.
+    if (sqlite3_get_autocommit(database_) == 0) {
+        const std::string failure = lastError_;
+        runLocked("rollback", {}, {});
+        lastError_ = failure;
+    }
+}
+
+bool DatabaseHelper::transaction(const std::function<bool()>& work) {
+    if (inTransaction_) {
+        return fail("a transaction is already running on this helper");
+    }
     std::lock_guard lock(databaseLock());
     if (!openDatabase()) {
         return false;
     }
-    bool ok = runLocked(sql, values, Collect{rows, nullptr});
+    if (!runLocked("begin immediate", {}, {})) {
+        closeDatabase();
+        return false;
+    }
+    inTransaction_ = true;
+    bool ok = false;
+    try {
+        ok = work();
+    } catch (...) {
+        inTransaction_ = false;
+        rollbackLocked();
+        closeDatabase();
+        throw;
+    }
+    inTransaction_ = false;
+    ok = ok && runLocked("commit", {}, {});
+    if (!ok) {
+        rollbackLocked();
+    }
     closeDatabase();
     return ok;
+}
+
+bool DatabaseHelper::run(const std::string& sql, const std::vector<SqlValue>& values,
+                         std::vector<SqlRow>* rows) {
+    return withDatabase(false, [&] { return runLocked(sql, values, Collect{rows, nullptr}); });
 }
 
 std::optional<std::vector<SqlRow>> DatabaseHelper::query(const std::string& sql,
@@ -336,23 +408,15 @@ bool DatabaseHelper::executeNonQuery(const std::string& sql, const std::vector<S
 
 std::optional<std::string> DatabaseHelper::executeScalar(const std::string& sql,
                                                          const std::vector<SqlValue>& values) {
-    std::optional<std::string> value;
-    std::lock_guard lock(databaseLock());
-    if (openDatabase()) {
+    return withDatabase(std::optional<std::string>(), [&] {
+        std::optional<std::string> value;
         runLocked(sql, values, Collect{nullptr, &value});
-        closeDatabase();
-    }
-    return value;
+        return value;
+    });
 }
 
 std::optional<std::string> DatabaseHelper::getConfig(const std::string& name) {
-    std::lock_guard lock(databaseLock());
-    if (!openDatabase()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> value = configLocked(name);
-    closeDatabase();
-    return value;
+    return withDatabase(std::optional<std::string>(), [&] { return configLocked(name); });
 }
 
 std::optional<std::string> DatabaseHelper::configLocked(const std::string& name) {
@@ -371,13 +435,7 @@ std::optional<std::string> DatabaseHelper::configLocked(const std::string& name)
 bool DatabaseHelper::setConfig(const std::string& name, const std::string& value) {
     // The look-up and the write run under one holding of the lock: two threads setting a new
     // name at once must not both see it missing and insert it twice.
-    std::lock_guard lock(databaseLock());
-    if (!openDatabase()) {
-        return false;
-    }
-    const bool ok = setConfigLocked(name, value);
-    closeDatabase();
-    return ok;
+    return withDatabase(false, [&] { return setConfigLocked(name, value); });
 }
 
 bool DatabaseHelper::setConfigLocked(const std::string& name, const std::string& value) {
@@ -410,7 +468,8 @@ bool DatabaseHelper::insertVideo(const StoredVideo& video, int videoType) {
     return executeNonQuery(
         "insert into Video(VideoId, PlayPosition ,M3u8File ,Title, Description, PlayUrl, "
         "ThumbnailUrl, VideoInfoUrl, ChannelType, Duration, ShareUrl, Artist, Type, PubTime, "
-        "VideoCount, Score, VideoType) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "VideoCount, Score, VideoType, SavedAt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?)",
         {std::int64_t{video.videoId}, std::int64_t{video.playPosition},
          textOrAbsent(video.m3u8File), textOrAbsent(video.title), textOrAbsent(video.description),
          textOrAbsent(video.playUrl), textOrAbsent(video.thumbnailUrl),
@@ -418,12 +477,14 @@ bool DatabaseHelper::insertVideo(const StoredVideo& video, int videoType) {
          textOrAbsent(video.duration), textOrAbsent(video.shareUrl), textOrAbsent(video.artist),
          textOrAbsent(video.type), formatPubTime(video.pubTime), textOrAbsent(video.videoCount),
          // The score always went in as quoted text; the INTEGER column turns it into a number.
-         std::to_string(video.score), std::int64_t{videoType}});
+         std::to_string(video.score), std::int64_t{videoType},
+         video.savedAt.value_or(static_cast<std::int64_t>(std::time(nullptr)))});
 }
 
 bool DatabaseHelper::updateVideo(int videoId, int playPosition) {
-    return executeNonQuery("update Video set PlayPosition=? where VideoId=?",
-                           {std::int64_t{playPosition}, std::int64_t{videoId}});
+    return executeNonQuery("update Video set PlayPosition=?, SavedAt=? where VideoId=?",
+                           {std::int64_t{playPosition},
+                            static_cast<std::int64_t>(std::time(nullptr)), std::int64_t{videoId}});
 }
 
 bool DatabaseHelper::deleteVideo(int videoId, const std::optional<std::string>& videoInfoUrl,
@@ -449,17 +510,15 @@ bool DatabaseHelper::checkVideo(int videoId, const std::optional<std::string>& v
 }
 
 bool DatabaseHelper::upgradeStepLocked(int version) {
-    const char* statement = version == 2   ? kCreateVideoTable
-                            : version == 3 ? kCreateDownloadingTable
-                                           : nullptr;
-    if (statement == nullptr || runLocked(statement, {}, {})) {
+    const int step = version - kFirstSchemaStep;
+    if (step < 0 || step >= static_cast<int>(std::size(kSchemaSteps)) ||
+        runLocked(kSchemaSteps[step].statement, {}, {})) {
         return true;
     }
     const std::string failure = lastError_;
-    std::optional<std::string> tables;
-    runLocked("select count(*) from sqlite_master where type='table' and name=?",
-              {std::string(version == 2 ? "Video" : "Downloading")}, Collect{nullptr, &tables});
-    if (tables == "1") {
+    std::optional<std::string> made;
+    runLocked(kSchemaSteps[step].alreadyMade, {}, Collect{nullptr, &made});
+    if (made == "1") {
         return true;
     }
     lastError_ = failure;
@@ -490,12 +549,7 @@ int DatabaseHelper::upgradeDatabase(int from, int to, const std::string& version
                         setConfigLocked(versionName, std::to_string(version)) &&
                         runLocked("commit", {}, {});
         if (!ok) {
-            // A failed commit may have ended the transaction itself.
-            if (sqlite3_get_autocommit(database_) == 0) {
-                const std::string failure = lastError_;
-                runLocked("rollback", {}, {});
-                lastError_ = failure;
-            }
+            rollbackLocked();
             break;
         }
         reached = version;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,19 +61,26 @@ public:
     std::optional<std::string> getConfig(const std::string& name);
     bool setConfig(const std::string& name, const std::string& value);
 
+    // Runs `work` as one transaction: what it does through this helper either all takes
+    // effect or, when it answers false, throws or the commit fails, none of it does. Other
+    // helpers, of this process or another, wait for it to end, so keep it to the database's
+    // work. Not for the schema upgrade, which runs transactions of its own.
+    bool transaction(const std::function<bool()>& work);
+
     int getVideosNumber(int videoType);
     // Newest first; none when the list is empty.
     std::optional<std::vector<StoredVideo>> getVideos(int videoType);
     bool insertVideo(const StoredVideo& video, int videoType);
-    // Every row of that video, in all lists.
+    // Every row of that video, in all lists; their time of saving becomes now.
     bool updateVideo(int videoId, int playPosition);
     // By video id when it is above 0, else by detail address.
     bool deleteVideo(int videoId, const std::optional<std::string>& videoInfoUrl, int videoType);
     bool checkVideo(int videoId, const std::optional<std::string>& videoInfoUrl, int videoType);
 
-    // Runs the schema step of one version (2: the Video table, 3: the Downloading table).
-    // A table that is already there counts as made, though the Video statement, which has
-    // no "if not exists", reports that it failed. False when the step did not happen.
+    // Runs the schema step of one version (2: the Video table, 3: the Downloading table, 4:
+    // the Video rows' time of saving). What is already there counts as made, though the
+    // statements without "if not exists" report that they failed. False when the step did
+    // not happen.
     bool upgradeDatabase(int version);
     // Every step after `from` up to `to`, each in one transaction with raising the version
     // stored under `versionName` to its own: a step and its version happen together or not
@@ -88,6 +96,13 @@ private:
     };
     // The helpers named "Locked" need the process-wide lock held and the database open.
     bool createIfMissingLocked();
+    // Runs `work` with the lock held and the database open: on the connection of the
+    // transaction() running on this helper, else for this one call. `failed` is the answer
+    // when the database cannot be opened.
+    template <typename Result, typename Work>
+    Result withDatabase(Result failed, Work work);
+    // Ends the open transaction without its changes, keeping the failure that led there.
+    void rollbackLocked();
     bool runLocked(const std::string& sql, const std::vector<SqlValue>& values, Collect collect);
     std::optional<std::string> configLocked(const std::string& name);
     bool setConfigLocked(const std::string& name, const std::string& value);
@@ -97,7 +112,8 @@ private:
     bool fail(const std::string& message);
 
     // Owned by the one thread that uses this helper at a time.
-    sqlite3* database_ = nullptr;  // open only while a statement runs
+    sqlite3* database_ = nullptr;  // open only while a statement or a transaction runs
+    bool inTransaction_ = false;   // true while transaction() runs its work, lock held
     std::filesystem::path databasePath_;
     std::string lastError_;
 };

@@ -37,7 +37,7 @@ public:
     static std::filesystem::path getDatabasePath();
 
     static constexpr int kBaseDatabaseVersion = 1;
-    static constexpr int kCurrentDatabaseVersion = 3;
+    static constexpr int kCurrentDatabaseVersion = 4;
 };
 
 }  // namespace vexa

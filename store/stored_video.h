@@ -3,6 +3,7 @@
 // read back are never absent, "(null)" reads as the empty text.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ struct StoredVideo {
     std::optional<std::time_t> pubTime;  // stored to the minute, in the device's time zone
     std::optional<std::string> videoCount;
     int score = 0;
+    // When the row was last written (seconds since the epoch), so that two copies of a list
+    // can tell which position is the newer; 0 for rows kept from before the time was. None:
+    // an insert writes its own time.
+    std::optional<std::int64_t> savedAt;
+
+    bool operator==(const StoredVideo&) const = default;
 };
 
 // The lists the Video table holds, by its VideoType column.

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <latch>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "store/setting.h"
@@ -208,14 +210,66 @@ TEST_F(DatabaseTest, DeleteAndCheckChooseIdOrAddressAndStayInTheirList) {
 
 TEST_F(DatabaseTest, UpdatePositionReachesEveryListOfThatVideoOnly) {
     DatabaseHelper db;
-    ASSERT_TRUE(db.insertVideo(fullVideo(4), kFavourites));
-    ASSERT_TRUE(db.insertVideo(fullVideo(4), kPlayHistory));
-    ASSERT_TRUE(db.insertVideo(fullVideo(8), kPlayHistory));
+    StoredVideo savedLongAgo = fullVideo(4);
+    savedLongAgo.savedAt = 1000;
+    ASSERT_TRUE(db.insertVideo(savedLongAgo, kFavourites));
+    ASSERT_TRUE(db.insertVideo(savedLongAgo, kPlayHistory));
+    savedLongAgo.videoId = 8;
+    ASSERT_TRUE(db.insertVideo(savedLongAgo, kPlayHistory));
+    const std::int64_t before = std::time(nullptr);
     ASSERT_TRUE(db.updateVideo(4, -1));
     EXPECT_EQ(db.getVideos(kFavourites)->front().playPosition, -1);
     auto history = db.getVideos(kPlayHistory);
     EXPECT_EQ((*history)[0].playPosition, 61000);  // video 8
+    EXPECT_EQ((*history)[0].savedAt, 1000);
     EXPECT_EQ((*history)[1].playPosition, -1);
+    EXPECT_GE((*history)[1].savedAt, before) << "the new position carries its time";
+}
+
+// A row carries the time it was saved: its own when given (0 for not known), else the
+// time of the insert.
+TEST_F(DatabaseTest, InsertKeepsAGivenTimeOfSavingOrStampsItsOwn) {
+    DatabaseHelper db;
+    StoredVideo video = fullVideo(3);
+    ASSERT_TRUE(db.insertVideo(video, kWatchLater));
+    video.savedAt = 0;
+    ASSERT_TRUE(db.insertVideo(video, kFavourites));
+    video.savedAt = 1700000000;
+    ASSERT_TRUE(db.insertVideo(video, kPlayHistory));
+    EXPECT_GE(db.getVideos(kWatchLater)->front().savedAt, std::time(nullptr) - 60);
+    EXPECT_EQ(db.getVideos(kFavourites)->front().savedAt, 0);
+    EXPECT_EQ(db.getVideos(kPlayHistory)->front().savedAt, 1700000000);
+}
+
+// What the work does through the helper counts only when all of it is done; a work that
+// gives up or throws leaves nothing behind, and the helper goes on working afterwards.
+TEST_F(DatabaseTest, TransactionTakesAllOfItsWorkOrNone) {
+    DatabaseHelper db;
+    ASSERT_TRUE(db.insertVideo(fullVideo(1), kFavourites));
+    auto work = [&db](int firstId) {
+        return db.insertVideo(fullVideo(firstId), kFavourites) &&
+               db.deleteVideo(1, std::nullopt, kFavourites) &&
+               db.setConfig("imported", std::to_string(firstId)) &&
+               // The work reads what it wrote so far.
+               db.getVideosNumber(kFavourites) == 1;
+    };
+    EXPECT_FALSE(db.transaction([&] { return work(10) && false; }));
+    EXPECT_THROW(db.transaction([&]() -> bool {
+        work(20);
+        throw std::runtime_error("gave up");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(db.getVideos(kFavourites)->front().videoId, 1);
+    EXPECT_EQ(db.getVideosNumber(kFavourites), 1);
+    EXPECT_FALSE(db.getConfig("imported").has_value());
+
+    EXPECT_FALSE(db.transaction([&] { return db.transaction([] { return true; }); }));
+    EXPECT_NE(db.lastError().find("already running"), std::string::npos) << db.lastError();
+
+    EXPECT_TRUE(db.transaction([&] { return work(30); })) << db.lastError();
+    EXPECT_EQ(db.getVideos(kFavourites)->front().videoId, 30);
+    EXPECT_EQ(db.getVideosNumber(kFavourites), 1);
+    EXPECT_EQ(db.getConfig("imported"), "30");
 }
 
 TEST_F(DatabaseTest, ConfigInsertsThenUpdatesOneRow) {

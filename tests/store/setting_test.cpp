@@ -20,30 +20,62 @@ bool hasTable(DatabaseHelper& db, const std::string& table) {
 TEST(SettingTest, SchemaVersionCheckRunsOnlyTheMissingSteps) {
     struct Case {
         std::optional<std::string> storedVersion;
+        int madeBefore;  // the single steps run before the check, 2 up to this
         bool videoTable;
         bool downloadingTable;
+        bool savedAtColumn;
         std::optional<std::string> versionAfter;
     } cases[] = {
-        {std::nullopt, true, true, "3"},  // a fresh installation
-        {"", true, true, "3"},
-        {"1", true, true, "3"},
-        {"2", false, true, "3"},  // only the step to 3
-        {"3", false, false, "3"},
-        {"0", false, false, "0"},  // below the base version: left alone
-        {"7", false, false, "7"},
+        {std::nullopt, 0, true, true, true, "4"},  // a fresh installation
+        {"", 0, true, true, true, "4"},
+        {"1", 0, true, true, true, "4"},
+        {"2", 2, true, true, true, "4"},
+        {"3", 2, true, false, true, "4"},  // only the step to 4
+        {"4", 0, false, false, false, "4"},
+        {"0", 0, false, false, false, "0"},  // below the base version: left alone
+        {"7", 0, false, false, false, "7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.storedVersion.value_or("<no row>"));
         StoreTestFolder folder;
         DatabaseHelper db;
+        for (int step = 2; step <= c.madeBefore; ++step) {
+            ASSERT_TRUE(db.upgradeDatabase(step));
+        }
         if (c.storedVersion) {
             ASSERT_TRUE(db.setConfig("config_database_version", *c.storedVersion));
         }
         Setting::checkDatabaseVersion();
         EXPECT_EQ(hasTable(db, "Video"), c.videoTable);
         EXPECT_EQ(hasTable(db, "Downloading"), c.downloadingTable);
+        EXPECT_EQ(db.executeScalar(
+                      "select count(*) from pragma_table_info('Video') where name='SavedAt'"),
+                  c.savedAtColumn ? "1" : "0");
         EXPECT_EQ(db.getConfig("config_database_version"), c.versionAfter);
     }
+}
+
+// A file of the previous version keeps its rows; they read as saved at a time not known,
+// and what is written from then on carries its time.
+TEST(SettingTest, RowsOfAVersionThreeFileKeepAfterTheUpgrade) {
+    StoreTestFolder folder;
+    DatabaseHelper db;
+    ASSERT_EQ(db.upgradeDatabase(1, 3, "config_database_version"), 3);
+    ASSERT_TRUE(db.executeNonQuery(
+        "insert into Video (VideoId, PlayPosition, M3u8File, Title, VideoType) values "
+        "(7, 1500, '(null)', '旧的记录', 2)"));
+    ASSERT_TRUE(Setting::checkDatabaseVersion());
+    EXPECT_EQ(db.getConfig("config_database_version"), "4");
+    auto history = db.getVideos(kPlayHistory);
+    ASSERT_TRUE(history.has_value());
+    ASSERT_EQ(history->size(), 1u);
+    EXPECT_EQ(history->front().title, "旧的记录");
+    EXPECT_EQ(history->front().playPosition, 1500);
+    EXPECT_EQ(history->front().savedAt, 0);
+    ASSERT_TRUE(db.updateVideo(7, 2500));
+    EXPECT_GT(db.getVideos(kPlayHistory)->front().savedAt, 0);
+    // Running the step again finds the column there.
+    EXPECT_TRUE(db.upgradeDatabase(4));
 }
 
 TEST(SettingTest, FailingVersionTwoStepIsReportedAndVersionThreeStillRuns) {
@@ -94,7 +126,7 @@ TEST(SettingTest, AFailingStepKeepsTheVersionAndTheNextLaunchFinishes) {
             }
             std::filesystem::remove(mount / "filler");
             if (!Setting::checkDatabaseVersion() ||
-                db.getConfig("config_database_version") != "3" || !hasTable(db, "Downloading")) {
+                db.getConfig("config_database_version") != "4" || !hasTable(db, "Downloading")) {
                 return std::string("the next launch did not finish the upgrade");
             }
             return std::string();
@@ -118,7 +150,7 @@ TEST(SettingTest, TableStatementsKeepTheirExactText) {
               "[ChannelType] INTEGER DEFAULT '0' NOT NULL, [Duration] TEXT NULL, [ShareUrl] TEXT "
               "NULL, [Artist] TEXT NULL, [Type] TEXT NULL, [PubTime] TEXT NULL, [VideoCount] "
               "TEXT NULL, [Score] INTEGER DEFAULT '0' NOT NULL, [VideoType] INTEGER DEFAULT '0' "
-              "NOT NULL)");
+              "NOT NULL, [SavedAt] INTEGER DEFAULT '0' NOT NULL)");
     EXPECT_EQ(db.executeScalar("select sql from sqlite_master where name='Downloading'"),
               "CREATE TABLE Downloading ([Id] INTEGER DEFAULT '0' NOT NULL PRIMARY KEY "
               "AUTOINCREMENT, [Name] TEXT, [Url] TEXT, [Referrer] TEXT,[Progress] int,[Status] "

@@ -36,6 +36,7 @@ const char kUsage[] =
     "  download add VIDEO | list | pause ID | resume ID | cancel ID | run\n"
     "  history                   the viewing history\n"
     "  later|fav add VIDEO | list | remove VIDEO   watch-later list, favourites\n"
+    "  library export FILE | import FILE   history, favourites and watch later in one file\n"
     "  login [--port N] | logout | whoami   the microblog account (login opens no browser:\n"
     "                            it prints the address to open)\n"
     "  share TEXT                a microblog status of at most 140 characters\n"
@@ -186,6 +187,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
         return HistoryCommand(Words(args, at, {}, 0), out);
     } else if (command == "later" || command == "fav") {
         return PersonalListCommand(args, at, out);
+    } else if (command == "library") {
+        return LibraryCommand(args, at, out);
     } else if (command == "login" || command == "logout" || command == "whoami" ||
                command == "share" || command == "comment" || command == "reply") {
         return AccountCommand(args, at, loadMicroblogConfig(config_path), out);

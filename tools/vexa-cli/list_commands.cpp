@@ -1,7 +1,9 @@
 #include "tools/vexa-cli/list_commands.h"
 
+#include <stdexcept>
 #include <variant>
 
+#include "app/library_file.h"
 #include "data/endpoints.h"
 #include "data/portal_configuration.h"
 #include "resolve/video_history.h"
@@ -83,6 +85,30 @@ int PersonalListCommand(const std::vector<std::string>& args, size_t at, std::os
         throw std::runtime_error("cannot store it: " + database.lastError());
     }
     out << VideoJson(record).dump() << "\n";
+    return 0;
+}
+
+int LibraryCommand(const std::vector<std::string>& args, size_t at, std::ostream& out) {
+    if (at >= args.size()) {
+        throw UsageError("library needs export or import");
+    }
+    const std::string& action = args[at];
+    if (action != "export" && action != "import") {
+        throw UsageError("unknown library action '" + action + "'");
+    }
+    const std::string file = Words(args, at + 1, {}, 1).positional[0];
+    Setting::checkDatabaseVersion();
+    const LibraryOutcome outcome = action == "export" ? exportLibrary(file) : importLibrary(file);
+    if (!outcome.ok()) {
+        throw std::runtime_error(outcome.error);
+    }
+    if (action == "export") {
+        out << "exported " << outcome.history << " history entries, " << outcome.favourites
+            << " favourites, " << outcome.watchLater << " watch later to " << file << "\n";
+    } else {
+        out << "imported " << file << ": " << outcome.added << " new, " << outcome.updated
+            << " updated\n";
+    }
     return 0;
 }
 

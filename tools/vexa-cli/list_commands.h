@@ -1,5 +1,5 @@
-// history, later add|list|remove and fav add|list|remove: the personal lists the Video table
-// keeps in the app data folder.
+// history, later add|list|remove, fav add|list|remove and library export|import: the
+// personal lists the Video table keeps in the app data folder.
 #pragma once
 
 #include <ostream>
@@ -14,5 +14,8 @@ namespace vexa::cli {
 int HistoryCommand(const Words& words, std::ostream& out);
 // `args[at - 1]` is "later" or "fav"; `args[at]` names the action.
 int PersonalListCommand(const std::vector<std::string>& args, size_t at, std::ostream& out);
+// `args[at]` is "export" or "import", `args[at + 1]` the library file. A file refused or a
+// list that cannot be stored throws with the reason; nothing is then changed.
+int LibraryCommand(const std::vector<std::string>& args, size_t at, std::ostream& out);
 
 }  // namespace vexa::cli

@@ -1,16 +1,22 @@
 #include "ui/settings/settings_view_controller.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <ctime>
 
+#include "app/library_file.h"
 #include "app/microblog_account.h"
+#include "app/saved_lists.h"
 #include "data/web_api.h"
 #include "platform/qt/outside_input.h"
+#include "platform/qt/toast.h"
 #include "platform/services/main_queue.h"
 #include "social/vexa_plumo.h"
 #include "ui/lists/label_style.h"
+#include "ui/myspace/section_records.h"
 #include "ui/settings/feedback_view_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
@@ -30,6 +36,41 @@ QPushButton* settingsRow(QWidget* parent, const QString& text) {
         "QPushButton:pressed { background: #dbe7f7; }"
         "QPushButton:disabled { color: #a0a0a0; }");
     return button;
+}
+
+QString chooseWithDialog(QWidget* parent, bool save) {
+    QFileDialog dialog(parent, save ? "导出资料库" : "导入资料库", QDir::homePath(),
+                       "资料库 (*.json)");
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) {
+        dialog.setDefaultSuffix("json");
+        dialog.selectFile("vexavideo-library.json");
+    }
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+void announceLibraryOutcome(ScreenServices& services, const LibraryOutcome& outcome,
+                            bool exporting) {
+    QString text;
+    if (!outcome.ok()) {
+        text = QString(exporting ? "导出失败：" : "导入失败：") +
+               QString::fromStdString(outcome.error);
+    } else if (exporting) {
+        text = QString("资料库已导出：历史%1条，收藏%2个，稍后看%3个")
+                   .arg(outcome.history)
+                   .arg(outcome.favourites)
+                   .arg(outcome.watchLater);
+    } else {
+        text = QString("资料库已导入：新增%1条，更新%2条").arg(outcome.added).arg(outcome.updated);
+        // My space shows two of the lists: their strips load again.
+        for (const int section : {kFavouritesSection, kWatchLaterSection}) {
+            services.center.postNotificationName(
+                "notify_videoEdit_changed", nullptr,
+                NotificationPayload{{"tag", section}, {"editable", false}});
+        }
+    }
+    showToast(services.window, text);
 }
 
 }  // namespace
@@ -55,6 +96,11 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
         auto* feedback = new FeedbackViewController(services_);
         services_.window->pushScreen(feedback, feedback->windowTitle());
     });
+    exportLibraryButton_ = settingsRow(this, "导出资料库");
+    connect(exportLibraryButton_, &QPushButton::clicked, this, [this] { libraryPressed(true); });
+    importLibraryButton_ = settingsRow(this, "导入资料库");
+    connect(importLibraryButton_, &QPushButton::clicked, this, [this] { libraryPressed(false); });
+    chooseLibraryFile_ = chooseWithDialog;
     versionInfoLabel_ = new QLabel(QString("版本信息：Vexa视频v") + VEXA_CLIENT_VERSION, this);
     versionInfoLabel_->setAccessibleDescription("version");
     versionInfoLabel_->setAlignment(Qt::AlignCenter);
@@ -96,7 +142,9 @@ void SettingsViewController::resizeEvent(QResizeEvent* event) {
     versionCheck_->setGeometry(width() - 60, 16 + rowHeight + 12 + 14, 44, 18);
     versionCheck_->raise();
     feedbackButton_->setGeometry(0, 16 + 2 * rowHeight + 12, width(), rowHeight);
-    versionInfoLabel_->setGeometry(0, 16 + 3 * rowHeight + 40, width(), 24);
+    exportLibraryButton_->setGeometry(0, 16 + 3 * rowHeight + 24, width(), rowHeight);
+    importLibraryButton_->setGeometry(0, 16 + 4 * rowHeight + 24, width(), rowHeight);
+    versionInfoLabel_->setGeometry(0, 16 + 5 * rowHeight + 52, width(), 24);
 }
 
 void SettingsViewController::updateSettingTitle() {
@@ -173,6 +221,28 @@ void SettingsViewController::showUpgradeAlertView() {
     } else {
         alert_ = Alert::show(services_.window, 0, "", "当前已经是最新版本", {"确定"});
     }
+}
+
+void SettingsViewController::libraryPressed(bool exporting) {
+    const QString chosen = chooseLibraryFile_ ? chooseLibraryFile_(this, exporting) : QString();
+    if (chosen.isEmpty()) {
+        return;
+    }
+    exportLibraryButton_->setEnabled(false);
+    importLibraryButton_->setEnabled(false);
+    // The answer comes even when the screen has gone meanwhile: the services outlive it.
+    services_.savedLists.run([file = std::filesystem::path(chosen.toStdString()), exporting,
+                              self = QPointer<SettingsViewController>(this),
+                              &services = services_] {
+        LibraryOutcome outcome = exporting ? exportLibrary(file) : importLibrary(file);
+        services.mainQueue.post([self, exporting, &services, outcome = std::move(outcome)] {
+            announceLibraryOutcome(services, outcome, exporting);
+            if (self) {
+                self->exportLibraryButton_->setEnabled(true);
+                self->importLibraryButton_->setEnabled(true);
+            }
+        });
+    });
 }
 
 }  // namespace vexa

@@ -1,9 +1,11 @@
 // "设置": the microblog account (its user name once logged in; a press logs in, or asks to
 // log out), the version line with a mark when a newer version is offered, the upgrade check
-// on demand, and the way to feedback.
+// on demand, the way to feedback, and the library file to export or import.
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,6 +35,14 @@ public:
     QPushButton* upgradeButton() const { return checkUpgradeButton_; }
     QPushButton* feedbackButton() const { return feedbackButton_; }
     QPushButton* newVersionMark() const { return versionCheck_; }
+    QPushButton* exportLibraryButton() const { return exportLibraryButton_; }
+    QPushButton* importLibraryButton() const { return importLibraryButton_; }
+    // Asks for the library file to write (`save`) or to read; "" when the user cancels. A file
+    // dialog, unless another is set.
+    using LibraryFileChooser = std::function<QString(QWidget* parent, bool save)>;
+    void setLibraryFileChooser(LibraryFileChooser chooser) {
+        chooseLibraryFile_ = std::move(chooser);
+    }
     QString versionText() const;
     // Shows the logged-in user's name on the account button, or "设置".
     void updateSettingTitle();
@@ -44,6 +54,8 @@ private:
     void accountPressed();
     void checkUpgrade();
     void showUpgradeAlertView();
+    // The export or import runs on the saved lists' worker; the answer is a toast.
+    void libraryPressed(bool exporting);
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
 
@@ -51,6 +63,9 @@ private:
     QPushButton* settingCheck_;
     QPushButton* feedbackButton_;
     QPushButton* checkUpgradeButton_;
+    QPushButton* exportLibraryButton_;
+    QPushButton* importLibraryButton_;
+    LibraryFileChooser chooseLibraryFile_;
     QPushButton* versionCheck_;
     QLabel* versionInfoLabel_;
     Alert alert_;
