@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vexavideo [--config FILE] [--data-dir DIR] [--reachability wifi|cellular|none]\n"
     "                 [--play VIDEO]\n"
+    "       vexavideo --help | --version\n"
     "\n"
     "The video client in a phone-shaped window.\n"
     "  --config FILE        the portal's addresses and keys (default: "
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "vexavideo " << VEXA_CLIENT_VERSION << "\n";
             return 0;
         }
         if (arg == "--quit-when-listed") {
