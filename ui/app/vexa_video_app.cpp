@@ -259,6 +259,21 @@ void VexaVideoApp::playOnLaunch(const std::string& video) {
     });
 }
 
+void VexaVideoApp::raiseWindow() {
+    if (window_->isMinimized()) {
+        window_->showNormal();
+    }
+    window_->raise();
+    window_->activateWindow();
+}
+
+void VexaVideoApp::openFromOutside(const std::string& video) {
+    raiseWindow();
+    if (!video.empty()) {
+        playOnLaunch(video);
+    }
+}
+
 void VexaVideoApp::loadKeyMap() {
     std::string error;
     const KeyMap map = KeyMap::load(KeyMap::defaultPath(), &error);

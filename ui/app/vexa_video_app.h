@@ -109,6 +109,12 @@ public:
     // What shows the microblog log-in: the user's browser and a sheet that waits for it.
     BrowserLogInSheet& logInSheet() { return *logInSheet_; }
 
+    // Brings the window to the front, out of the task bar when minimised.
+    void raiseWindow();
+    // A video handed over by a later start (empty: none), as `--play` takes it; the window
+    // comes to the front.
+    void openFromOutside(const std::string& video);
+
     // Ends the application with `status` once a playing video has closed as "完成" closes it
     // and its place is stored: the window's close button, the network alert's "退出".
     void quit(int status);
