@@ -1,6 +1,7 @@
 #include "ui/app/vexa_video_app.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QPointer>
 #include <ctime>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
+#include "ui/desktop/mpris_service.h"
 #include "ui/detail/video_info_view_controller.h"
 #include "ui/live/live_list_view_controller.h"
 #include "ui/myspace/my_more_view_controller.h"
@@ -166,6 +168,8 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
 }
 
 VexaVideoApp::~VexaVideoApp() {
+    players_->setStateChanged(nullptr);
+    mpris_.reset();
     mainQueue_.cancelTimer(checkUpgradeTimer_);
     requests_.detach();
     observations_.clear();
@@ -236,9 +240,24 @@ void VexaVideoApp::launch() {
                 mainQueue_.post([this, which] { players_->playNeighbour(which); });
             }));
     }
+    offerOnSessionBus();
     if (!options_.playOnLaunch.empty()) {
         playOnLaunch(options_.playOnLaunch);
     }
+}
+
+void VexaVideoApp::offerOnSessionBus() {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        std::cerr << "vexavideo: no session bus: a later start reaches this window through a "
+                     "socket; no media keys or notifications from the desktop\n";
+        return;
+    }
+    mpris_ = std::make_unique<MprisService>(MprisService::Hooks{
+        [this] { return players_->presentedPlayer(); },
+        [this] { return playList_.videoList().size(); },
+        [this](Neighbour which) { players_->playNeighbour(which); }, [this] { raiseWindow(); },
+        [this] { quit(0); }, [this](const std::string& video) { openFromOutside(video); }});
+    players_->setStateChanged([this] { mpris_->update(); });
 }
 
 void VexaVideoApp::playOnLaunch(const std::string& video) {

@@ -35,6 +35,7 @@ class BrowserLogInSheet;
 class PhoneWindow;
 class ChannelViewController;
 class LiveListViewController;
+class MprisService;
 class MySpaceViewController;
 class PlayerPresenter;
 class TopListViewController;
@@ -133,6 +134,8 @@ private:
     void loadKeyMap();
     // `--play`: the record this device keeps of the video, or one the resolver completes.
     void playOnLaunch(const std::string& video);
+    // The desktop's media controls and the rest of what the session bus offers.
+    void offerOnSessionBus();
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
 
@@ -166,8 +169,9 @@ private:
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
     bool quitting_ = false;
-    bool upgradeHeld_ = false;  // the upgrade prompt waits for the player in front to go
-    RequestOwner requests_;     // last: detached before the rest goes
+    bool upgradeHeld_ = false;             // the upgrade prompt waits for the player in front to go
+    std::unique_ptr<MprisService> mpris_;  // with a session bus; made by launch()
+    RequestOwner requests_;                // last: detached before the rest goes
 };
 
 }  // namespace vexa
