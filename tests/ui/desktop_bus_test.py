@@ -1,6 +1,7 @@
 """vexavideo on its own session bus, as the desktop sees it: a vexavideo:// link opened with
 xdg-open lands in the running app (the second start hands it over and ends), a malformed link
-is refused and changes nothing, and playerctl drives the video through MPRIS.
+is refused and changes nothing, playerctl drives the video through MPRIS, and a stand-in
+screen saver is held off only while the picture moves.
 
 usage: desktop_bus_test.py --app VEXAVIDEO --portal VEXA_PORTAL --media DIR
                            --desktop-entry FILE
@@ -41,6 +42,7 @@ def main():
         session.start([args.portal, "--media-dir", args.media, "--write-config", config],
                       os.path.join(work, "portal.log"))
         wait_for("the portal's configuration", lambda: outside._json(config), timeout=120)
+        saver = ScreenSaverLog(session, work)
         outside._start_app(session, args.app, config, work)
         player = Player(session.env)
         wait_for("the app on the bus as a media player", lambda: player.status() == "Stopped",
@@ -67,6 +69,7 @@ def main():
             failures.append("a malformed link changed what the first app plays")
 
         failures += drive_with_playerctl(player, title, track)
+        failures += follow_the_screen_saver(player, saver)
     except SessionError as error:
         failures.append(str(error))
     finally:
@@ -104,6 +107,37 @@ def drive_with_playerctl(player, title, track):
     if not player.get("xesam:title"):
         failures.append("the next video has no title in its metadata")
     return failures
+
+
+def follow_the_screen_saver(player, saver):
+    """The screen is held awake while the picture moves, and let go when it stops."""
+    failures = []
+    wait_for("a hold while playing", saver.held, timeout=20)
+    player.run("pause")
+    wait_for("the hold to go on pause", lambda: not saver.held(), timeout=20)
+    player.run("play")
+    wait_for("a hold once playing again", saver.held, timeout=20)
+    player.run("stop")
+    wait_for("the hold to go once stopped", lambda: not saver.held(), timeout=20)
+    if player.status() != "Stopped":
+        failures.append(f"stop left the player {player.status()}")
+    return failures
+
+
+class ScreenSaverLog:
+    """The stand-in screen saver, and what it was asked."""
+
+    def __init__(self, session, work):
+        self.log = os.path.join(work, "screensaver.log")
+        session.start([sys.executable, os.path.join(os.path.dirname(__file__),
+                                                    "screen_saver_standin.py"), self.log],
+                      os.path.join(work, "screensaver.out"))
+        wait_for("the stand-in screen saver", lambda: os.path.exists(self.log), timeout=20)
+
+    def held(self):
+        with open(self.log, encoding="utf-8") as file:
+            calls = file.read().split()
+        return calls.count("Inhibit") > calls.count("UnInhibit")
 
 
 class Player:

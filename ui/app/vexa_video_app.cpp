@@ -240,6 +240,7 @@ void VexaVideoApp::launch() {
                 mainQueue_.post([this, which] { players_->playNeighbour(which); });
             }));
     }
+    players_->setStateChanged([this] { playerStateChanged(); });
     offerOnSessionBus();
     if (!options_.playOnLaunch.empty()) {
         playOnLaunch(options_.playOnLaunch);
@@ -257,7 +258,20 @@ void VexaVideoApp::offerOnSessionBus() {
         [this] { return playList_.videoList().size(); },
         [this](Neighbour which) { players_->playNeighbour(which); }, [this] { raiseWindow(); },
         [this] { quit(0); }, [this](const std::string& video) { openFromOutside(video); }});
-    players_->setStateChanged([this] { mpris_->update(); });
+}
+
+void VexaVideoApp::playerStateChanged() {
+    // The screen is kept awake while a picture moves in a window the user can see.
+    const PlayerScreen* player = players_->presentedPlayer();
+    const bool moving = player != nullptr && !player->paused() && !player->mediaClosed() &&
+                        window_->isVisible() && !window_->isMinimized() && !backgroundMode_;
+    if (moving != pictureMoving_) {
+        pictureMoving_ = moving;
+        idleTimerCount_.change(moving ? 1 : -1);
+    }
+    if (mpris_) {
+        mpris_->update();
+    }
 }
 
 void VexaVideoApp::playOnLaunch(const std::string& video) {
@@ -403,6 +417,7 @@ void VexaVideoApp::didEnterBackground() {
     if (PlayerScreen* player = players_->presentedPlayer()) {
         player->setPaused(true);
     }
+    playerStateChanged();
 }
 
 void VexaVideoApp::willEnterForeground() {

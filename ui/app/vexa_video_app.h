@@ -100,7 +100,8 @@ public:
 
     // The download manager's guard: true when a download may start. Any thread.
     bool checkFreeSpace() const { return freeSpace_.checkFreeSpace(); }
-    // Activities that need the screen awake add 1 while they run. Any thread.
+    // Activities that need the screen awake (running downloads, a moving picture) add 1
+    // while they run. Any thread.
     void setIdleTimerCount(int count) { idleTimerCount_.setIdleTimerCount(count); }
     int idleTimerCount() const { return idleTimerCount_.idleTimerCount(); }
     bool screenKeptAwake() const { return screenAwake_.isHeld(); }
@@ -136,6 +137,9 @@ private:
     void playOnLaunch(const std::string& video);
     // The desktop's media controls and the rest of what the session bus offers.
     void offerOnSessionBus();
+    // A player was presented or went, paused or played: the media controls and the screen
+    // saver follow.
+    void playerStateChanged();
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
 
@@ -168,6 +172,7 @@ private:
     std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
+    bool pictureMoving_ = false;  // counted once in idleTimerCount_ while true
     bool quitting_ = false;
     bool upgradeHeld_ = false;             // the upgrade prompt waits for the player in front to go
     std::unique_ptr<MprisService> mpris_;  // with a session bus; made by launch()
