@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "downloads/downloading.h"
@@ -13,28 +14,58 @@
 namespace vexa {
 namespace {
 
-bool startsWithWebScheme(const std::string& text) {
-    std::string scheme = text.substr(0, text.find("://"));
+constexpr std::string_view kPlayLink = "vexavideo://play/ID";
+
+// The scheme before "://", in lower case; empty when there is none.
+std::string schemeOf(const std::string& text) {
+    const size_t end = text.find("://");
+    if (end == std::string::npos) {
+        return {};
+    }
+    std::string scheme = text.substr(0, end);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
+    return scheme;
+}
+
+// A positive decimal id and nothing else.
+std::optional<int> videoIdFrom(std::string_view text) {
+    int id = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, id);
+    if (failure != std::errc() || stop != end || text.empty() || text.front() == '-' || id <= 0) {
+        return std::nullopt;
+    }
+    return id;
 }
 
 }  // namespace
 
 std::optional<LaunchVideo> parseLaunchVideo(const std::string& text, std::string* error) {
-    int id = 0;
-    const char* end = text.data() + text.size();
-    if (const auto [stop, failure] = std::from_chars(text.data(), end, id);
-        failure == std::errc() && stop == end && !text.empty() && text.front() != '-') {
-        if (id > 0) {
-            return LaunchVideo{id, {}};
+    const std::string scheme = schemeOf(text);
+    std::string why = "'" + text +
+                      "' is neither a video id, a detail address (http or https) nor a link " +
+                      std::string(kPlayLink);
+    if (scheme.empty()) {
+        if (std::optional<int> id = videoIdFrom(text)) {
+            return LaunchVideo{*id, {}};
         }
-    } else if (startsWithWebScheme(text) && text.size() > text.find("://") + 3) {
+    } else if ((scheme == "http" || scheme == "https") && text.size() > scheme.size() + 3) {
         return LaunchVideo{0, text};
+    } else if (scheme == "vexavideo") {
+        // Links come from web pages and other programs: only the one form is taken.
+        constexpr std::string_view kPlay = "play/";
+        const std::string_view rest = std::string_view(text).substr(scheme.size() + 3);
+        if (rest.starts_with(kPlay)) {
+            if (std::optional<int> id = videoIdFrom(rest.substr(kPlay.size()))) {
+                return LaunchVideo{*id, {}};
+            }
+        }
+        why = "'" + text + "' is not a link the app opens: it takes " + std::string(kPlayLink) +
+              " with a video id";
     }
     if (error != nullptr) {
-        *error = "'" + text + "' is neither a video id nor a detail address (http or https)";
+        *error = why;
     }
     return std::nullopt;
 }

@@ -1,5 +1,5 @@
-// The video the app is asked to open as it starts (`vexavideo --play VIDEO`), made into the
-// record a tap on a row would have given.
+// The video the app is asked to open (`vexavideo --play VIDEO`, or a link handed to it), made into
+// the record a tap on a row would have given.
 #pragma once
 
 #include <optional>
@@ -14,8 +14,8 @@ struct LaunchVideo {
     std::string detailAddress;  // a video's detail address (http or https)
 };
 
-// A decimal video id or an http(s) detail address; none, with the reason in `error`, for
-// anything else.
+// A decimal video id, an http(s) detail address or a link vexavideo://play/ID; none, with the
+// reason in `error`, for anything else.
 std::optional<LaunchVideo> parseLaunchVideo(const std::string& text, std::string* error);
 
 // What this device keeps of the video: a finished download of it (which plays offline), else

@@ -14,7 +14,7 @@
 namespace vexa {
 namespace {
 
-TEST(LaunchVideo, AnIdOrAWebDetailAddressAndNothingElse) {
+TEST(LaunchVideo, AnIdAWebDetailAddressOrAPlayLinkAndNothingElse) {
     struct Case {
         const char* text;
         int id;
@@ -31,6 +31,17 @@ TEST(LaunchVideo, AnIdOrAWebDetailAddressAndNothingElse) {
         {"file:///etc/passwd", 0, nullptr},
         {"x-evil://portal/v", 0, nullptr},
         {"http://", 0, nullptr},
+        {"vexavideo://play/10001", 10001, ""},
+        {"VexaVideo://play/7", 7, ""},
+        {"vexavideo://play/", 0, nullptr},
+        {"vexavideo://play/0", 0, nullptr},
+        {"vexavideo://play/-3", 0, nullptr},
+        {"vexavideo://play/10001/more", 0, nullptr},
+        {"vexavideo://play/10001?x=1", 0, nullptr},
+        {"vexavideo://play/99999999999999", 0, nullptr},
+        {"vexavideo://open/10001", 0, nullptr},
+        {"vexavideo://10001", 0, nullptr},
+        {"vexavideo:play/10001", 0, nullptr},
         {"", 0, nullptr},
     };
     for (const Case& c : cases) {

@@ -13,22 +13,25 @@
 #include "platform/services/app_data_folder.h"
 #include "social/microblog_config.h"
 #include "ui/app/vexa_video_app.h"
+#include "ui/desktop/single_instance.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: vexavideo [--config FILE] [--data-dir DIR] [--reachability wifi|cellular|none]\n"
-    "                 [--play VIDEO]\n"
+    "                 [--play VIDEO | VIDEO]\n"
     "       vexavideo --help | --version\n"
     "\n"
-    "The video client in a phone-shaped window.\n"
+    "The video client in a phone-shaped window. While it runs, a second start hands its VIDEO\n"
+    "to it and ends.\n"
     "  --config FILE        the portal's addresses and keys (default: "
     "$XDG_CONFIG_HOME/vexavideo/config.json when it exists)\n"
     "  --data-dir DIR       where the database, downloads and settings live (default: "
     "$XDG_DATA_HOME/vexavideo)\n"
     "  --reachability KIND  report the network as wifi, cellular or none instead of asking the "
     "machine (for testers)\n"
-    "  --play VIDEO         open a video once launched: its id, or its detail address\n"
+    "  --play VIDEO         open a video once launched: its id, its detail address or a link\n"
+    "                       vexavideo://play/ID (also taken without --play)\n"
     "  --quit-when-listed   quit once the top list's first rows are drawn (for benchmarks)\n"
     "  --quit-when-playing  quit once a video's first picture is drawn (for benchmarks)\n";
 
@@ -60,6 +63,19 @@ int main(int argc, char** argv) {
         }
         if (arg == "--quit-when-playing") {
             options.quitWhenPlaying = true;
+            continue;
+        }
+        // A link handed over by the desktop (Exec=vexavideo %U) comes without an option.
+        const bool bareVideo = !arg.starts_with("-");
+        if (bareVideo && !options.playOnLaunch.empty()) {
+            return usageError("one video at a time, not also '" + arg + "'");
+        }
+        if (bareVideo) {
+            std::string why;
+            if (!vexa::parseLaunchVideo(arg, &why)) {
+                return usageError(why);
+            }
+            options.playOnLaunch = arg;
             continue;
         }
         if (arg != "--config" && arg != "--data-dir" && arg != "--reachability" &&
@@ -126,7 +142,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Vexa视频");
     QApplication::setApplicationVersion(VEXA_CLIENT_VERSION);
     QApplication::setDesktopFileName("vexavideo");
+    vexa::SingleInstance instance;
+    if (instance.handOver(options.playOnLaunch)) {
+        return 0;
+    }
     vexa::VexaVideoApp app(options);
+    instance.opened = [&app](const std::string& video) { app.openFromOutside(video); };
     app.launch();
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "ui/app/vexa_video_app.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QPointer>
 #include <ctime>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
+#include "ui/desktop/mpris_service.h"
 #include "ui/detail/video_info_view_controller.h"
 #include "ui/live/live_list_view_controller.h"
 #include "ui/myspace/my_more_view_controller.h"
@@ -166,6 +168,8 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
 }
 
 VexaVideoApp::~VexaVideoApp() {
+    players_->setStateChanged(nullptr);
+    mpris_.reset();
     mainQueue_.cancelTimer(checkUpgradeTimer_);
     requests_.detach();
     observations_.clear();
@@ -236,8 +240,37 @@ void VexaVideoApp::launch() {
                 mainQueue_.post([this, which] { players_->playNeighbour(which); });
             }));
     }
+    players_->setStateChanged([this] { playerStateChanged(); });
+    offerOnSessionBus();
     if (!options_.playOnLaunch.empty()) {
         playOnLaunch(options_.playOnLaunch);
+    }
+}
+
+void VexaVideoApp::offerOnSessionBus() {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        std::cerr << "vexavideo: no session bus: a later start reaches this window through a "
+                     "socket; no media keys or notifications from the desktop\n";
+        return;
+    }
+    mpris_ = std::make_unique<MprisService>(MprisService::Hooks{
+        [this] { return players_->presentedPlayer(); },
+        [this] { return playList_.videoList().size(); },
+        [this](Neighbour which) { players_->playNeighbour(which); }, [this] { raiseWindow(); },
+        [this] { quit(0); }, [this](const std::string& video) { openFromOutside(video); }});
+}
+
+void VexaVideoApp::playerStateChanged() {
+    // The screen is kept awake while a picture moves in a window the user can see.
+    const PlayerScreen* player = players_->presentedPlayer();
+    const bool moving = player != nullptr && !player->paused() && !player->mediaClosed() &&
+                        window_->isVisible() && !window_->isMinimized() && !backgroundMode_;
+    if (moving != pictureMoving_) {
+        pictureMoving_ = moving;
+        idleTimerCount_.change(moving ? 1 : -1);
+    }
+    if (mpris_) {
+        mpris_->update();
     }
 }
 
@@ -257,6 +290,21 @@ void VexaVideoApp::playOnLaunch(const std::string& video) {
             }
         });
     });
+}
+
+void VexaVideoApp::raiseWindow() {
+    if (window_->isMinimized()) {
+        window_->showNormal();
+    }
+    window_->raise();
+    window_->activateWindow();
+}
+
+void VexaVideoApp::openFromOutside(const std::string& video) {
+    raiseWindow();
+    if (!video.empty()) {
+        playOnLaunch(video);
+    }
 }
 
 void VexaVideoApp::loadKeyMap() {
@@ -369,6 +417,7 @@ void VexaVideoApp::didEnterBackground() {
     if (PlayerScreen* player = players_->presentedPlayer()) {
         player->setPaused(true);
     }
+    playerStateChanged();
 }
 
 void VexaVideoApp::willEnterForeground() {

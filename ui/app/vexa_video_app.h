@@ -35,6 +35,7 @@ class BrowserLogInSheet;
 class PhoneWindow;
 class ChannelViewController;
 class LiveListViewController;
+class MprisService;
 class MySpaceViewController;
 class PlayerPresenter;
 class TopListViewController;
@@ -99,7 +100,8 @@ public:
 
     // The download manager's guard: true when a download may start. Any thread.
     bool checkFreeSpace() const { return freeSpace_.checkFreeSpace(); }
-    // Activities that need the screen awake add 1 while they run. Any thread.
+    // Activities that need the screen awake (running downloads, a moving picture) add 1
+    // while they run. Any thread.
     void setIdleTimerCount(int count) { idleTimerCount_.setIdleTimerCount(count); }
     int idleTimerCount() const { return idleTimerCount_.idleTimerCount(); }
     bool screenKeptAwake() const { return screenAwake_.isHeld(); }
@@ -108,6 +110,12 @@ public:
     VexaPlumo& vexaplumo() { return account_->vexaplumo(); }
     // What shows the microblog log-in: the user's browser and a sheet that waits for it.
     BrowserLogInSheet& logInSheet() { return *logInSheet_; }
+
+    // Brings the window to the front, out of the task bar when minimised.
+    void raiseWindow();
+    // A video handed over by a later start (empty: none), as `--play` takes it; the window
+    // comes to the front.
+    void openFromOutside(const std::string& video);
 
     // Ends the application with `status` once a playing video has closed as "完成" closes it
     // and its place is stored: the window's close button, the network alert's "退出".
@@ -127,6 +135,11 @@ private:
     void loadKeyMap();
     // `--play`: the record this device keeps of the video, or one the resolver completes.
     void playOnLaunch(const std::string& video);
+    // The desktop's media controls and the rest of what the session bus offers.
+    void offerOnSessionBus();
+    // A player was presented or went, paused or played: the media controls and the screen
+    // saver follow.
+    void playerStateChanged();
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
 
@@ -159,9 +172,11 @@ private:
     std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
+    bool pictureMoving_ = false;  // counted once in idleTimerCount_ while true
     bool quitting_ = false;
-    bool upgradeHeld_ = false;  // the upgrade prompt waits for the player in front to go
-    RequestOwner requests_;     // last: detached before the rest goes
+    bool upgradeHeld_ = false;             // the upgrade prompt waits for the player in front to go
+    std::unique_ptr<MprisService> mpris_;  // with a session bus; made by launch()
+    RequestOwner requests_;                // last: detached before the rest goes
 };
 
 }  // namespace vexa

@@ -37,6 +37,7 @@ PlayerPresenter::PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue,
       })) {}
 
 PlayerPresenter::~PlayerPresenter() {
+    *stateChanged_ = nullptr;
     if (resolver_) {
         resolver_->cancel();
     }
@@ -148,6 +149,7 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
     host.dismiss = [this, guard] {
         if (guard && window_.presented() == guard) {
             window_.dismissPresented();
+            tellStateChanged();
         }
     };
     host.playVideoNative = [this](const Video& again) { present(again, false); };
@@ -165,11 +167,23 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
             std::exchange(pending->whenStored, {})();
         }
     };
+    host.stateChanged = [changed = stateChanged_] {
+        if (*changed) {
+            (*changed)();
+        }
+    };
     screen->setHost(std::move(host));
     screen->firstFrameShown = firstFrameShown;
     window_.present(screen, true);
     screen->resume();
     screen->setFrameType(EnginePlayerScreen::kFit);
+    tellStateChanged();
+}
+
+void PlayerPresenter::tellStateChanged() {
+    if (*stateChanged_) {
+        (*stateChanged_)();
+    }
 }
 
 void PlayerPresenter::closeForQuit(std::function<void()> done) {
@@ -189,6 +203,7 @@ void PlayerPresenter::closeForQuit(std::function<void()> done) {
 void PlayerPresenter::dismissPresented() {
     waitingForNext_.clear();
     window_.dismissPresented();
+    tellStateChanged();
 }
 
 void PlayerPresenter::nothingToPlay(const std::string& /*reason*/) {

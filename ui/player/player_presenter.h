@@ -42,6 +42,10 @@ public:
     // Runs when a presented player draws its first picture.
     std::function<void()> firstFrameShown;
 
+    // Runs on the GUI thread when a player is presented or goes, pauses or plays, learns its
+    // length or changes its speed; never after the presenter has gone.
+    void setStateChanged(std::function<void()> changed) { *stateChanged_ = std::move(changed); }
+
     // The player presented now, if any.
     PlayerScreen* presentedPlayer() const;
     // Which keys do what in the players presented from now on.
@@ -59,6 +63,7 @@ public:
 
 private:
     VideoResolver& newResolver();
+    void tellStateChanged();
     // The engine's screen for local paths, the platform's for stream addresses.
     void present(const Video& record, bool platformPlayer);
 
@@ -81,6 +86,9 @@ private:
     std::shared_ptr<double> rate_ = std::make_shared<double>(1.0);  // the speed last chosen
     // Shared with the players, whose media may close after the presenter has gone.
     std::shared_ptr<PlaceKeeper> places_;
+    // Shared with the players' hooks for the same reason; emptied by the destructor.
+    std::shared_ptr<std::function<void()>> stateChanged_ =
+        std::make_shared<std::function<void()>>();
 };
 
 }  // namespace vexa

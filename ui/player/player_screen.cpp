@@ -213,6 +213,13 @@ void PlayerScreen::lengthKnown(double duration) {
         startOver_->hide();
         seekTo(0);
     }
+    stateChanged();
+}
+
+void PlayerScreen::stateChanged() {
+    if (host_.stateChanged) {
+        host_.stateChanged();
+    }
 }
 
 void PlayerScreen::seekFromUser(double seconds) {
@@ -276,6 +283,7 @@ void PlayerScreen::setPaused(bool paused) {
     if (overlay_) {
         overlay_->setPaused(paused);
     }
+    stateChanged();
 }
 
 bool PlayerScreen::paused() const {
@@ -395,6 +403,7 @@ void PlayerScreen::setRate(double rate) {
     if (!heldFast_) {
         applyRate(rate);
     }
+    stateChanged();
 }
 
 double PlayerScreen::rate() const {
@@ -432,6 +441,7 @@ void PlayerScreen::movieClose() {
     if (overlay_) {
         overlay_->hide();
     }
+    stateChanged();
 }
 
 void PlayerScreen::closeForNeighbour() {

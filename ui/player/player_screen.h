@@ -56,6 +56,9 @@ public:
         // follows once it is there. Both on the GUI thread, once per screen.
         std::function<void()> placeStoring;
         std::function<void()> placeStored;
+        // Paused or playing, the length known, the speed changed, the media closing: what the
+        // desktop's media controls show. GUI thread.
+        std::function<void()> stateChanged;
     };
 
     void setHost(Host host) { host_ = std::move(host); }
@@ -74,6 +77,10 @@ public:
     // Ends the playback: with `continueWithNext` and a play list of more than one entry the
     // screen stays up for the next video, else it goes. Runs once.
     void finish(bool continueWithNext = false);
+
+    // The speed chosen (remembered for the next video), or while a key or press holds 2×.
+    void setRate(double rate);
+    double rate() const;
 
     const Video& video() const { return video_; }
     virtual double duration() const = 0;
@@ -103,9 +110,6 @@ protected:
     virtual void applyVolume(float /*volume*/) {}
     // Plays at that speed (1 normal); the media keeps its pitch.
     virtual void applyRate(double /*rate*/) {}
-    // The speed chosen (remembered for the next video), or while a key or press holds 2×.
-    void setRate(double rate);
-    double rate() const;
 
     void startProgressTimer() { progressTimer_.start(); }
     // Puts the controls over the media; the variants call it as they start loading.
@@ -123,6 +127,8 @@ protected:
     void movieClose();
     void showFailure(const QString& message);
     void placeOverlay();
+    // Tells the host's `stateChanged`.
+    void stateChanged();
     const Host& host() const { return host_; }
 
     void resizeEvent(QResizeEvent* event) override;
