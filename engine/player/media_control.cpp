@@ -37,6 +37,7 @@ bool MediaControl::LoadVideo(const char* url, const char* subtitle_file, int med
         if (playlist_ == nullptr) {
             return false;
         }
+        playlist_set_rate(playlist_, rate_);
         playlist_play(playlist_);
         duration_ = playlist_duration(playlist_);
         return true;
@@ -45,6 +46,7 @@ bool MediaControl::LoadVideo(const char* url, const char* subtitle_file, int med
     if (media_ == nullptr) {
         return false;
     }
+    player_set_rate(media_, rate_);
     player_play(media_);
     duration_ = player_duration(media_);
     return true;
@@ -83,6 +85,18 @@ void MediaControl::seekTo(double seconds) {
         playlist_seek(playlist_, seconds);
     } else {
         player_seek(media_, seconds);
+    }
+}
+
+void MediaControl::setPlaybackRate(double rate) {
+    if (!clamp_playback_rate(&rate)) {
+        return;
+    }
+    rate_ = rate;
+    if (IsPlaylist()) {
+        playlist_set_rate(playlist_, rate);
+    } else {
+        player_set_rate(media_, rate);
     }
 }
 

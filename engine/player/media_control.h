@@ -38,9 +38,11 @@ public:
     double sampleAspect() const;
     std::unique_ptr<CapturedImage> captureImage();
 
-    // The engine plays at one rate and its first audio track only.
-    void setPlaybackRate(float) {}
-    float playbackRate() const { return 1.0f; }
+    // As player_set_rate; the rate holds for the media open and every media loaded after it.
+    void setPlaybackRate(double rate);
+    double playbackRate() const { return rate_; }
+
+    // The engine plays its first audio track only.
     void setAudioTrack(int) {}
     int audioTrack() const { return 1; }
     std::vector<std::string> audioTracks() const { return {}; }
@@ -57,4 +59,5 @@ private:
     PlayerCore* media_ = nullptr;
     PlaylistHandle* playlist_ = nullptr;
     double duration_ = 0;
+    double rate_ = 1.0;
 };

@@ -33,6 +33,16 @@ void player_seek(PlayerCore* core, double seconds) {
     }
 }
 
+void player_set_rate(PlayerCore* core, double rate) {
+    if (core != nullptr) {
+        core->SetPlaybackRate(rate);
+    }
+}
+
+double player_rate(PlayerCore* core) {
+    return core != nullptr ? core->PlaybackRate() : 1.0;
+}
+
 double player_duration(PlayerCore* core) {
     return core != nullptr ? core->Duration() : 0;
 }

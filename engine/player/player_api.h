@@ -8,6 +8,7 @@
 #include "engine/player/byte_source.h"
 #include "engine/player/engine_event.h"
 #include "engine/player/player_settings.h"
+#include "engine/player/rate_clock.h"
 #include "engine/player/video_target.h"
 
 class PlayerCore;
@@ -29,6 +30,11 @@ PlayerCore* player_open(const char* url, double start_seconds, const char* subti
 void player_play(PlayerCore* core);
 void player_pause(PlayerCore* core);
 void player_seek(PlayerCore* core, double seconds);
+// Plays at `rate` media seconds per wall second, from now on and without a seek: the sound
+// keeps its pitch, pictures and subtitles follow, positions stay media times. Rates outside
+// kMinPlaybackRate..kMaxPlaybackRate are clamped to it; one that is not a number is ignored.
+void player_set_rate(PlayerCore* core, double rate);
+double player_rate(PlayerCore* core);
 double player_duration(PlayerCore* core);
 double player_position(PlayerCore* core);
 int player_video_width(PlayerCore* core);

@@ -2,11 +2,16 @@
 // fill callback, which decodes on the output's thread and never waits for a packet.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -76,7 +81,8 @@ bool PlayerCore::OpenAudio() {
     }
     audio_frame_ = av_frame_alloc();
     audio_packet_ = av_packet_alloc();
-    if (audio_frame_ == nullptr || audio_packet_ == nullptr) {
+    tempo_frame_ = av_frame_alloc();
+    if (audio_frame_ == nullptr || audio_packet_ == nullptr || tempo_frame_ == nullptr) {
         return false;
     }
     audio_time_base_ = av_q2d(stream->time_base);
@@ -102,6 +108,8 @@ void PlayerCore::CloseAudio() {
     audio_queue_.Clear();
     avcodec_free_context(&audio_decoder_);
     swr_free(&resampler_);
+    FreeTempo();
+    av_frame_free(&tempo_frame_);
     av_frame_free(&audio_frame_);
     av_packet_free(&audio_packet_);
 }
@@ -170,6 +178,8 @@ void PlayerCore::FlushAudio() {
     audio_packet_pending_ = false;
     audio_draining_ = false;
     audio_fills_to_drained_ = 0;
+    // What the stretcher holds is from before the seek; it starts afresh with the next frame.
+    FreeTempo();
 }
 
 // Takes the next packet without waiting and hands it to the decoder. False when none is
@@ -220,8 +230,7 @@ bool PlayerCore::TakeAudioPacket(int* early_count, bool* silence_rest) {
                     }
                     // Far behind the picture: jump the clock to this packet and wait.
                     audio_clock_.store(time);
-                    reference_us_.store(static_cast<int64_t>(os_clock_us()) -
-                                        static_cast<int64_t>(time * 1e6));
+                    reference_us_.store(rate_clock_.NowUs() - static_cast<int64_t>(time * 1e6));
                     MarkSoundStarted(time);
                     *silence_rest = true;
                     return true;
@@ -265,31 +274,38 @@ void PlayerCore::AnchorAudio(int64_t pts) {
         Event(EVENT_ANCHOR, static_cast<int64_t>(anchor * 1000));
     }
     if (!settings_.unpaced) {
-        const int64_t candidate =
-            static_cast<int64_t>(os_clock_us()) - static_cast<int64_t>(clock * 1e6);
-        if (std::llabs(candidate - reference_us_.load()) > kReferenceTolerance) {
+        const int64_t candidate = rate_clock_.NowUs() - static_cast<int64_t>(clock * 1e6);
+        if (reanchor_ || std::llabs(candidate - reference_us_.load()) > kReferenceTolerance) {
             reference_us_.store(candidate);
             RequestSubtitleResync(clock);
         }
     }
+    reanchor_ = false;
     previous_audio_time_ = time;
     if (!HasVideo()) {
         const int64_t reference = reference_us_.load();
-        position_clock_.store(
-            settings_.unpaced || reference == 0
-                ? clock
-                : static_cast<double>(static_cast<int64_t>(os_clock_us()) - reference) / 1e6);
+        position_clock_.store(settings_.unpaced || reference == 0
+                                  ? clock
+                                  : static_cast<double>(rate_clock_.NowUs() - reference) / 1e6);
         if (!settings_.unpaced && reference != 0) {
             AnnounceReference(reference);
         }
     }
 }
 
-// Receives one decoded frame into the decode buffer. False when the decoder wants the next
-// packet (or has given up its last frame).
+// Receives one decoded frame into the decode buffer (through the stretcher, which may keep
+// it for a while). False when the decoder wants the next packet (or has given up its last
+// frame, and the stretcher its last samples).
 bool PlayerCore::DecodeAudioFrame() {
+    audio_buffer_.clear();
+    audio_buffer_read_ = 0;
     const int received = avcodec_receive_frame(audio_decoder_, audio_frame_);
     if (received < 0) {
+        if (received == AVERROR_EOF && audio_draining_ && tempo_graph_ != nullptr) {
+            // The decoder is done; the stretcher's last samples play before the end.
+            DrainTempo();
+            return true;
+        }
         audio_packet_pending_ = false;
         if (received == AVERROR_EOF && audio_draining_) {
             audio_draining_ = false;
@@ -297,21 +313,142 @@ bool PlayerCore::DecodeAudioFrame() {
         }
         return false;
     }
+    const double seconds = static_cast<double>(audio_frame_->nb_samples) /
+                           static_cast<double>(pcm_format_.sample_rate);
+    if (const double rate = rate_clock_.rate(); rate != tempo_) {
+        FollowRate(rate);
+    }
+    if (tempo_graph_ != nullptr) {
+        StretchAudioFrame();
+    } else {
+        ConvertAudioFrame();
+    }
+    const double clock = audio_clock_.load();
+    if (clock >= 0) {
+        audio_clock_.store(clock + seconds);
+    }
+    return true;
+}
+
+void PlayerCore::ConvertAudioFrame() {
     const int out_samples = swr_get_out_samples(resampler_, audio_frame_->nb_samples);
     const size_t frame_bytes = static_cast<size_t>(pcm_format_.BytesPerFrame());
-    audio_buffer_.resize(static_cast<size_t>(std::max(out_samples, 0)) * frame_bytes);
-    uint8_t* out = audio_buffer_.data();
+    const size_t kept = audio_buffer_.size();
+    audio_buffer_.resize(kept + static_cast<size_t>(std::max(out_samples, 0)) * frame_bytes);
+    uint8_t* out = audio_buffer_.data() + kept;
     const int converted = swr_convert(resampler_, &out, out_samples,
                                       const_cast<const uint8_t**>(audio_frame_->extended_data),
                                       audio_frame_->nb_samples);
     av_frame_unref(audio_frame_);
-    audio_buffer_.resize(static_cast<size_t>(std::max(converted, 0)) * frame_bytes);
-    audio_buffer_read_ = 0;
-    const double clock = audio_clock_.load();
-    if (clock >= 0) {
-        audio_clock_.store(clock +
-                           static_cast<double>(audio_buffer_.size()) /
-                               (static_cast<double>(frame_bytes) * pcm_format_.sample_rate));
+    audio_buffer_.resize(kept + static_cast<size_t>(std::max(converted, 0)) * frame_bytes);
+}
+
+void PlayerCore::FollowRate(double rate) {
+    // Whatever the sound plays at from here on, the clock follows it from its next packet.
+    reanchor_ = true;
+    if (tempo_graph_ != nullptr && rate != 1.0) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.6f", rate);
+        if (avfilter_graph_send_command(tempo_graph_, "tempo", "tempo", value, nullptr, 0, 0) >=
+            0) {
+            tempo_ = rate;
+            return;
+        }
     }
+    // Back to 1, or a stretcher that would not take the new rate: what it holds plays first.
+    DrainTempo();
+    if (rate != 1.0 && !StartTempo(rate)) {
+        // A stretcher that cannot be set up leaves the sound at its own pace; it is tried
+        // again at the next change of rate or seek.
+        FreeTempo();
+    }
+    tempo_ = rate;
+}
+
+bool PlayerCore::StartTempo(double rate) {
+    PcmSampleType type = PcmSampleType::kS16;
+    AVSampleFormat packed = AV_SAMPLE_FMT_S16;
+    PackedFormatFor(audio_decoder_->sample_fmt, &type, &packed);
+    const char* decoded_name = av_get_sample_fmt_name(audio_decoder_->sample_fmt);
+    const char* packed_name = av_get_sample_fmt_name(packed);
+    // A decoder that names no layout (raw PCM) plays its channels in the usual order of their
+    // count; the stretcher's source takes that layout for frames that name none.
+    AVChannelLayout known{};
+    if (audio_decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&known, audio_decoder_->ch_layout.nb_channels);
+    } else if (av_channel_layout_copy(&known, &audio_decoder_->ch_layout) < 0) {
+        return false;
+    }
+    char layout[128];
+    const int described = av_channel_layout_describe(&known, layout, sizeof layout);
+    av_channel_layout_uninit(&known);
+    if (decoded_name == nullptr || packed_name == nullptr || described < 0) {
+        return false;
+    }
+    tempo_graph_ = avfilter_graph_alloc();
+    if (tempo_graph_ == nullptr) {
+        return false;
+    }
+    // On the audio callback's thread only: no workers of the graph's own.
+    tempo_graph_->nb_threads = 1;
+    char source_args[256];
+    std::snprintf(source_args, sizeof source_args,
+                  "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
+                  pcm_format_.sample_rate, pcm_format_.sample_rate, decoded_name, layout);
+    char tempo_args[32];
+    std::snprintf(tempo_args, sizeof tempo_args, "tempo=%.6f", rate);
+    char format_args[64];
+    std::snprintf(format_args, sizeof format_args, "sample_fmts=%s", packed_name);
+    AVFilterContext* tempo = nullptr;
+    AVFilterContext* format = nullptr;
+    if (avfilter_graph_create_filter(&tempo_source_, avfilter_get_by_name("abuffer"), "source",
+                                     source_args, nullptr, tempo_graph_) < 0 ||
+        avfilter_graph_create_filter(&tempo, avfilter_get_by_name("atempo"), "tempo", tempo_args,
+                                     nullptr, tempo_graph_) < 0 ||
+        avfilter_graph_create_filter(&format, avfilter_get_by_name("aformat"), "format",
+                                     format_args, nullptr, tempo_graph_) < 0 ||
+        avfilter_graph_create_filter(&tempo_sink_, avfilter_get_by_name("abuffersink"), "sink",
+                                     nullptr, nullptr, tempo_graph_) < 0 ||
+        avfilter_link(tempo_source_, 0, tempo, 0) < 0 || avfilter_link(tempo, 0, format, 0) < 0 ||
+        avfilter_link(format, 0, tempo_sink_, 0) < 0 ||
+        avfilter_graph_config(tempo_graph_, nullptr) < 0) {
+        return false;
+    }
+    tempo_samples_ = 0;
     return true;
+}
+
+void PlayerCore::StretchAudioFrame() {
+    audio_frame_->pts = tempo_samples_;
+    tempo_samples_ += audio_frame_->nb_samples;
+    // A frame the stretcher refuses (its layout changed mid-stream) is not heard.
+    if (av_buffersrc_add_frame(tempo_source_, audio_frame_) >= 0) {
+        TakeStretched();
+    }
+    av_frame_unref(audio_frame_);
+}
+
+void PlayerCore::TakeStretched() {
+    const size_t frame_bytes = static_cast<size_t>(pcm_format_.BytesPerFrame());
+    while (av_buffersink_get_frame(tempo_sink_, tempo_frame_) >= 0) {
+        const size_t bytes =
+            static_cast<size_t>(std::max(tempo_frame_->nb_samples, 0)) * frame_bytes;
+        const uint8_t* data = tempo_frame_->data[0];
+        audio_buffer_.insert(audio_buffer_.end(), data, data + bytes);
+        av_frame_unref(tempo_frame_);
+    }
+}
+
+void PlayerCore::DrainTempo() {
+    if (tempo_graph_ != nullptr && av_buffersrc_add_frame(tempo_source_, nullptr) >= 0) {
+        TakeStretched();
+    }
+    FreeTempo();
+}
+
+void PlayerCore::FreeTempo() {
+    avfilter_graph_free(&tempo_graph_);
+    tempo_source_ = nullptr;
+    tempo_sink_ = nullptr;
+    tempo_ = 1.0;
 }

@@ -165,6 +165,16 @@ void PlayerCore::Seek(int64_t position_us) {
     wake_->Ring();
 }
 
+void PlayerCore::SetPlaybackRate(double rate) {
+    if (!clamp_playback_rate(&rate) || rate == rate_clock_.rate()) {
+        return;
+    }
+    rate_clock_.SetRate(rate);
+    // A picture waiting for its time and the subtitle display reckon their waits afresh;
+    // the audio callback takes the rate up with its next frame.
+    wake_->Ring();
+}
+
 double PlayerCore::Position() const {
     return position_clock_.load() - start_offset_.load();
 }

@@ -1,7 +1,9 @@
 // PlayerCore plays one media source: a URL that libavformat opens itself, or a ByteSource.
 // A reader thread demultiplexes into three packet queues; audio is decoded inside the audio
 // output's callback, video on a thread of its own that paces frames against a reference
-// instant the audio clock keeps up to date, and hands them to a VideoTarget.
+// instant the audio clock keeps up to date, and hands them to a VideoTarget. Instants are
+// read on a clock that runs at the playback rate (RateClock), so at another rate than 1 the
+// pictures follow the stretched sound, or the rate itself in media without sound.
 #pragma once
 
 #include <pthread.h>
@@ -18,11 +20,14 @@
 #include "engine/player/engine_event.h"
 #include "engine/player/packet_queue.h"
 #include "engine/player/player_settings.h"
+#include "engine/player/rate_clock.h"
 #include "engine/player/video_target.h"
 #include "engine/subtitle/subtitle_display.h"
 #include "platform/media/audio_output.h"
 
 struct AVCodecContext;
+struct AVFilterContext;
+struct AVFilterGraph;
 struct AVFormatContext;
 struct AVFrame;
 struct AVIOContext;
@@ -53,6 +58,10 @@ public:
     void TogglePause();
     bool paused() const { return paused_.load(); }
     void Seek(int64_t position_us);
+    // Media seconds per wall second, clamped to kMinPlaybackRate..kMaxPlaybackRate; a rate
+    // that is not a number is refused. Takes effect at once, without a seek.
+    void SetPlaybackRate(double rate);
+    double PlaybackRate() const { return rate_clock_.rate(); }
     double Position() const;
     double Duration() const;
     int VideoWidth() const;
@@ -73,6 +82,7 @@ private:
     bool Ended() override;
     bool Paused() override;
     double Now() override;
+    double Rate() override;
     bool ResyncPending() override;
     bool TakeResync(int64_t* position_seconds) override;
     WakeSignal* Changes() override;
@@ -123,6 +133,17 @@ private:
     void AnchorAudio(int64_t pts);
     void MarkSoundStarted(double time);
     bool DecodeAudioFrame();
+    // The decoded frame as the output's packed PCM, into the decode buffer.
+    void ConvertAudioFrame();
+    // Playing at another rate than 1, the decoded frames go through a time-stretcher
+    // (FFmpeg's atempo) that keeps their pitch; at 1 they bypass it.
+    void FollowRate(double rate);
+    bool StartTempo(double rate);
+    void StretchAudioFrame();
+    // Ends the stretcher: what it still holds goes into the decode buffer.
+    void DrainTempo();
+    void TakeStretched();
+    void FreeTempo();
     void FlushAudio();
 
     // Video (player_video.cpp).
@@ -240,7 +261,7 @@ private:
     // only with a marker: what a decoding thread still holds from before the seek must not be
     // measured against it (a stale picture past the target would end the skip).
     std::atomic<double> flush_skip_until_{kNoTime};
-    std::atomic<int64_t> reference_us_{0};  // wall clock at which media time 0 is due
+    std::atomic<int64_t> reference_us_{0};  // rate_clock_ instant at which media time 0 is due
     std::atomic<double> audio_clock_{0};
     std::atomic<double> position_clock_{0};
     std::atomic<double> start_offset_{0};
@@ -253,6 +274,8 @@ private:
     std::atomic<int> video_width_{0};         // of the last frame, for the caller
     std::atomic<int> video_height_{0};
     std::atomic<double> sample_aspect_{1.0};
+    // Pictures and sound are paced by it; the caller sets its rate. Guards itself.
+    RateClock rate_clock_;
 
     // Audio-callback-owned.
     AVFrame* audio_frame_ = nullptr;
@@ -267,6 +290,15 @@ private:
     double previous_audio_time_ = kNoTime;
     double audio_timestamp_offset_ = 0;
     AVPacket* audio_packet_ = nullptr;
+    // The time-stretcher, while the sound plays at another rate than 1.
+    AVFilterGraph* tempo_graph_ = nullptr;
+    AVFilterContext* tempo_source_ = nullptr;
+    AVFilterContext* tempo_sink_ = nullptr;
+    AVFrame* tempo_frame_ = nullptr;
+    double tempo_ = 1.0;         // the rate the sound follows: 1 while nothing stretches it
+    int64_t tempo_samples_ = 0;  // samples given to the stretcher: the next one's time stamp
+    // The sound's pace changed: the next packet anchors the clock, however close it is.
+    bool reanchor_ = false;
 
     // Video-thread-owned.
     AVPacket* subtitle_packet_ = nullptr;  // owned by the subtitle display thread

@@ -8,6 +8,13 @@ extern "C" {
 #include "engine/player/player_core.h"
 #include "engine/subtitle/subtitle_packet.h"
 
+namespace {
+
+// Media time 0 as the subtitle display is told it: 0 itself means a clock not yet started.
+constexpr double kClockStartSeconds = 1e-6;
+
+}  // namespace
+
 bool PlayerCore::StartSubtitleFile() {
     const double start = (start_us_ != AV_NOPTS_VALUE ? static_cast<double>(start_us_) / 1e6 : 0) +
                          start_offset_.load();
@@ -51,7 +58,14 @@ bool PlayerCore::Paused() {
 }
 
 double PlayerCore::Now() {
-    return Position();
+    // The core's clock runs from the open on, at the start position; a cue of the stream read
+    // before the first picture would otherwise be taken as due at once (0 is "not started").
+    const double position = Position();
+    return position != 0 ? position : kClockStartSeconds;
+}
+
+double PlayerCore::Rate() {
+    return rate_clock_.rate();
 }
 
 bool PlayerCore::ResyncPending() {

@@ -308,7 +308,7 @@ bool PlayerCore::PaceFrame(double frame_time, bool first) {
         return true;
     }
     if (!HasAudio() && reference_us_.load() == 0) {
-        reference_us_.store(NowUs() - static_cast<int64_t>(frame_time * 1e6));
+        reference_us_.store(rate_clock_.NowUs() - static_cast<int64_t>(frame_time * 1e6));
         RequestSubtitleResync(frame_time);
     }
     const int64_t reference = reference_us_.load();
@@ -323,8 +323,7 @@ bool PlayerCore::PaceFrame(double frame_time, bool first) {
         lateness_ = 0;
         return true;
     }
-    const int64_t now = NowUs();
-    const double position = static_cast<double>(now - reference) / 1e6;
+    const double position = static_cast<double>(rate_clock_.NowUs() - reference) / 1e6;
     position_clock_.store(position);
     AnnounceReference(reference);
     lateness_ = position - frame_time;
@@ -335,15 +334,15 @@ bool PlayerCore::PaceFrame(double frame_time, bool first) {
     // whose picture was due a frame's time later no longer sits out that time. A reference
     // the audio callback moves rings nothing, so it is looked at every step as well. A seek
     // asked for, or done and waiting in the queue as its flush marker, makes the picture
-    // stale.
-    const int64_t due = now + static_cast<int64_t>(-lateness_ * 1e6);
+    // stale. A change of rate rings too, and the wall time left is reckoned afresh.
+    const int64_t due = reference + static_cast<int64_t>(frame_time * 1e6);
     for (;;) {
         const uint64_t seen = wake_->Count();
         if (abort_.load() || video_queue_.aborted() || seek_requested_.load() ||
             video_queue_.flush_pending()) {
             return false;
         }
-        const int64_t left = due - NowUs();
+        const int64_t left = rate_clock_.WallUsUntil(due);
         if (left <= 0 || reference_us_.load() != reference) {
             return true;
         }

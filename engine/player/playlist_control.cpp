@@ -42,6 +42,7 @@ struct PlaylistHandle {
     pthread_mutex_t core_lock;
     PlayerCore* core = nullptr;  // guarded by core_lock; replaced only by the control thread
                                  // (and by playlist_open before that thread has work)
+    double rate = 1.0;           // guarded by core_lock: what every core plays at
 
     pthread_mutex_t event_lock;
     int status = EVENT_OPENING;   // guarded by event_lock
@@ -258,7 +259,13 @@ void CloseCore(PlaylistHandle* handle) {
 void InstallCore(PlaylistHandle* handle, PlayerCore* core) {
     OsMutexLock hold(&handle->core_lock);
     handle->core = core;
+    player_set_rate(core, handle->rate);
     player_play(core);
+}
+
+double Rate(PlaylistHandle* handle) {
+    OsMutexLock hold(&handle->core_lock);
+    return handle->rate;
 }
 
 void SetRunning(PlaylistHandle* handle, bool running) {
@@ -422,7 +429,8 @@ void IdlePass(PlaylistHandle* handle) {
 }
 
 // Everything else that calls for a pass rings the wake; only the preparation of the next
-// segment is due at a time, reached while the position runs on with the monotonic clock.
+// segment is due at a time, reached while the position runs on with the monotonic clock
+// (times the rate; a change of rate rings the wake).
 int IdleWaitMs(PlaylistHandle* handle) {
     {
         OsMutexLock hold(&handle->event_lock);
@@ -434,7 +442,8 @@ int IdleWaitMs(PlaylistHandle* handle) {
     if (until < 0) {
         return -1;
     }
-    return static_cast<int>(std::clamp<int64_t>(until, 1, std::numeric_limits<int>::max()));
+    const auto wall = static_cast<int64_t>(static_cast<double>(until) / Rate(handle));
+    return static_cast<int>(std::clamp<int64_t>(wall, 1, std::numeric_limits<int>::max()));
 }
 
 void* ControlThread(void* argument) {
@@ -596,6 +605,24 @@ void playlist_seek(PlaylistHandle* handle, double seconds) {
         handle->seek_target = seconds;
     }
     handle->commands.Push(kSeek, static_cast<int64_t>(seconds * 1000), nullptr);
+}
+
+void playlist_set_rate(PlaylistHandle* handle, double rate) {
+    if (handle == nullptr || !clamp_playback_rate(&rate)) {
+        return;
+    }
+    {
+        OsMutexLock hold(&handle->core_lock);
+        handle->rate = rate;
+        player_set_rate(handle->core, rate);
+    }
+    // The subtitle player guards itself, and lives as long as the handle.
+    subtitle_player_set_rate(handle->subtitles, rate);
+    handle->wake->Ring();
+}
+
+double playlist_rate(PlaylistHandle* handle) {
+    return handle != nullptr ? Rate(handle) : 1.0;
 }
 
 double playlist_duration(PlaylistHandle* handle) {

@@ -39,6 +39,10 @@ void playlist_play(PlaylistHandle* handle);
 void playlist_pause(PlaylistHandle* handle);
 // Ignored while the first segment opens or another seek runs.
 void playlist_seek(PlaylistHandle* handle, double seconds);
+// As player_set_rate, for the playlist: every core it opens from here on (the next segment,
+// a seek's) plays at the rate too, and so does a side subtitle file.
+void playlist_set_rate(PlaylistHandle* handle, double rate);
+double playlist_rate(PlaylistHandle* handle);
 double playlist_duration(PlaylistHandle* handle);
 double playlist_position(PlaylistHandle* handle);
 int playlist_video_width(PlaylistHandle* handle);

@@ -91,9 +91,12 @@ void SubtitleDisplay::Deliver(const std::string& text, int duration_ms) {
 
 // Waits until the entry is due, then delivers it unless what it was waiting for changed
 // meanwhile. The time left is taken from the clock afresh after every change: a pause holds
-// the entry, and the wait goes on from where the clock stands once playback resumes.
+// the entry, and the wait goes on from where the clock stands once playback resumes. Entry
+// times are media times: at another rate than 1 the waits and the time an entry shows are
+// wall times that much shorter or longer.
 void SubtitleDisplay::Show(const std::string& text, double duration, double start,
                            double not_started_clock) {
+    double rate = 1.0;
     for (;;) {
         const uint64_t seen = clock_->Changes()->Count();
         if (ShouldStopWaiting()) {
@@ -104,21 +107,23 @@ void SubtitleDisplay::Show(const std::string& text, double duration, double star
             continue;
         }
         const double now = clock_->Now();
+        rate = clock_->Rate();
         const double ahead = start - (now != 0 ? now : not_started_clock);
         if (ahead <= 0) {
             break;
         }
         // Rounded up, so the entry is never shown before it is due.
-        WaitForChange(seen,
-                      static_cast<int>(std::ceil(std::min(ahead, kLongestWaitSeconds) * 1000)));
+        WaitForChange(
+            seen, static_cast<int>(std::ceil(std::min(ahead / rate, kLongestWaitSeconds) * 1000)));
     }
     // A stale entry is not shown after a seek: the seek's clearing text follows instead.
     if (ShouldStopWaiting() || text.empty()) {
         return;
     }
-    Deliver(text, duration > 0
-                      ? static_cast<int>(std::lround(std::min(duration, kLongestDuration) * 1000))
-                      : kDefaultDurationMs);
+    Deliver(text,
+            duration > 0
+                ? static_cast<int>(std::lround(std::min(duration / rate, kLongestDuration) * 1000))
+                : kDefaultDurationMs);
 }
 
 size_t SubtitleDisplay::FirstEntryAfter(int64_t position_seconds) const {

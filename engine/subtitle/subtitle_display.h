@@ -34,12 +34,15 @@ public:
     virtual bool Paused() = 0;
     // Media time in seconds; 0 while the clock has not started.
     virtual double Now() = 0;
+    // Media seconds per wall second: the waits for entries and the times they show are
+    // that much shorter. A change of it rings Changes().
+    virtual double Rate() { return 1.0; }
     // File subtitles re-anchor on request (after seeks and resumes): whether one is pending,
     // and taking it (its position in whole seconds), which clears it.
     virtual bool ResyncPending() = 0;
     virtual bool TakeResync(int64_t* position_seconds) = 0;
-    // Rung whenever an answer above changes (a pause or resume, a resync, the end) and, for
-    // a core that also feeds packets, when its seek request or abort changes: the display
+    // Rung whenever an answer above changes (a pause or resume, a resync, the rate, the end) and,
+    // for a core that also feeds packets, when its seek request or abort changes: the display
     // thread sleeps on it until the next entry is due instead of looking every few ms. It
     // outlives the display.
     virtual WakeSignal* Changes() = 0;

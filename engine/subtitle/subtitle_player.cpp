@@ -15,8 +15,8 @@ constexpr double kMaxClockSeconds = 1e9;
 
 }  // namespace
 
-// Between two reports the clock runs on by the monotonic clock, so entries are placed more
-// finely than the owner's once-a-second report.
+// Between two reports the clock runs on by the monotonic clock (times the owner's rate), so
+// entries are placed more finely than the owner's once-a-second report.
 struct SubtitlePlayer : SubtitleClock {
     SubtitlePlayer() { os_mutex_init(&lock); }
     ~SubtitlePlayer() override { os_mutex_destroy(&lock); }
@@ -31,9 +31,16 @@ struct SubtitlePlayer : SubtitleClock {
         if (!clock_set) {
             return 0;
         }
-        const double elapsed = paused ? 0 : (os_clock_us() - synced_at_us) / 1e6;
         // 0 means "not started" to the display thread.
-        return std::max(clock_seconds + elapsed, 1e-6);
+        return std::max(clock_seconds + ElapsedLocked(), 1e-6);
+    }
+    double Rate() override {
+        OsMutexLock hold(&lock);
+        return rate;
+    }
+    // Media seconds since the last report or resume; caller holds lock.
+    double ElapsedLocked() const {
+        return paused ? 0 : static_cast<double>(os_clock_us() - synced_at_us) / 1e6 * rate;
     }
     bool ResyncPending() override {
         OsMutexLock hold(&lock);
@@ -56,6 +63,7 @@ struct SubtitlePlayer : SubtitleClock {
     bool clock_started = false;                // guarded by lock
     double clock_seconds = 0;                  // guarded by lock
     uint64_t synced_at_us = 0;                 // guarded by lock
+    double rate = 1.0;                         // guarded by lock
     bool resync_pending = false;               // guarded by lock
     int64_t resync_position = 0;               // guarded by lock
     std::unique_ptr<SubtitleDisplay> display;  // owned by the caller's thread
@@ -99,6 +107,21 @@ int subtitle_player_sync_clock(SubtitlePlayer* player, double seconds, int start
     return 1;
 }
 
+void subtitle_player_set_rate(SubtitlePlayer* player, double rate) {
+    if (player == nullptr || !std::isfinite(rate) || rate <= 0) {
+        return;
+    }
+    OsMutexLock hold(&player->lock);
+    // The clock runs on from where it stands, at the new rate.
+    if (player->clock_set) {
+        player->clock_seconds =
+            std::min(player->clock_seconds + player->ElapsedLocked(), kMaxClockSeconds);
+    }
+    player->synced_at_us = os_clock_us();
+    player->rate = rate;
+    player->changes->Ring();
+}
+
 void subtitle_player_play(SubtitlePlayer* player) {
     if (player == nullptr) {
         return;
@@ -114,8 +137,8 @@ void subtitle_player_pause(SubtitlePlayer* player) {
         return;
     }
     OsMutexLock hold(&player->lock);
-    if (!player->paused && player->clock_set) {
-        player->clock_seconds += (os_clock_us() - player->synced_at_us) / 1e6;
+    if (player->clock_set) {
+        player->clock_seconds += player->ElapsedLocked();
     }
     player->paused = true;
     player->changes->Ring();

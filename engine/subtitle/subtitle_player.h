@@ -15,6 +15,9 @@ SubtitlePlayer* subtitle_player_open(const char* path, double start_seconds,
 // text is cleared and the entries are taken up again from `seconds`. Answers 1 when this
 // call started the clock, else 0.
 int subtitle_player_sync_clock(SubtitlePlayer* player, double seconds, int start_flag);
+// The rate the owner plays at (media seconds per wall second): between reports the clock
+// runs on that much faster or slower. A rate that is not a positive number is ignored.
+void subtitle_player_set_rate(SubtitlePlayer* player, double rate);
 void subtitle_player_play(SubtitlePlayer* player);
 void subtitle_player_pause(SubtitlePlayer* player);
 // Stops the display thread and frees the player.

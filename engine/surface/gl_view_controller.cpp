@@ -300,6 +300,14 @@ void GLViewController::seekTo(double seconds) {
     control_.seekTo(seconds);
 }
 
+void GLViewController::setPlaybackRate(double rate) {
+    control_.setPlaybackRate(rate);
+}
+
+double GLViewController::playbackRate() const {
+    return control_.playbackRate();
+}
+
 double GLViewController::getDuration() const {
     return control_.getDuration();
 }

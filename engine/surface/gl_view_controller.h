@@ -49,6 +49,9 @@ public:
     void playVideo();
     void pauseVideo();
     void seekTo(double seconds);
+    // As player_set_rate; it holds for every media loaded after it too.
+    void setPlaybackRate(double rate);
+    double playbackRate() const;
     double getDuration() const;
     double getCurrentPos() const;
     void videoSize(int* width, int* height) const;

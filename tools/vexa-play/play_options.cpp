@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/player/rate_clock.h"
+
 const char kPlayUsage[] =
     "usage: vexa-play [options] URL-OR-FILE\n"
     "  --headless            no window: draw off-screen (EGL) and play audio to no device\n"
@@ -13,6 +15,7 @@ const char kPlayUsage[] =
     "  --events              print each engine event: event CODE VALUE MONOTONIC_MS\n"
     "  --frame-md5           print each shown frame: TIME_MS MD5 (ffmpeg's framemd5 digest)\n"
     "  --fast                decode as fast as possible, without pacing\n"
+    "  --speed RATE          play at RATE times the normal speed (0.5 to 2), keeping the pitch\n"
     "  --threads N           video decoding threads (0: as many as the decoder likes)\n"
     "  --duration-limit MS   stop after MS of playback\n"
     "  --open-timeout MS     give up when opening network media takes longer (default 30000)\n"
@@ -32,6 +35,13 @@ bool ParseCount(std::string_view text, int64_t* value) {
     const char* end = text.data() + text.size();
     const auto [rest, code] = std::from_chars(text.data(), end, *value);
     return code == std::errc() && rest == end && *value >= 0;
+}
+
+bool ParseRate(std::string_view text, double* rate) {
+    const char* end = text.data() + text.size();
+    const auto [rest, code] = std::from_chars(text.data(), end, *rate);
+    return code == std::errc() && rest == end && *rate >= kMinPlaybackRate &&
+           *rate <= kMaxPlaybackRate;
 }
 
 }  // namespace
@@ -95,6 +105,14 @@ bool parse_play_options(int argc, char** argv, PlayOptions* options, std::string
                 (at != std::string_view::npos &&
                  !ParseCount(value.substr(at + 1), &options->seek_at_ms))) {
                 *error = "--seek takes MS or MS@AT_MS, not '" + std::string(value) + "'";
+                return false;
+            }
+        } else if (arg == "--speed") {
+            if (!need_value(arg)) {
+                return false;
+            }
+            if (!ParseRate(argv[++i], &options->speed)) {
+                *error = "--speed takes a rate from 0.5 to 2, not '" + std::string(argv[i]) + "'";
                 return false;
             }
         } else if (arg == "--capture") {

@@ -15,9 +15,10 @@ struct PlayOptions {
     bool fast = false;
     bool progress = false;
     int64_t start_ms = 0;
-    int64_t seek_ms = -1;    // -1: no seek
-    int64_t seek_at_ms = 0;  // playback time after which the seek is made
-    int64_t duration_limit_ms = -1;
+    int64_t seek_ms = -1;            // -1: no seek
+    int64_t seek_at_ms = 0;          // playback time after which the seek is made
+    int64_t duration_limit_ms = -1;  // of media time
+    double speed = 1.0;              // the playback rate, kMinPlaybackRate..kMaxPlaybackRate
     int threads = 0;
     int64_t open_timeout_ms = 30000;  // media FFmpeg reads: opening takes at most this long
     std::string capture_path;

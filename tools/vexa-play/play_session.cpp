@@ -96,7 +96,7 @@ bool PlaySession::FramesWakeLoop() const {
 // Without a window the loop sleeps until something happens (an event, a picture to draw or
 // to capture, a stop signal) or until the next thing it looks at by the clock is due: the
 // progress line, a stalled stream, and at real pace the playback times of the seek and of
-// the limit (unpaced, every picture wakes it instead).
+// the limit, which come sooner at a higher speed (unpaced, every picture wakes it instead).
 void PlaySession::WaitForWork(uint64_t seen, int64_t played_ms) {
     int64_t wait_ms = INT64_MAX;
     const int64_t now_ms = ElapsedMs();
@@ -107,11 +107,16 @@ void PlaySession::WaitForWork(uint64_t seen, int64_t played_ms) {
         wait_ms = std::min(wait_ms, buffering_since_ms_.load() + kStallLimitMs + 1 - now_ms);
     }
     if (!options_.fast) {
+        int64_t media_ms = INT64_MAX;
         if (options_.seek_ms >= 0 && !seek_made_) {
-            wait_ms = std::min(wait_ms, options_.seek_at_ms - played_ms);
+            media_ms = std::min(media_ms, options_.seek_at_ms - played_ms);
         }
         if (options_.duration_limit_ms >= 0) {
-            wait_ms = std::min(wait_ms, options_.duration_limit_ms - played_ms);
+            media_ms = std::min(media_ms, options_.duration_limit_ms - played_ms);
+        }
+        if (media_ms != INT64_MAX) {
+            wait_ms = std::min(
+                wait_ms, static_cast<int64_t>(static_cast<double>(media_ms) / options_.speed));
         }
     }
     wait_ms = std::max<int64_t>(1, wait_ms);
@@ -344,6 +349,7 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
                      cause.c_str());
         return PLAY_EXIT_CANNOT_OPEN;
     }
+    playback->SetRate(options_.speed);
     playback->Play();
     int result = PLAY_EXIT_DONE;
     auto next_refresh = std::chrono::steady_clock::now();

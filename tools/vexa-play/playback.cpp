@@ -20,6 +20,7 @@ public:
     void Play() override { player_play(core_); }
     void Pause() override { player_pause(core_); }
     void Seek(double seconds) override { player_seek(core_, seconds); }
+    void SetRate(double rate) override { player_set_rate(core_, rate); }
     double Position() override { return player_position(core_); }
     double Duration() override { return player_duration(core_); }
     std::unique_ptr<CapturedImage> Capture() override { return player_capture_frame(core_); }
@@ -36,6 +37,7 @@ public:
     void Play() override { playlist_play(session_->handle()); }
     void Pause() override { playlist_pause(session_->handle()); }
     void Seek(double seconds) override { playlist_seek(session_->handle(), seconds); }
+    void SetRate(double rate) override { playlist_set_rate(session_->handle(), rate); }
     double Position() override { return playlist_position(session_->handle()); }
     double Duration() override { return playlist_duration(session_->handle()); }
     std::unique_ptr<CapturedImage> Capture() override {

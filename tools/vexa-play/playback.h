@@ -15,6 +15,7 @@ public:
     virtual void Play() = 0;
     virtual void Pause() = 0;
     virtual void Seek(double seconds) = 0;
+    virtual void SetRate(double rate) = 0;
     virtual double Position() = 0;
     virtual double Duration() = 0;
     virtual std::unique_ptr<CapturedImage> Capture() = 0;

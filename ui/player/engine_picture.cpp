@@ -167,6 +167,11 @@ void EnginePicture::seekTo(double seconds) {
     session->worker.post([session, seconds] { session->surface.seekTo(seconds); });
 }
 
+void EnginePicture::setRate(double rate) {
+    EngineSession* session = session_.get();
+    session->worker.post([session, rate] { session->surface.setPlaybackRate(rate); });
+}
+
 void EnginePicture::query(std::function<void(double position, const MediaFacts& facts)> answer) {
     if (queryOnItsWay_) {
         return;

@@ -43,6 +43,9 @@ public:
     void play();
     void pause();
     void seekTo(double seconds);
+    // Media seconds per wall second (0.5 to 2; others are clamped). It holds for the media
+    // open and for every media loaded after it.
+    void setRate(double rate);
     // The position and picture size as the engine has them now, on the GUI thread. A query
     // while one is on its way is dropped: the answer on its way serves both.
     void query(std::function<void(double position, const MediaFacts& facts)> answer);

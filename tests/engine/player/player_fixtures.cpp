@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "engine/player/frame_md5.h"
@@ -51,6 +54,78 @@ std::string FfmpegPcm(const std::string& path, const std::string& format) {
         RunProcess({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f", format, "-"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     return result.out;
+}
+
+namespace {
+
+double Sample(const uint8_t* at, PcmSampleType type) {
+    switch (type) {
+        case PcmSampleType::kS16: {
+            int16_t value = 0;
+            std::memcpy(&value, at, sizeof value);
+            return value / 32768.0;
+        }
+        case PcmSampleType::kS32: {
+            int32_t value = 0;
+            std::memcpy(&value, at, sizeof value);
+            return value / 2147483648.0;
+        }
+        case PcmSampleType::kFloat: {
+            float value = 0;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        }
+        case PcmSampleType::kDouble: {
+            double value = 0;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+Tone MeasureTone(const std::vector<uint8_t>& pcm, const PcmFormat& format) {
+    const auto frame_bytes = static_cast<size_t>(format.BytesPerFrame());
+    if (frame_bytes == 0 || format.sample_rate <= 0) {
+        return {};
+    }
+    std::vector<double> samples(pcm.size() / frame_bytes);
+    double peak = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = Sample(pcm.data() + i * frame_bytes, format.type);
+        peak = std::max(peak, std::fabs(samples[i]));
+    }
+    size_t first = samples.size();
+    size_t last = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) > peak / 10) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first >= last) {
+        return {};
+    }
+    size_t crossings = 0;
+    size_t first_crossing = 0;
+    size_t last_crossing = 0;
+    for (size_t i = first; i < last; ++i) {
+        if (samples[i] < 0 && samples[i + 1] >= 0) {
+            first_crossing = crossings == 0 ? i : first_crossing;
+            last_crossing = i;
+            ++crossings;
+        }
+    }
+    const double rate = format.sample_rate;
+    Tone tone;
+    tone.seconds = static_cast<double>(last - first) / rate;
+    if (crossings >= 2) {
+        tone.frequency = static_cast<double>(crossings - 1) /
+                         (static_cast<double>(last_crossing - first_crossing) / rate);
+    }
+    return tone;
 }
 
 namespace {

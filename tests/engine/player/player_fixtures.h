@@ -12,6 +12,7 @@
 #include "engine/player/engine_event.h"
 #include "engine/player/player_settings.h"
 #include "engine/player/video_target.h"
+#include "platform/media/pcm_format.h"
 
 namespace vexa::test {
 
@@ -30,6 +31,15 @@ PlayerSettings TestSettings();
 std::vector<std::string> FfmpegFrameMd5s(const std::string& path);
 // ffmpeg's decoding of the first audio stream as raw PCM in `format` (s16le, f32le, ...).
 std::string FfmpegPcm(const std::string& path, const std::string& format);
+
+// A steady tone found in played PCM (its first channel), between its first and last sample
+// above a tenth of its peak: the frequency counted by rising zero crossings, and how long it
+// lasts. Zeros for PCM without a tone.
+struct Tone {
+    double frequency = 0;
+    double seconds = 0;
+};
+Tone MeasureTone(const std::vector<uint8_t>& pcm, const PcmFormat& format);
 
 class EventLog {
 public:

@@ -85,5 +85,24 @@ TEST(MediaControlTest, PlaysAPlaylistThenSingleMediaThroughOneControl) {
     ExpectNothingOpen(control);
 }
 
+// The rate is the control's: set while nothing is open, it holds for the media loaded next
+// (5 s of it play in about 2.5).
+TEST(MediaControlTest, ARateSetBeforeALoadHoldsForWhatItLoads) {
+    TempDir cache("vexa-media-control");
+    EventLog log;
+    RecordingTarget target(&log);
+    MediaControl control(&target, TestSettings(), nullptr, cache.path());
+    control.setPlaybackRate(2.0);
+    EXPECT_EQ(control.playbackRate(), 2.0);
+    const auto loaded = std::chrono::steady_clock::now();
+    ASSERT_TRUE(control.LoadVideo(MediaPath("mp4/clip.mp4").c_str(), nullptr, 0, 0));
+    ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 20s));
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count();
+    control.CloseVideo();
+    EXPECT_GT(took, 2.0);
+    EXPECT_LT(took, 3.5);
+}
+
 }  // namespace
 }  // namespace vexa::test

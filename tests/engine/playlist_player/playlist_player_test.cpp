@@ -217,6 +217,44 @@ TEST_F(PlaylistPlayerTest, DiscontinuityOpensANewCoreAndThePositionKeepsCounting
     EXPECT_LE(playlist_position(session->handle()), 8.0);
 }
 
+// The rate belongs to the playlist, not to its first core: the second stream of the
+// discontinuity, reached by playing on or by a seek, plays at it too (4 s and 3 s of media in
+// half that wall time).
+TEST_F(PlaylistPlayerTest, EveryCoreThePlaylistOpensPlaysAtItsRate) {
+    for (const bool seek : {false, true}) {
+        SCOPED_TRACE(seek ? "a seek into the second stream" : "playing on into it");
+        EventLog log;
+        RecordingTarget target(&log);
+        PlaylistSessionOptions options =
+            UnpacedSession(Url("/hls/discontinuity/index.m3u8"), cache_.path());
+        options.open.settings.unpaced = false;
+        auto session = PlaylistSession::Open(options, &target);
+        ASSERT_NE(session, nullptr);
+        playlist_set_rate(session->handle(), 2.0);
+        EXPECT_EQ(playlist_rate(session->handle()), 2.0);
+        playlist_play(session->handle());
+        double media_left = 4.0;
+        if (seek) {
+            ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s));
+            playlist_seek(session->handle(), 5.0);
+            ASSERT_TRUE(log.WaitFor(EVENT_SEEK_DONE, 10s, 0));
+            media_left = 3.0;
+        } else {
+            for (int i = 0; i < 1000 && CountEvents(log, EVENT_PLAYING) < 3; ++i) {
+                std::this_thread::sleep_for(10ms);
+            }
+            ASSERT_GE(CountEvents(log, EVENT_PLAYING), 3u);
+        }
+        const auto from = std::chrono::steady_clock::now();
+        ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 30s));
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        EXPECT_GT(took, media_left / 2 * 0.8);
+        EXPECT_LT(took, media_left / 2 * 1.3);
+        EXPECT_EQ(playlist_position(session->handle()), 8.0);
+    }
+}
+
 TEST_F(PlaylistPlayerTest, SeekAcrossSegmentsPlaysOnFromTheTarget) {
     const std::vector<std::string> expected = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8"));
     auto session = Open("hls/vod/index.m3u8", true);

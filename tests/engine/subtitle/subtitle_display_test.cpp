@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -193,6 +194,32 @@ TEST(SubtitlePlayer, APauseHoldsTheEntryWaitedFor) {
     // Due at 1 s of media time plus the second spent paused.
     EXPECT_GE(got[1].clock, 1.99);
     EXPECT_LT(got[1].clock, 3.0);
+}
+
+// Between reports the clock runs at the owner's rate: at 2 an entry at 2 s of media comes a
+// second after the start, for half its second. A rate that is no positive number changes
+// nothing.
+TEST(SubtitlePlayer, RunsOnAtTheOwnersRate) {
+    TempDir dir("vexa-subtitle-rate");
+    const std::string path =
+        dir.WriteFile("rate.srt", "1\n00:00:02,000 --> 00:00:03,000\nat two seconds\n\n");
+    TestSubtitleClock since_start(0);
+    RecordingTarget target(&since_start);
+    SubtitlePlayer* player = subtitle_player_open(path.c_str(), 0, &target);
+    ASSERT_NE(player, nullptr);
+    subtitle_player_set_rate(player, 2.0);
+    subtitle_player_set_rate(player, 0);
+    subtitle_player_set_rate(player, -1);
+    subtitle_player_set_rate(player, NAN);
+    since_start.Jump(0, false);
+    EXPECT_EQ(subtitle_player_sync_clock(player, 0, 1), 1);
+    const auto got = target.WaitFor(2);
+    subtitle_player_close(player);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].text, "at two seconds\n");
+    EXPECT_EQ(got[1].duration_ms, 500);
+    EXPECT_GE(got[1].clock, 0.99);
+    EXPECT_LT(got[1].clock, 1.5);
 }
 
 TEST(SubtitlePlayer, ClosesWhileWaitingAndRefusesNothingToShow) {

@@ -136,6 +136,71 @@ TEST(VexaPlay, WindowPlaysUnderXvfbWithSdlAudio) {
     EXPECT_NE(run.out.find("event 300 0 "), std::string::npos);
 }
 
+// The monotonic ms of the last `code` event up to the end (the first 304); -1 for none.
+int64_t EventMs(const std::string& out, int32_t code) {
+    int64_t at_ms = -1;
+    for (const std::string& line : Lines(out)) {
+        std::istringstream fields(line);
+        std::string word;
+        int32_t event = 0;
+        int64_t value = 0;
+        int64_t ms = 0;
+        if (fields >> word >> event >> value >> ms && word == "event") {
+            if (event == code) {
+                at_ms = ms;
+            }
+            if (event == EVENT_END_OF_MEDIA) {
+                break;
+            }
+        }
+    }
+    return at_ms;
+}
+
+TEST(VexaPlay, AtSpeedTwoTenSecondsOfMediaPlayInFive) {
+    TempDir dir("vexa-play-speed");
+    const std::string clip =
+        MakeClip(dir.path(), "ten.mp4",
+                 {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=10", "-f", "lavfi",
+                  "-i", "sine=duration=10", "-c:v", "libx264", "-g", "25", "-c:a", "aac"});
+    ASSERT_FALSE(clip.empty());
+    const ProcessResult run = Play({"--no-draw", "--events", "--speed", "2", clip});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    // From the resume that starts playback (the last 300) to the end.
+    const int64_t playing_ms = EventMs(run.out, EVENT_PLAYING);
+    const int64_t ended_ms = EventMs(run.out, EVENT_END_OF_MEDIA);
+    ASSERT_GE(playing_ms, 0) << run.out;
+    ASSERT_GE(ended_ms, 0) << run.out;
+    EXPECT_NEAR(static_cast<double>(ended_ms - playing_ms), 5000, 250);
+}
+
+// The sound as it reaches the device (SDL's disk driver writes it to a file, in the format the
+// engine opened the device with: the decoder's packed PCM, here 16-bit mono at 44.1 kHz):
+// a 1 kHz tone at 1.5 is still 1 kHz, and lasts two thirds of its length.
+TEST(VexaPlay, AtSpeedOneAndAHalfTheToneKeepsItsPitch) {
+    TempDir dir("vexa-play-pitch");
+    const std::string tone =
+        MakeClip(dir.path(), "tone.mkv",
+                 {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=4", "-ac",
+                  "1", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(tone.empty());
+    const std::string output = dir.path() + "/device.raw";
+    // SDL and the D-Bus library it loads keep a few allocations until the process ends.
+    const ProcessResult run = RunProcess(
+        {"env", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output,
+         "ASAN_OPTIONS=detect_leaks=0", "xvfb-run", "-a", VEXA_PLAY_PATH, "--speed", "1.5", tone},
+        std::chrono::seconds(60));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string raw = ReadWholeFile(output);
+    PcmFormat format;
+    format.sample_rate = 44100;
+    format.channels = 1;
+    format.type = PcmSampleType::kS16;
+    const Tone measured = MeasureTone(std::vector<uint8_t>(raw.begin(), raw.end()), format);
+    EXPECT_NEAR(measured.frequency, 1000, 20);
+    EXPECT_NEAR(measured.seconds, 4 / 1.5, 4 / 1.5 * 0.05);
+}
+
 struct ExitCase {
     const char* name;
     std::vector<std::string> args;  // "CLIP", "GRAY" and "TEXT" stand for files made here
@@ -162,6 +227,7 @@ TEST(VexaPlay, FailuresExitWithAClearMessage) {
         {"not media", {"--headless", text}, 2, "cannot open"},
         {"unsupported pixels", {"--headless", "--fast", gray}, 3, "not supported"},
         {"bad option", {"--headless", "--seek", "soon", gray}, 1, "--seek"},
+        {"speed out of range", {"--headless", "--speed", "3", gray}, 1, "--speed"},
         {"no input", {"--headless"}, 1, "no URL"},
     };
     for (const ExitCase& c : cases) {
