@@ -117,6 +117,13 @@ void DownloadHelper::removeLeftOverFolders() {
     }
 }
 
+void DownloadHelper::postEnded(const Downloading& record) {
+    environment_.mainQueue.post([&center = environment_.notificationCenter, sender = this, record] {
+        center.postNotificationName(kDownloadEndedNotification, sender,
+                                    NotificationPayload{{kDownloadingRecordKey, record}});
+    });
+}
+
 void DownloadHelper::postChanged(std::optional<Downloading> record) {
     std::optional<NotificationPayload> payload;
     if (record) {
@@ -325,6 +332,7 @@ bool DownloadHelper::startDownloadLocked(Downloading& record) {
         record.status = kDownloadFailed;
         Downloading::updateStatus(record.id, kDownloadFailed);
         postChanged(std::nullopt);
+        postEnded(record);
         return false;
     }
     Downloading::setFailureReason(record.id, "");
@@ -428,6 +436,7 @@ void DownloadHelper::checkStatus() {
                 record.status = status;
                 Downloading::updateStatus(id, status);
                 postChanged(std::nullopt);
+                postEnded(record);
             }
             stopCatcherDownloading(handle);
             removeRunningLocked(id);

@@ -107,6 +107,8 @@ private:
     void endBackgroundTaskLocked();
     int runningCountLocked() const { return static_cast<int>(currentDownLoadArray_.size()); }
     void postChanged(std::optional<Downloading> record);
+    // The download ended for good (done or failed), with its record.
+    void postEnded(const Downloading& record);
 
     // Fixed at construction.
     const DownloadEnvironment environment_;

@@ -9,6 +9,10 @@ namespace vexa {
 inline constexpr const char* kDownloadingChangedNotification = "notify_downloading_changed";
 inline constexpr const char* kDownloadingRecordKey = "1";
 
+// A download finished or failed for good: key "1" holds its record (a Downloading) with its
+// new status.
+inline constexpr const char* kDownloadEndedNotification = "notify_download_ended";
+
 // Once a second for every running download: "downloadingId", "state" (the engine's),
 // "speed" (bytes per second) and "progress" (percent) as int, "duration" (milliseconds) as
 // std::int64_t, "fileSize" as std::uint32_t (the low 32 bits of the bytes fetched).

@@ -159,6 +159,15 @@ TEST_F(DownloadManager, RunsTheQueueOneAtATimeToTheEnd) {
     }
     // Queued twice, and each download's end.
     EXPECT_GE(PostedNamed(vexa::kDownloadingChangedNotification).size(), 4u);
+    // Each end once, with its record, for whoever tells the user.
+    std::vector<int> ended;
+    for (const download_test::Posted& posted : PostedNamed(vexa::kDownloadEndedNotification)) {
+        const auto& record =
+            std::any_cast<const Downloading&>(posted.payload.at(vexa::kDownloadingRecordKey));
+        EXPECT_EQ(record.status, vexa::kDownloadDone);
+        ended.push_back(record.id);
+    }
+    EXPECT_EQ(ended, (std::vector<int>{a, b}));
 }
 
 TEST_F(DownloadManager, PauseAndResumeContinueWhereTheDownloadStopped) {
@@ -392,6 +401,15 @@ TEST_F(DownloadManager, ABrokenDownloadFailsAloneAndTheNextRuns) {
         ASSERT_TRUE(WaitForStatus(broken, vexa::kDownloadFailed, std::chrono::seconds(120)));
         ASSERT_TRUE(WaitForStatus(next, vexa::kDownloadDone));
         ExpectCachedIdentically(next, served_);
+        DrainMainQueue();
+        bool failureSaid = false;
+        for (const download_test::Posted& posted : PostedNamed(vexa::kDownloadEndedNotification)) {
+            const auto& record =
+                std::any_cast<const Downloading&>(posted.payload.at(vexa::kDownloadingRecordKey));
+            failureSaid =
+                failureSaid || (record.id == broken && record.status == vexa::kDownloadFailed);
+        }
+        EXPECT_TRUE(failureSaid) << "its end is told";
     }
 }
 

@@ -14,7 +14,8 @@ DownloadTest::DownloadTest() {
     vexa::setAppDataFolder(appFolder_.path());
     vexa::Setting::checkDatabaseVersion();
     for (const char* name :
-         {vexa::kDownloadingChangedNotification, vexa::kDownloadingStatusChangedNotification}) {
+         {vexa::kDownloadingChangedNotification, vexa::kDownloadingStatusChangedNotification,
+          vexa::kDownloadEndedNotification}) {
         observations_.push_back(center_.addObserver(name, [this](const vexa::Notification& n) {
             Posted posted{n.name, n.userInfo.value_or(vexa::NotificationPayload{}),
                           n.userInfo.has_value(), mainQueue_.isMainThread()};

@@ -1,7 +1,8 @@
 """vexavideo on its own session bus, as the desktop sees it: a vexavideo:// link opened with
 xdg-open lands in the running app (the second start hands it over and ends), a malformed link
-is refused and changes nothing, playerctl drives the video through MPRIS, and a stand-in
-screen saver is held off only while the picture moves.
+is refused and changes nothing, playerctl drives the video through MPRIS, a stand-in
+screen saver is held off only while the picture moves, and a finished download is told
+through a stand-in notification service whose click opens the downloads list.
 
 usage: desktop_bus_test.py --app VEXAVIDEO --portal VEXA_PORTAL --media DIR
                            --desktop-entry FILE
@@ -9,6 +10,7 @@ Ends with 77 (skipped) when playerctl or xdg-open is missing.
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -43,7 +45,8 @@ def main():
                       os.path.join(work, "portal.log"))
         wait_for("the portal's configuration", lambda: outside._json(config), timeout=120)
         saver = ScreenSaverLog(session, work)
-        outside._start_app(session, args.app, config, work)
+        notices = NotificationsLog(session, work)
+        app = outside._start_app(session, args.app, config, work)
         player = Player(session.env)
         wait_for("the app on the bus as a media player", lambda: player.status() == "Stopped",
                  timeout=30)
@@ -70,6 +73,7 @@ def main():
 
         failures += drive_with_playerctl(player, title, track)
         failures += follow_the_screen_saver(player, saver)
+        failures += tell_a_finished_download(app, opener, player, notices)
     except SessionError as error:
         failures.append(str(error))
     finally:
@@ -80,7 +84,8 @@ def main():
             print("--- app.log\n" + file.read()[-3000:])
         print(f"(logs in {work})")
         return 1
-    print("a vexavideo:// link reached the running app; playerctl paused, read and skipped it")
+    print("a vexavideo:// link reached the running app; playerctl paused, read and skipped it; "
+          "the screen saver was held while it played; a finished download was told")
     return 0
 
 
@@ -122,6 +127,55 @@ def follow_the_screen_saver(player, saver):
     if player.status() != "Stopped":
         failures.append(f"stop left the player {player.status()}")
     return failures
+
+
+def tell_a_finished_download(app, opener, player, notices):
+    """A download that finishes is told on the desktop; the notice opens the downloads list."""
+    failures = []
+    opener.open(f"vexavideo://play/{FIRST_VIDEO}")
+    wait_for("the video to play again", lambda: player.status() == "Playing", timeout=60)
+    title = player.get("xesam:title")
+    # The overlay's 下载 sits on its second page, hidden until 更多 turns to it.
+    app.press(wait_for("the overlay's 下载",
+                       lambda: app.find("push button", "下载", showing=False)))
+    notice = wait_for("a notice of the finished download", notices.finished, timeout=120)
+    if notice["summary"] != "下载完成" or (title and title not in notice["body"]):
+        failures.append(f"the notice said {notice!r} for {title!r}")
+    if "default" not in notice["actions"]:
+        failures.append(f"the notice offers no default action: {notice['actions']!r}")
+    notices.invoke(notice["id"], "default")
+    try:
+        wait_for("the downloads list",
+                 lambda: app.label_text("navigation title") == "我的下载", timeout=20)
+    except SessionError as error:
+        failures.append(f"{error}: the title reads {app.label_text('navigation title')!r}")
+    return failures
+
+
+class NotificationsLog:
+    """The stand-in notification service, what it was asked, and its clicks."""
+
+    def __init__(self, session, work):
+        self.log = os.path.join(work, "notifications.log")
+        self.commands = os.path.join(work, "notifications.commands")
+        session.start([sys.executable, os.path.join(os.path.dirname(__file__),
+                                                    "notifications_standin.py"),
+                       self.log, self.commands],
+                      os.path.join(work, "notifications.out"))
+        wait_for("the stand-in notification service", lambda: os.path.exists(self.log),
+                 timeout=20)
+
+    def finished(self):
+        with open(self.log, encoding="utf-8") as file:
+            for line in file:
+                notice = json.loads(line)
+                if notice.get("summary") in ("下载完成", "下载失败"):
+                    return notice
+        return None
+
+    def invoke(self, notice_id, action):
+        with open(self.commands, "a", encoding="utf-8") as file:
+            file.write(f"invoke {notice_id} {action}\n")
 
 
 class ScreenSaverLog:

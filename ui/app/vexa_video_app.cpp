@@ -23,6 +23,7 @@
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
+#include "ui/desktop/desktop_notifications.h"
 #include "ui/desktop/mpris_service.h"
 #include "ui/detail/video_info_view_controller.h"
 #include "ui/live/live_list_view_controller.h"
@@ -170,6 +171,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
 VexaVideoApp::~VexaVideoApp() {
     players_->setStateChanged(nullptr);
     mpris_.reset();
+    notifications_.reset();
     mainQueue_.cancelTimer(checkUpgradeTimer_);
     requests_.detach();
     observations_.clear();
@@ -258,6 +260,12 @@ void VexaVideoApp::offerOnSessionBus() {
         [this] { return playList_.videoList().size(); },
         [this](Neighbour which) { players_->playNeighbour(which); }, [this] { raiseWindow(); },
         [this] { quit(0); }, [this](const std::string& video) { openFromOutside(video); }});
+    notifications_ = std::make_unique<DesktopNotifications>(notificationCenter(), [this] {
+        raiseWindow();
+        players_->dismissPresented();
+        window_->selectTab(kMySpacePosition);
+        mySpace_->openMore(kDownloadsSection);
+    });
 }
 
 void VexaVideoApp::playerStateChanged() {

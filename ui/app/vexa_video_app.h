@@ -35,6 +35,7 @@ class BrowserLogInSheet;
 class PhoneWindow;
 class ChannelViewController;
 class LiveListViewController;
+class DesktopNotifications;
 class MprisService;
 class MySpaceViewController;
 class PlayerPresenter;
@@ -176,7 +177,8 @@ private:
     bool quitting_ = false;
     bool upgradeHeld_ = false;             // the upgrade prompt waits for the player in front to go
     std::unique_ptr<MprisService> mpris_;  // with a session bus; made by launch()
-    RequestOwner requests_;                // last: detached before the rest goes
+    std::unique_ptr<DesktopNotifications> notifications_;  // likewise
+    RequestOwner requests_;                                // last: detached before the rest goes
 };
 
 }  // namespace vexa

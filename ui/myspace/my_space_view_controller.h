@@ -44,6 +44,9 @@ public:
     // The empty label of a strip, if it shows one.
     bool showsEmptyLabel(int section) const;
 
+    // Opens a section's full list, as its "more" button does.
+    void openMore(int section);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -59,7 +62,6 @@ private:
     void relayoutMyListView();
     void downloadingChanged(const Notification& notification);
     void downloadingStatusChanged(const Notification& notification);
-    void openMore(int section);
 
     ScreenServices& services_;
     QScrollArea* myScrollView_;
