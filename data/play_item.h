@@ -13,6 +13,9 @@ struct PlayItem {
     int order = 0;   // position in the play list
     int length = 0;  // milliseconds
     std::string url;
+    // The name the play list gives its video (the same on every item); empty when none. A
+    // video known only by its id takes its title from here.
+    std::string videoName;
 
     // The playlist text for the items: "#EXTM3U", the seek-mode tag when the first address
     // is an "hlv" segment, one "#EXTINF:" line (whole seconds) and address per item,

@@ -46,6 +46,9 @@ public:
 
     RequestResult TakeResult() {
         if (data_type_ == XmlParser::kPlayList && started_) {
+            for (PlayItem& item : items_) {
+                item.videoName = video_name_;
+            }
             return std::move(items_);
         }
         if (data_type_ == XmlParser::kManualRecommendations && started_) {
@@ -94,7 +97,9 @@ private:
     }
 
     void Store() {
-        if (data_type_ == XmlParser::kPlayList && !items_.empty()) {
+        if (data_type_ == XmlParser::kPlayList && element_ == "vname") {
+            video_name_ = cdata_.empty() ? text_ : cdata_;
+        } else if (data_type_ == XmlParser::kPlayList && !items_.empty()) {
             PlayItem& item = items_.back();
             if (element_ == "order") {
                 item.order = json_fields::intValue(nlohmann::json(text_));
@@ -127,6 +132,7 @@ private:
     bool in_cdata_ = false;
     bool started_ = false;
     std::vector<PlayItem> items_;
+    std::string video_name_;  // the play list's <vname>
     std::vector<Video> videos_;
 };
 

@@ -257,6 +257,9 @@ void VideoResolver::requestComplete(const RequestResult& result, int context) {
         return;
     }
     video.m3u8File = path->string();
+    if (video.title.empty()) {
+        video.title = items->front().videoName;
+    }
     {
         std::lock_guard<std::mutex> lock(lock_);
         video_ = video;

@@ -163,8 +163,8 @@ protected:
 };
 
 TEST_F(LocalPlaylist, WritesThePlaylistAndReplacesOneThatChanged) {
-    const std::vector<PlayItem> items = {{1, 30500, "http://s/a.HLV"},
-                                         {2, 29999, "http://s/b.hlv"}};
+    const std::vector<PlayItem> items = {{1, 30500, "http://s/a.HLV", {}},
+                                         {2, 29999, "http://s/b.hlv", {}}};
     int64_t duration = -1;
     const auto path = PlayItem::toM3U8File(items, 42, duration, folder_);
     ASSERT_TRUE(path);
@@ -175,7 +175,8 @@ TEST_F(LocalPlaylist, WritesThePlaylistAndReplacesOneThatChanged) {
               "http://s/b.hlv\n#EXT-X-ENDLIST");
 
     // A playlist written from a broken answer used to stay for good.
-    const auto again = PlayItem::toM3U8File({{1, 1000, "http://other.mp4"}}, 42, duration, folder_);
+    const auto again =
+        PlayItem::toM3U8File({{1, 1000, "http://other.mp4", {}}}, 42, duration, folder_);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *path);
     EXPECT_EQ(duration, 1000);
@@ -193,19 +194,25 @@ TEST_F(LocalPlaylist, ItemTextsCannotAddLinesOrWrapTheDuration) {
         int64_t duration;
     } cases[] = {
         {"blanks around",
-         {1, 2000, "\n  http://s/a.mp4 \r\n"},
+         {1, 2000, "\n  http://s/a.mp4 \r\n", {}},
          "#EXTINF:2,\nhttp://s/a.mp4\n",
          2000},
-        {"line break inside", {1, 2000, "http://s/a.mp4\n#EXT-X-ENDLIST\nfile:///etc/x"}, "", 0},
-        {"local file", {1, 2000, "file:///etc/passwd"}, "", 0},
-        {"no scheme", {1, 2000, "/etc/passwd"}, "", 0},
-        {"http without a host", {1, 2000, "http:///etc/passwd"}, "", 0},
-        {"a scheme that begins as http", {1, 2000, "httpx://s/a.mp4"}, "", 0},
-        {"blank inside", {1, 2000, "http://s/a b.mp4"}, "", 0},
-        {"upper-case scheme", {1, 2000, "HTTPS://s/a.mp4"}, "#EXTINF:2,\nHTTPS://s/a.mp4\n", 2000},
-        {"negative length", {1, -5000, "http://s/a.mp4"}, "#EXTINF:0,\nhttp://s/a.mp4\n", 0},
+        {"line break inside",
+         {1, 2000, "http://s/a.mp4\n#EXT-X-ENDLIST\nfile:///etc/x", {}},
+         "",
+         0},
+        {"local file", {1, 2000, "file:///etc/passwd", {}}, "", 0},
+        {"no scheme", {1, 2000, "/etc/passwd", {}}, "", 0},
+        {"http without a host", {1, 2000, "http:///etc/passwd", {}}, "", 0},
+        {"a scheme that begins as http", {1, 2000, "httpx://s/a.mp4", {}}, "", 0},
+        {"blank inside", {1, 2000, "http://s/a b.mp4", {}}, "", 0},
+        {"upper-case scheme",
+         {1, 2000, "HTTPS://s/a.mp4", {}},
+         "#EXTINF:2,\nHTTPS://s/a.mp4\n",
+         2000},
+        {"negative length", {1, -5000, "http://s/a.mp4", {}}, "#EXTINF:0,\nhttp://s/a.mp4\n", 0},
         {"longest int",
-         {1, 2147483647, "http://s/a.mp4"},
+         {1, 2147483647, "http://s/a.mp4", {}},
          "#EXTINF:86400,\nhttp://s/a.mp4\n",
          86400000},
     };
@@ -217,7 +224,7 @@ TEST_F(LocalPlaylist, ItemTextsCannotAddLinesOrWrapTheDuration) {
         EXPECT_EQ(duration, c.duration);
     }
     int64_t duration = 0;
-    EXPECT_FALSE(PlayItem::toM3U8File({{1, 1000, "file:///x"}}, 8, duration, folder_))
+    EXPECT_FALSE(PlayItem::toM3U8File({{1, 1000, "file:///x", {}}}, 8, duration, folder_))
         << "nothing usable, nothing written";
 }
 
@@ -225,12 +232,12 @@ TEST_F(LocalPlaylist, TextShapes) {
     int64_t duration = 5;
     EXPECT_EQ(PlayItem::m3u8Text({}, duration), "");
     EXPECT_EQ(duration, 0);
-    EXPECT_EQ(
-        PlayItem::m3u8Text({{1, 999, "http://s/a.mp4"}, {2, 1000, "http://s/b.hlv"}}, duration),
-        "#EXTM3U\n#EXTINF:0,\nhttp://s/a.mp4\n#EXTINF:1,\nhttp://s/b.hlv\n#EXT-X-ENDLIST");
-    EXPECT_EQ(PlayItem::m3u8Text({{1, 1000, "http://s.hlv/a.flv"}}, duration).find("SEEKMODE"),
+    EXPECT_EQ(PlayItem::m3u8Text({{1, 999, "http://s/a.mp4", {}}, {2, 1000, "http://s/b.hlv", {}}},
+                                 duration),
+              "#EXTM3U\n#EXTINF:0,\nhttp://s/a.mp4\n#EXTINF:1,\nhttp://s/b.hlv\n#EXT-X-ENDLIST");
+    EXPECT_EQ(PlayItem::m3u8Text({{1, 1000, "http://s.hlv/a.flv", {}}}, duration).find("SEEKMODE"),
               std::string::npos);
-    EXPECT_NE(PlayItem::m3u8Text({{1, 1000, "http://s/a.hlvx?x"}}, duration).find("SEEKMODE"),
+    EXPECT_NE(PlayItem::m3u8Text({{1, 1000, "http://s/a.hlvx?x", {}}}, duration).find("SEEKMODE"),
               std::string::npos);
 }
 
@@ -238,7 +245,7 @@ TEST_F(LocalPlaylist, NoneWhenTheFolderCannotBeMade) {
     std::filesystem::create_directories(folder_);
     std::ofstream(folder_ / "7") << "a file where the folder should be";
     int64_t duration = 0;
-    EXPECT_FALSE(PlayItem::toM3U8File({{1, 1000, "http://s/u.mp4"}}, 7, duration, folder_));
+    EXPECT_FALSE(PlayItem::toM3U8File({{1, 1000, "http://s/u.mp4", {}}}, 7, duration, folder_));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ using vexa::test::ReceivedRequest;
 using vexa::test::ScriptedReply;
 
 constexpr const char* kPlayList = R"(<?xml version="1.0" encoding="UTF-8"?>
-<video><result>suee</result><timelength>60000</timelength>
+<video><result>suee</result><timelength>60000</timelength><vname><![CDATA[列表的名字]]></vname>
 <durl><order>1</order><length>30000</length><url><![CDATA[http://media/1.ts]]></url></durl>
 <durl><order>2</order><length>30000</length><url><![CDATA[http://media/2.ts]]></url></durl>
 </video>)";
@@ -378,9 +378,9 @@ TEST_F(Resolver, HistoryGivesTheResumePositionAndMovesToTheTop) {
     EXPECT_FALSE(std::filesystem::exists(CachedPlaylist(700)));
 }
 
-// A record named only by its detail address (a link, a launch option) plays as the row of a
+// A record named only by its detail address or id (a link, a launch option) plays as the row of a
 // list would: with the title the detail gives, which the history and a download then keep.
-TEST_F(Resolver, ARecordNamedByItsDetailAddressTakesWhatTheDetailSays) {
+TEST_F(Resolver, ARecordNamedByItsDetailAddressOrIdTakesWhatThePortalSays) {
     struct Case {
         const char* title;  // the record's own
         const char* played;
@@ -400,6 +400,14 @@ TEST_F(Resolver, ARecordNamedByItsDetailAddressTakesWhatTheDetailSays) {
         ASSERT_TRUE(history);
         EXPECT_EQ(history->title, c.played);
     }
+    // Known by its id alone, it takes the name its play list gives.
+    Video byId;
+    byId.videoId = 909;
+    RecordingHost& host = NewHost();
+    ASSERT_EQ(Resolve([&](vexa::VideoResolver& r) { r.initVideo(byId); }, 2, host).size(), 2u);
+    ASSERT_TRUE(host.played());
+    EXPECT_EQ(host.played()->title, "列表的名字");
+    EXPECT_EQ(vexa::historyEntryFor(909)->title, "列表的名字");
 }
 
 TEST_F(Resolver, NothingReachesTheHostOnceTheResolverIsCancelledOrGone) {
