@@ -649,6 +649,43 @@ TEST_F(Player, NothingToPlayEndsTheWaitingScreenWithAMessage) {
     EXPECT_TRUE(toasted);
 }
 
+// Speed: chosen in the overlay it plays the video faster and stays for the next video; = goes
+// back to normal; a press held on the picture plays at 2x until it is let go, and is no tap.
+TEST_F(Player, TheSpeedChosenPlaysAndStaysAndAHeldPressPlaysFast) {
+    const auto advanceOver = [&](int ms) {
+        const double from = player()->mediaPosition();
+        QTest::qWait(ms);
+        return player()->mediaPosition() - from;
+    };
+    app_->players().play(homeVideo(0));
+    ASSERT_TRUE(waitForFrames(3));
+    for (QAction* action : player()->overlay()->speedButton()->menu()->actions()) {
+        if (action->text() == "2x") {
+            action->trigger();
+        }
+    }
+    EXPECT_DOUBLE_EQ(player()->rate(), 2.0);
+    QTest::qWait(500);
+    EXPECT_GT(advanceOver(2000), 3.0) << "twice as fast, give or take the start";
+    QTest::keyClick(player(), Qt::Key_Escape);
+
+    app_->players().play(homeVideo(0));
+    ASSERT_TRUE(waitForFrames(3));
+    EXPECT_DOUBLE_EQ(player()->rate(), 2.0) << "the next video keeps the speed";
+    QTest::keyClick(player(), Qt::Key_Equal);
+    EXPECT_DOUBLE_EQ(player()->rate(), 1.0);
+
+    PlaybackOverlay& overlay = *player()->overlay();
+    const QPoint middle = overlay.rect().center();
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, middle);
+    QTest::qWait(PlaybackOverlay::kHoldFastMs + 300);
+    EXPECT_GT(advanceOver(1500), 2.2) << "held: 2x";
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, middle);
+    QTest::qWait(300);
+    EXPECT_LT(advanceOver(1500), 2.0) << "let go: the speed chosen again";
+    EXPECT_DOUBLE_EQ(player()->rate(), 1.0);
+}
+
 TEST_F(Player, SubtitlesOfTheMediaShowOverThePicture) {
     const std::string srt = folder_.path() + "/lines.srt";
     std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:05,000\n第一行字幕\n";

@@ -101,6 +101,12 @@ void EnginePlayerScreen::setPaused(bool paused) {
     paused ? picture_->pause() : picture_->play();
 }
 
+void EnginePlayerScreen::applyRate(double rate) {
+    if (!closing_) {
+        picture_->setRate(rate);
+    }
+}
+
 void EnginePlayerScreen::seekTo(double seconds) {
     if (!closing_) {
         picture_->seekTo(seconds);

@@ -28,6 +28,7 @@ public:
     void setFrameType(int frameType) override;
     void setPaused(bool paused) override;
     void seekTo(double seconds) override;
+    void applyRate(double rate) override;
     double duration() const override { return facts_.duration; }
     double mediaPosition() const override { return position_; }
 

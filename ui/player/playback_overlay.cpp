@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/key_map.h"
 #include "app/strings.h"
 #include "platform/media/application_volume.h"
 #include "platform/qt/alert.h"
@@ -228,7 +229,19 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
         pages_->addWidget(page);
     }
     sleepButton_ = makeSleepButton(pages_->widget(1));
-    static_cast<QHBoxLayout*>(pages_->widget(1)->layout())->insertWidget(4, sleepButton_);
+    speedButton_ = makeSpeedButton(pages_->widget(1));
+    auto* secondPage = static_cast<QHBoxLayout*>(pages_->widget(1)->layout());
+    secondPage->insertWidget(4, speedButton_);
+    secondPage->insertWidget(5, sleepButton_);
+    holdFastTimer_.setSingleShot(true);
+    holdFastTimer_.setInterval(kHoldFastMs);
+    connect(&holdFastTimer_, &QTimer::timeout, this, [this] {
+        if (pressed_ && !touchMoved_ && !screenLocked_ && player_.holdFast) {
+            holdingFast_ = true;
+            player_.holdFast(true);
+            showToast(this, "2 倍速播放中");
+        }
+    });
 
     // The locked face.
     lockedView_ = new QWidget(this);
@@ -315,10 +328,10 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
 
     mediaInfo_ = new QLabel(this);
     paintDark(mediaInfo_, 200);
-    setPlainText(mediaInfo_, QStringLiteral("%1\n%2").arg(
-                                 shownText(QString::fromStdString(setup_.video.title)),
-                                 text(setup_.engineDecoder ? "decodertype_software"
-                                                           : "decodertype_hardware")));
+    setPlainText(mediaInfo_,
+                 QStringLiteral("%1\n%2").arg(
+                     shownText(QString::fromStdString(setup_.video.title)),
+                     text(setup_.engineDecoder ? "decodertype_software" : "decodertype_hardware")));
     mediaInfo_->hide();
 
     // The help page: a tap anywhere closes it.
@@ -415,17 +428,39 @@ QToolButton* PlaybackOverlay::makeButton(QWidget* parent, int tag, const QString
     return button;
 }
 
-QToolButton* PlaybackOverlay::makeSleepButton(QWidget* parent) {
+QToolButton* PlaybackOverlay::menuButton(QWidget* parent, const QString& text,
+                                         const QString& name) {
     auto* button = new QToolButton(parent);
-    button->setText("定时");
-    button->setAccessibleName("定时关闭");
+    button->setText(text);
+    button->setAccessibleName(name);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
     QPalette white = button->palette();
     white.setColor(QPalette::ButtonText, Qt::white);
     button->setPalette(white);
-    auto* menu = new QMenu(button);
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+QToolButton* PlaybackOverlay::makeSpeedButton(QWidget* parent) {
+    QToolButton* button = menuButton(parent, "倍速", "播放速度");
+    for (const double rate : kPlaybackRates) {
+        const QString name = rate == 1 ? QString("正常") : QString("%1x").arg(rate);
+        button->menu()->addAction(name, this, [this, rate] {
+            startHidePanelTimer();
+            if (player_.setRate) {
+                player_.setRate(rate);
+            }
+            showToast(this, rate == 1 ? QString("正常速度") : QString("%1 倍速").arg(rate));
+        });
+    }
+    return button;
+}
+
+QToolButton* PlaybackOverlay::makeSleepButton(QWidget* parent) {
+    QToolButton* button = menuButton(parent, "定时", "定时关闭");
+    QMenu* menu = button->menu();
     const struct {
         const char* name;
         int minutes;
@@ -443,7 +478,6 @@ QToolButton* PlaybackOverlay::makeSleepButton(QWidget* parent) {
                             }
                         });
     }
-    button->setMenu(menu);
     return button;
 }
 
@@ -853,6 +887,7 @@ void PlaybackOverlay::mousePressEvent(QMouseEvent* event) {
     moveStart_ = event->position().toPoint();
     touchMoved_ = false;
     hidePanelTimer_.stop();
+    holdFastTimer_.start();
 }
 
 void PlaybackOverlay::mouseMoveEvent(QMouseEvent* event) {
@@ -875,6 +910,14 @@ void PlaybackOverlay::mouseMoveEvent(QMouseEvent* event) {
 
 void PlaybackOverlay::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
+    holdFastTimer_.stop();
+    if (std::exchange(holdingFast_, false)) {
+        // A hold is no tap: the panels stay as they were.
+        if (player_.holdFast) {
+            player_.holdFast(false);
+        }
+        return;
+    }
     if (helpView_->isVisible()) {
         helpView_->hide();
         return;

@@ -52,6 +52,10 @@ public:
         // The sleep timer: stop after `minutes`, or after `episodes` have played out; both
         // 0 turn it off.
         std::function<void(int minutes, int episodes)> setSleepTimer;
+        // The speed chosen (1 normal), and 2x held while a press on the picture lasts.
+        std::function<void(double rate)> setRate;
+        std::function<double()> rate;
+        std::function<void(bool held)> holdFast;
     };
 
     struct Setup {
@@ -77,6 +81,9 @@ public:
     // What is left of the sleep timer ("12:34", "播完本集"); empty hides it.
     void showSleepLeft(const QString& text);
     QToolButton* sleepButton() const { return sleepButton_; }
+    QToolButton* speedButton() const { return speedButton_; }
+    // A press on the picture held this long plays at 2x until it is let go.
+    static constexpr int kHoldFastMs = 500;
     QLabel* sleepLeft() const { return sleepLeft_; }
     // The subtitle on screen now; empty when none is.
     QString subtitleShown() const;
@@ -104,6 +111,10 @@ private:
     QToolButton* makeButton(QWidget* parent, int tag, const QString& name, const char* image);
     // "定时": a menu of the sleep timer's choices.
     QToolButton* makeSleepButton(QWidget* parent);
+    // "倍速": a menu of the speeds offered.
+    QToolButton* makeSpeedButton(QWidget* parent);
+    // A text button with a menu, as the second page's 定时 and 倍速 are.
+    QToolButton* menuButton(QWidget* parent, const QString& text, const QString& name);
     void panelButtonClicked(QToolButton* button);
     void setScreenLocked(bool locked);
     void startHidePanelTimer();
@@ -135,6 +146,9 @@ private:
     QLabel* clock_;
     QLabel* sleepLeft_;
     QToolButton* sleepButton_;
+    QToolButton* speedButton_;
+    QTimer holdFastTimer_;  // a press that lasts becomes a hold
+    bool holdingFast_ = false;
     QLabel* batteryImage_;
     QLabel* batteryLabel_;
     QWidget* progressView_;

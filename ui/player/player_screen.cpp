@@ -150,6 +150,9 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
         queueDownload(video, std::move(done));
     };
     player.volumeChanged = [this](int) { applyVolume(outputVolume()); };
+    player.setRate = [this](double rate) { setRate(rate); };
+    player.rate = [this] { return rate(); };
+    player.holdFast = [this](bool held) { holdFast(held); };
     player.setSleepTimer = [this](int minutes, int episodes) {
         if (!host_.sleepTimer) {
             return;

@@ -97,6 +97,12 @@ void SystemPlayerScreen::layoutMedia() {
     }
 }
 
+void SystemPlayerScreen::applyRate(double rate) {
+    if (player_) {
+        player_->setPlaybackRate(rate);
+    }
+}
+
 void SystemPlayerScreen::applyVolume(float volume) {
     if (audio_) {
         audio_->setVolume(volume);

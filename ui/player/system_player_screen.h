@@ -38,6 +38,7 @@ private:
     void closeMedia() override;
     void layoutMedia() override;
     void applyVolume(float volume) override;
+    void applyRate(double rate) override;
     void failed();
 
     QMediaPlayer* player_ = nullptr;  // none after closing
