@@ -2,7 +2,8 @@
 xdg-open lands in the running app (the second start hands it over and ends), a malformed link
 is refused and changes nothing, playerctl drives the video through MPRIS, a stand-in
 screen saver is held off only while the picture moves, and a finished download is told
-through a stand-in notification service whose click opens the downloads list.
+through a stand-in notification service whose click opens the downloads list; killed with
+SIGKILL while it plays, the app has kept the place within 5 s.
 
 usage: desktop_bus_test.py --app VEXAVIDEO --portal VEXA_PORTAL --media DIR
                            --desktop-entry FILE
@@ -13,9 +14,12 @@ import argparse
 import json
 import os
 import shutil
+import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support", "atspi"))
 from app_session import DesktopSession, SessionError, wait_for  # noqa: E402
@@ -74,6 +78,7 @@ def main():
         failures += drive_with_playerctl(player, title, track)
         failures += follow_the_screen_saver(player, saver)
         failures += tell_a_finished_download(app, opener, player, notices)
+        failures += keep_the_place_through_a_kill(opener, player, work)
     except SessionError as error:
         failures.append(str(error))
     finally:
@@ -150,6 +155,28 @@ def tell_a_finished_download(app, opener, player, notices):
     except SessionError as error:
         failures.append(f"{error}: the title reads {app.label_text('navigation title')!r}")
     return failures
+
+
+def keep_the_place_through_a_kill(opener, player, work):
+    """Killed while it plays, the app has kept its place: at most 5 s of viewing are lost."""
+    opener.open(f"vexavideo://play/{FIRST_VIDEO}")
+    wait_for("the video to play once more", lambda: player.status() == "Playing", timeout=60)
+    time.sleep(6.5)
+    position = float(player.run("position"))
+    owner = subprocess.run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+         "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+         "string:org.mpris.MediaPlayer2.vexavideo"],
+        env=player.env, capture_output=True, text=True, timeout=20)
+    os.kill(int(owner.stdout.split()[-1]), signal.SIGKILL)
+    database = os.path.join(work, "xdg", "vexavideo", "__ignore", "vexavideo_1.db")
+    with sqlite3.connect(database) as connection:
+        kept = connection.execute(
+            "select PlayPosition from Video where VideoId=? and VideoType=2",
+            (FIRST_VIDEO,)).fetchone()
+    if kept is None or not position - 5.5 <= kept[0] / 1000 <= position:
+        return [f"killed at {position:.1f} s, the history kept {kept}"]
+    return []
 
 
 class NotificationsLog:
