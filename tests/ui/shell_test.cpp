@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTest>
@@ -165,6 +166,28 @@ TEST_F(Shell, LaunchShowsTheFiveTabsTheTitleAndTheDailyTopList) {
     EXPECT_NE(settings, nullptr);
     EXPECT_TRUE(TopListTitles().empty()) << "the screen left behind was cleaned";
     screenshot(window, "my_space.png");
+}
+
+// F1 (or ?) lists the keys of the screens; any key closes the list.
+TEST_F(Shell, F1ListsTheKeysOfTheScreens) {
+    PhoneWindow& window = Launch().window();
+    QTest::keyClick(&window, Qt::Key_F1);
+    QWidget* list = nullptr;
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (child->accessibleName() == "按键列表" && child->isVisible()) {
+            list = child;
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    QStringList texts;
+    for (QLabel* label : list->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains("刷新列表")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("F5"));
+    screenshot(window, "keys_of_the_screens.png");
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000));
 }
 
 TEST_F(Shell, ThreeWatchLaterRowsShowAsTheBadge) {

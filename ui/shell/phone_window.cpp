@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/outside_input.h"
+#include "ui/widgets/key_list_panel.h"
 
 // The artwork lives in a static library, whose resources are not registered by themselves.
 static void registerArtwork() {
@@ -422,6 +423,17 @@ void PhoneWindow::placeBadge() {
 }
 
 void PhoneWindow::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Question || event->key() == Qt::Key_F1) && presented_ == nullptr) {
+        // The keys of the screens under the player's; the player lists its own.
+        KeyListPanel::showOver(this, {{"↑, ↓, PgUp, PgDown, Home, End", "滚动列表"},
+                                      {"F5", "刷新列表"},
+                                      {"Esc", "返回 / 收起 / 清空"},
+                                      {"Enter", "搜索（搜索页）"},
+                                      {"Tab, Shift+Tab", "下一个 / 上一个控件"},
+                                      {"Space", "按下有焦点的按钮"},
+                                      {"?, F1", "显示按键列表"}});
+        return;
+    }
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
         if (navigation_->count() > 1 && presented_ == nullptr) {
             popScreen();

@@ -14,19 +14,20 @@ KeyListPanel::KeyListPanel(const std::vector<Row>& rows, QWidget* parent) : QWid
     setAccessibleName("按键列表");
     setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 16, 24, 16);
+    outer->setContentsMargins(12, 12, 12, 12);
     auto* title = new QLabel("按键列表（按任意键关闭）", this);
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet("color: white; font-size: 15px; font-weight: bold;");
     outer->addWidget(title);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet("background: transparent;");
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* table = new QWidget;
     auto* grid = new QGridLayout(table);
-    grid->setHorizontalSpacing(24);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         // What it does first: it is short; the keys fold when there are many.
         auto* what = new QLabel(rows[i].second, table);
@@ -41,7 +42,10 @@ KeyListPanel::KeyListPanel(const std::vector<Row>& rows, QWidget* parent) : QWid
         grid->addWidget(keys, i, 1, Qt::AlignLeft | Qt::AlignTop);
     }
     grid->setColumnStretch(1, 1);
+    // Rows keep their height; what is left stays below them.
+    grid->setRowStretch(static_cast<int>(rows.size()), 1);
     scroll->setWidget(table);
+    table->setAutoFillBackground(false);  // setWidget fills it; the panel's shade shows through
     outer->addWidget(scroll, 1);
     parent->installEventFilter(this);
     setGeometry(parent->rect());
