@@ -94,7 +94,9 @@ std::optional<KeyMap> KeyMap::fromJson(const std::string& text, std::string* err
         return fail(1, "the key map is an object of actions to lists of keys");
     }
     KeyMap map;
-    for (const auto& [name, keys] : document.items()) {
+    for (const auto& item : document.items()) {
+        const std::string& name = item.key();
+        const nlohmann::json& keys = item.value();
         const auto info = std::find_if(playerActions().begin(), playerActions().end(),
                                        [&](const PlayerActionInfo& a) { return name == a.name; });
         if (info == playerActions().end()) {
