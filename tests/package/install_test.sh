@@ -116,7 +116,8 @@ run vexa-portal --help | grep -q '^usage: vexa-portal' || fail "vexa-portal --he
 
 # In the desktop menu: the entry, the program it starts and its icon.
 desktop-file-validate "/$DESKTOP" || fail "the installed desktop entry is invalid"
-[ "$(sed -n 's/^Exec=//p' "/$DESKTOP")" = vexavideo ] || fail "the menu entry does not start vexavideo"
+[ "$(sed -n 's/^Exec=//p' "/$DESKTOP")" = "vexavideo %U" ] || fail "the menu entry does not start vexavideo with the links it is given"
+grep -qx 'MimeType=x-scheme-handler/vexavideo;' "/$DESKTOP" || fail "the menu entry does not take vexavideo:// links"
 [ "$(sed -n 's/^Icon=//p' "/$DESKTOP")" = vexavideo ] && [ -s "/$ICON" ] || fail "the menu entry's icon is not in hicolor"
 say "installed; vexavideo, vexa-cli and vexa-portal run from PATH"
 
