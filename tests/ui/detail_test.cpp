@@ -324,6 +324,50 @@ TEST_F(Detail, AReplyNeedsMoreThanTheNameAndALogInFromAReplyOpensACommentBar) {
     EXPECT_EQ(board->comments[0].parent, replied.commentMid);
 }
 
+// 全部下载 queues every episode not queued yet, in order, with one toast; a second press
+// queues nothing and says so.
+TEST_F(Detail, DownloadAllQueuesEveryEpisodeOnceInOrder) {
+    VideoInfoViewController& detail = OpenDetail(4, "潜伏");
+    const std::vector<Video> episodes = detail.videoInfo()->childVideos;
+    ASSERT_EQ(episodes.size(), 12u);
+    QTest::mouseClick(detail.tabButton(VideoInfoViewController::kDownloadTab), Qt::LeftButton);
+    auto* downloads = dynamic_cast<DownloadViewController*>(app_->window().topScreen());
+    ASSERT_NE(downloads, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->buttons().size() == 12; }, 5000));
+    QTest::mouseClick(downloads->buttons()[2], Qt::LeftButton);  // one queued by hand first
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->partsUnderWay() == 0; }, 20000));
+    ASSERT_TRUE(downloads->allButton()->isVisible());
+    screenshot(app_->window(), "downloads_all.png");
+
+    QTest::mouseClick(downloads->allButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return toastText(app_->window()) == "已添加11集下载"; }, 60000))
+        << toastText(app_->window()).toStdString();
+    std::vector<Downloading> rows = Downloading::getDownloading();
+    ASSERT_EQ(rows.size(), 12u) << "each episode once";
+    std::sort(rows.begin(), rows.end(),
+              [](const Downloading& a, const Downloading& b) { return a.id < b.id; });
+    std::vector<int> queued;
+    for (const Downloading& row : rows) {
+        queued.push_back(row.downloadVideoId);
+    }
+    std::vector<int> expected = {episodes[2].videoId};
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        if (i != 2) {
+            expected.push_back(episodes[i].videoId);
+        }
+    }
+    EXPECT_EQ(queued, expected) << "in their order";
+    for (QPushButton* button : downloads->buttons()) {
+        EXPECT_FALSE(button->isEnabled());
+    }
+
+    QTest::mouseClick(downloads->allButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return toastText(app_->window()) == "所有剧集都已在下载列表中"; }, 5000));
+    EXPECT_EQ(Downloading::getDownloading().size(), 12u);
+}
+
 TEST_F(Detail, DownloadsQueueEachPressedEpisodeWithItsOwnContent) {
     VideoInfoViewController& detail = OpenDetail(4, "潜伏");
     const std::vector<Video> episodes = detail.videoInfo()->childVideos;

@@ -17,6 +17,8 @@ constexpr int kButtonWidth = 60;
 constexpr int kRowStep = 40;
 constexpr int kColumns[] = {4, 68, 132, 196, 260};
 constexpr int kGridTag = 1;
+constexpr int kAllRowTag = 2;
+constexpr int kAllRowHeight = 44;
 
 // Queued or downloaded parts: highlighted, and no longer pressed.
 void setQueuedLook(QPushButton* button) {
@@ -46,6 +48,16 @@ DownloadViewController::DownloadViewController(ScreenServices& services, const V
         " border: 1px solid #b8bcc4; border-radius: 4px; background: #ffffff; }"
         "QPushButton:pressed { background: #d6e6fb; }"
         "QPushButton:disabled { color: #6a6a6a; border-color: #7fa7dc; background: #cfe0f7; }");
+    allRow_ = new QWidget;
+    allButton_ = new QPushButton("全部下载", allRow_);
+    allButton_->setAccessibleName("全部下载");
+    allButton_->setStyleSheet(
+        "QPushButton { color: white; font-size: 14px; border: none; border-radius: 4px;"
+        " background: #2f7be0; padding: 6px 14px; }"
+        "QPushButton:disabled { background: #9bb8e0; }");
+    allButton_->hide();
+    connect(allButton_, &QPushButton::clicked, this, [this] { allClicked(); });
+    playListView_->addRow(allRow_, kAllRowTag);
     playListView_->addRow(grid_, kGridTag);
     createWaitingView(this, rect().center());
     showWaitingView(this, true);
@@ -104,9 +116,12 @@ void DownloadViewController::showDownloadListView(const std::vector<Downloading>
             setQueuedLook(button);
         }
         button->show();
+        entries_.emplace(button, entry);
         connect(button, &QPushButton::clicked, this,
                 [this, button, entry = entry] { playClicked(button, entry); });
     }
+    // Worth a button only where there is more than one part.
+    allButton_->setVisible(entries.size() > 1);
     relayoutSubViews();
 }
 
@@ -121,9 +136,16 @@ void DownloadViewController::relayoutSubViews() {
         }
     }
     const int height = column == 0 ? y : y + kRowStep;
+    const int allHeight = allButton_->isHidden() ? 0 : kAllRowHeight;
+    allButton_->adjustSize();
+    allButton_->move(kColumns[0] + 2, kMargin);
     grid_->resize(playListView_->width(), height);
-    playListView_->relayoutRows([height](const QWidget*) { return height; }, 0, false);
-    playListView_->setContentHeight(height);
+    playListView_->relayoutRows(
+        [this, height, allHeight](const QWidget* row) {
+            return row == allRow_ ? allHeight : height;
+        },
+        0, false);
+    playListView_->setContentHeight(height + allHeight);
 }
 
 void DownloadViewController::resizeEvent(QResizeEvent* event) {
@@ -131,6 +153,41 @@ void DownloadViewController::resizeEvent(QResizeEvent* event) {
     playListView_->setGeometry(rect());
     moveWaitingView(this, rect().center());
     relayoutSubViews();
+}
+
+void DownloadViewController::allClicked() {
+    if (allSerial_ != 0 || !allToQueue_.empty()) {
+        return;
+    }
+    for (QPushButton* button : buttons()) {
+        if (button->isEnabled()) {
+            allToQueue_.emplace_back(button, entries_.at(button));
+        }
+    }
+    if (allToQueue_.empty()) {
+        showToast(this, "所有剧集都已在下载列表中", ToastPlace::kBottom);
+        return;
+    }
+    allButton_->setEnabled(false);
+    queuedByAll_ = 0;
+    queueNextOfAll();
+}
+
+void DownloadViewController::queueNextOfAll() {
+    if (allToQueue_.empty()) {
+        allSerial_ = 0;
+        allButton_->setEnabled(true);
+        showToast(this,
+                  queuedByAll_ > 0 ? QString("已添加%1集下载").arg(queuedByAll_)
+                                   : QString("添加下载失败"),
+                  ToastPlace::kBottom);
+        return;
+    }
+    // One after the other: the download list keeps them in their order.
+    const auto [button, entry] = allToQueue_.front();
+    allToQueue_.erase(allToQueue_.begin());
+    allSerial_ = lastPart_ + 1;  // the serial playClicked gives it
+    playClicked(button, entry);
 }
 
 void DownloadViewController::playClicked(QPushButton* button, const Entry& entry) {
@@ -152,6 +209,16 @@ void DownloadViewController::playClicked(QPushButton* button, const Entry& entry
 }
 
 void DownloadViewController::addDownloading(int serial, DownloadPart::Outcome outcome) {
+    if (serial == allSerial_) {
+        queuedByAll_ += outcome == DownloadPart::Outcome::kQueued ? 1 : 0;
+        services_.mainQueue.post([this, serial, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) {
+                parts_.erase(serial);
+                queueNextOfAll();
+            }
+        });
+        return;
+    }
     switch (outcome) {
         case DownloadPart::Outcome::kQueued:
             showToast(this, "添加下载成功", ToastPlace::kBottom);
