@@ -85,6 +85,19 @@ protected:
         options.openBrowser = browser_.opener();
     }
 
+    // The detail's 下载 tab, once its buttons are in; null (with a failure) when not.
+    DownloadViewController* OpenDownloads(VideoInfoViewController& detail, size_t parts) {
+        QTest::mouseClick(detail.tabButton(VideoInfoViewController::kDownloadTab), Qt::LeftButton);
+        auto* downloads = dynamic_cast<DownloadViewController*>(app_->window().topScreen());
+        EXPECT_NE(downloads, nullptr);
+        if (downloads == nullptr ||
+            !QTest::qWaitFor([&] { return downloads->buttons().size() == parts; }, 5000)) {
+            ADD_FAILURE() << "no downloads screen with " << parts << " parts";
+            return nullptr;
+        }
+        return downloads;
+    }
+
     // The channel's list, then the info button of the row with this title.
     VideoInfoViewController& OpenDetail(int channelType, const std::string& title) {
         VideoListViewController& list = OpenChannel(channelType);
@@ -330,10 +343,8 @@ TEST_F(Detail, DownloadAllQueuesEveryEpisodeOnceInOrder) {
     VideoInfoViewController& detail = OpenDetail(4, "潜伏");
     const std::vector<Video> episodes = detail.videoInfo()->childVideos;
     ASSERT_EQ(episodes.size(), 12u);
-    QTest::mouseClick(detail.tabButton(VideoInfoViewController::kDownloadTab), Qt::LeftButton);
-    auto* downloads = dynamic_cast<DownloadViewController*>(app_->window().topScreen());
+    DownloadViewController* downloads = OpenDownloads(detail, 12);
     ASSERT_NE(downloads, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->buttons().size() == 12; }, 5000));
     QTest::mouseClick(downloads->buttons()[2], Qt::LeftButton);  // one queued by hand first
     ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->partsUnderWay() == 0; }, 20000));
     ASSERT_TRUE(downloads->allButton()->isVisible());
