@@ -137,5 +137,23 @@ TEST_F(PlayerAddresses, OnlyWebAddressesAndFilesOfOurOwnReachAPlayer) {
     EXPECT_EQ(namesIn(outside.path()), std::set<std::string>{"list.m3u8"});
 }
 
+// The platform player is given a web address as one, https included, and a file of ours as a
+// file: an https stream used to be opened as a local path, fail, and fall to the engine.
+TEST(PlatformPlayerSource, WebAddressesStayAddressesAndOwnFilesAreFiles) {
+    const struct {
+        const char* address;
+        const char* url;
+    } cases[] = {
+        {"http://live/tv.m3u8", "http://live/tv.m3u8"},
+        {"https://live/tv.m3u8", "https://live/tv.m3u8"},
+        {"HTTPS://live/tv.m3u8", "https://live/tv.m3u8"},
+        {"/data/vexavideo/temp/1/1.m3u8", "file:///data/vexavideo/temp/1/1.m3u8"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemPlayerScreen::movieUrl(c.address).toString().toStdString(), c.url)
+            << c.address;
+    }
+}
+
 }  // namespace
 }  // namespace vexa

@@ -9,6 +9,7 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include "data/media_address.h"
 #include "platform/media/application_volume.h"
 #include "resolve/play_position.h"
 
@@ -23,7 +24,8 @@ SystemPlayerScreen::~SystemPlayerScreen() = default;
 
 QUrl SystemPlayerScreen::movieUrl(const std::string& text) {
     const QString address = QString::fromStdString(text);
-    if (address.size() >= 8 && address.startsWith("http://", Qt::CaseInsensitive)) {
+    // The rule that let the address reach a player tells a web address from a file of ours.
+    if (mediaSourceOf(text) == MediaSource::kWeb) {
         return QUrl(address);
     }
     return QUrl::fromLocalFile(address);
