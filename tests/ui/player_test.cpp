@@ -651,12 +651,15 @@ TEST_F(Player, NothingToPlayEndsTheWaitingScreenWithAMessage) {
 
 // Speed: chosen in the overlay it plays the video faster and stays for the next video; = goes
 // back to normal; a press held on the picture plays at 2x until it is let go, and is no tap.
+// The media time that passes in the same wall time is compared, not timed: a busy machine
+// slows both alike.
 TEST_F(Player, TheSpeedChosenPlaysAndStaysAndAHeldPressPlaysFast) {
     const auto advanceOver = [&](int ms) {
         const double from = player()->mediaPosition();
         QTest::qWait(ms);
         return player()->mediaPosition() - from;
     };
+    constexpr double kFaster = 1.4;  // 2x against 1x, with room for a moment's buffering
     app_->players().play(homeVideo(0));
     ASSERT_TRUE(waitForFrames(3));
     for (QAction* action : player()->overlay()->speedButton()->menu()->actions()) {
@@ -665,8 +668,8 @@ TEST_F(Player, TheSpeedChosenPlaysAndStaysAndAHeldPressPlaysFast) {
         }
     }
     EXPECT_DOUBLE_EQ(player()->rate(), 2.0);
-    QTest::qWait(500);
-    EXPECT_GT(advanceOver(2000), 3.0) << "twice as fast, give or take the start";
+    QTest::qWait(300);
+    const double chosenFast = advanceOver(1500);
     QTest::keyClick(player(), Qt::Key_Escape);
 
     app_->players().play(homeVideo(0));
@@ -674,15 +677,19 @@ TEST_F(Player, TheSpeedChosenPlaysAndStaysAndAHeldPressPlaysFast) {
     EXPECT_DOUBLE_EQ(player()->rate(), 2.0) << "the next video keeps the speed";
     QTest::keyClick(player(), Qt::Key_Equal);
     EXPECT_DOUBLE_EQ(player()->rate(), 1.0);
+    QTest::qWait(300);
+    const double normal = advanceOver(1500);
+    EXPECT_GT(chosenFast, kFaster * normal) << chosenFast << " s against " << normal << " s";
 
     PlaybackOverlay& overlay = *player()->overlay();
     const QPoint middle = overlay.rect().center();
     QTest::mousePress(&overlay, Qt::LeftButton, {}, middle);
     QTest::qWait(PlaybackOverlay::kHoldFastMs + 300);
-    EXPECT_GT(advanceOver(1500), 2.2) << "held: 2x";
+    const double held = advanceOver(1500);
     QTest::mouseRelease(&overlay, Qt::LeftButton, {}, middle);
     QTest::qWait(300);
-    EXPECT_LT(advanceOver(1500), 2.0) << "let go: the speed chosen again";
+    const double letGo = advanceOver(1500);
+    EXPECT_GT(held, kFaster * letGo) << "held: 2x; let go: the speed chosen again";
     EXPECT_DOUBLE_EQ(player()->rate(), 1.0);
 }
 
