@@ -34,6 +34,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/app_against_portal.h"
 #include "tests/ui/display_app.h"
+#include "tests/ui/shown_key_list.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_generator.h"
 #include "tools/vexa-portal/portal_server.h"
@@ -609,19 +610,11 @@ TEST_F(Player, KeysFollowTheUsersKeyMapAndAreListed) {
     press(Qt::Key_MediaTogglePlayPause, Qt::NoModifier, {});
     EXPECT_FALSE(player()->paused());
     press(Qt::Key_Question, Qt::ShiftModifier, "?");
-    QWidget* list = nullptr;
-    for (QWidget* child : player()->findChildren<QWidget*>()) {
-        if (child->accessibleName() == "按键列表" && child->isVisible()) {
-            list = child;
-        }
-    }
+    const test::ShownKeyList shown = test::shownKeyList(*player());
+    QWidget* list = shown.panel;
     ASSERT_NE(list, nullptr);
-    QStringList texts;
-    for (QLabel* label : list->findChildren<QLabel*>()) {
-        texts << label->text();
-    }
-    EXPECT_TRUE(texts.contains("D")) << texts.join(" | ").toStdString();
-    EXPECT_TRUE(texts.contains("前进 10 秒"));
+    EXPECT_TRUE(shown.texts.contains("D")) << shown.texts.join(" | ").toStdString();
+    EXPECT_TRUE(shown.texts.contains("前进 10 秒"));
     screenshot(window(), "player_keys.png");
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000)) << "any key closes it";

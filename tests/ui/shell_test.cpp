@@ -27,6 +27,7 @@
 #include "store/setting.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/app_against_portal.h"
+#include "tests/ui/shown_key_list.h"
 #include "tests/ui/test_browser.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/portal_server.h"
@@ -172,19 +173,11 @@ TEST_F(Shell, LaunchShowsTheFiveTabsTheTitleAndTheDailyTopList) {
 TEST_F(Shell, F1ListsTheKeysOfTheScreens) {
     PhoneWindow& window = Launch().window();
     QTest::keyClick(&window, Qt::Key_F1);
-    QWidget* list = nullptr;
-    for (QWidget* child : window.findChildren<QWidget*>()) {
-        if (child->accessibleName() == "按键列表" && child->isVisible()) {
-            list = child;
-        }
-    }
+    const test::ShownKeyList shown = test::shownKeyList(window);
+    QWidget* list = shown.panel;
     ASSERT_NE(list, nullptr);
-    QStringList texts;
-    for (QLabel* label : list->findChildren<QLabel*>()) {
-        texts << label->text();
-    }
-    EXPECT_TRUE(texts.contains("刷新列表")) << texts.join(" | ").toStdString();
-    EXPECT_TRUE(texts.contains("F5"));
+    EXPECT_TRUE(shown.texts.contains("刷新列表")) << shown.texts.join(" | ").toStdString();
+    EXPECT_TRUE(shown.texts.contains("F5"));
     screenshot(window, "keys_of_the_screens.png");
     QTest::keyClick(list, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000));
