@@ -9,7 +9,6 @@ usage: app_accessibility_test.py --app VEXAVIDEO --portal VEXA_PORTAL --cli VEXA
 """
 
 import argparse
-import json
 import os
 import subprocess
 import sys
@@ -17,7 +16,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support", "atspi"))
-from app_session import AccessibleApp, DesktopSession, SessionError, wait_for  # noqa: E402
+from app_session import (DesktopSession, SessionError, start_app, start_portal,  # noqa: E402
+                         wait_for)
 
 TABS = [("排行", "排行榜"), ("频道", "频道"), ("直播", "直播"), ("首页", "精选"),
         ("我的", "我的")]
@@ -33,14 +33,11 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.screenshots, exist_ok=True)
     work = tempfile.mkdtemp(prefix="vexa-ui-e2e-")
-    config = os.path.join(work, "config.json")
     session = DesktopSession(log_folder=work)
     failures = []
     try:
-        session.start([args.portal, "--media-dir", args.media, "--write-config", config],
-                      os.path.join(work, "portal.log"))
-        wait_for("the portal's configuration", lambda: _json(config), timeout=120)
-        app = _start_app(session, args.app, config, work)
+        config = start_portal(session, args.portal, args.media, work)
+        app = start_app(session, args.app, config, work)
 
         # The upgrade prompt comes about a second after launch; "返回" declines it.
         prompt = app.wait_find("alert", "升级提示")
@@ -105,46 +102,6 @@ def main():
     print("every tab answered by its name; the picker, watch later and the detail's download "
           "button work from outside")
     return 0
-
-
-def _start_app(session, binary, config, work):
-    # Under load the app's first connection to a fresh Xvfb was refused in about one run of
-    # five (Xvfb already took other connections); a second start has always connected.
-    log = os.path.join(work, "app.log")
-    for attempt in (1, 2):
-        process = session.start([binary, "--config", config, "--data-dir",
-                                 os.path.join(work, "xdg", "vexavideo"), "--reachability",
-                                 "wifi"], log,
-                                {"ASAN_OPTIONS": "detect_leaks=0"})
-        try:
-            wait_for("the app's window or its exit",
-                     lambda: process.poll() is not None or _on_bus(), timeout=30)
-        except SessionError:
-            pass
-        if process.poll() is None:
-            return AccessibleApp("vexavideo")
-        with open(log, encoding="utf-8", errors="replace") as file:
-            refused = "could not connect to display" in file.read()
-        if not refused or attempt == 2:
-            break
-        print("the app could not connect to the display; starting it again")
-    raise SessionError(f"vexavideo ended with status {process.poll()}")
-
-
-def _on_bus():
-    import pyatspi
-    desktop = pyatspi.Registry.getDesktop(0)
-    return any(desktop.getChildAtIndex(i) is not None and
-               desktop.getChildAtIndex(i).name == "vexavideo"
-               for i in range(desktop.childCount))
-
-
-def _json(path):
-    try:
-        with open(path, encoding="utf-8") as file:
-            return json.load(file)
-    except (OSError, ValueError):
-        return None
 
 
 def _child(app, parent, role, name):

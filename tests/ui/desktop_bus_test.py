@@ -22,8 +22,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support", "atspi"))
-from app_session import DesktopSession, SessionError, wait_for  # noqa: E402
-import app_accessibility_test as outside  # noqa: E402
+from app_session import (DesktopSession, SessionError, start_app, start_portal,  # noqa: E402
+                         wait_for)
 
 SKIPPED = 77
 FIRST_VIDEO = 10001
@@ -41,16 +41,13 @@ def main():
             print(f"{tool} is missing: skipped")
             return SKIPPED
     work = tempfile.mkdtemp(prefix="vexa-desktop-bus-")
-    config = os.path.join(work, "config.json")
     session = DesktopSession(log_folder=work)
     failures = []
     try:
-        session.start([args.portal, "--media-dir", args.media, "--write-config", config],
-                      os.path.join(work, "portal.log"))
-        wait_for("the portal's configuration", lambda: outside._json(config), timeout=120)
+        config = start_portal(session, args.portal, args.media, work)
         saver = ScreenSaverLog(session, work)
         notices = NotificationsLog(session, work)
-        app = outside._start_app(session, args.app, config, work)
+        app = start_app(session, args.app, config, work)
         player = Player(session.env)
         wait_for("the app on the bus as a media player", lambda: player.status() == "Stopped",
                  timeout=30)

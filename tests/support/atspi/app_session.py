@@ -5,6 +5,7 @@ control by its role and accessible name, press it and read what a label says.
 Use the system Python (/usr/bin/python3), which has the `gi` and `pyatspi` modules.
 """
 
+import json
 import os
 import shutil
 import signal
@@ -169,3 +170,53 @@ class AccessibleApp:
         """The text of the label whose accessible description is `description`."""
         node = self.find("label", description=description)
         return node.name if node is not None else None
+
+
+def start_portal(session, portal, media, work):
+    """The stand-in portal, once it has written the app's configuration; its path."""
+    config = os.path.join(work, "config.json")
+    session.start([portal, "--media-dir", media, "--write-config", config],
+                  os.path.join(work, "portal.log"))
+    wait_for("the portal's configuration", lambda: _json(config), timeout=120)
+    return config
+
+
+def start_app(session, binary, config, work):
+    """vexavideo against the portal, its data under WORK/xdg, once it is on the bus."""
+    # Under load the app's first connection to a fresh Xvfb was refused in about one run of
+    # five (Xvfb already took other connections); a second start has always connected.
+    log = os.path.join(work, "app.log")
+    for attempt in (1, 2):
+        process = session.start([binary, "--config", config, "--data-dir",
+                                 os.path.join(work, "xdg", "vexavideo"), "--reachability",
+                                 "wifi"], log,
+                                {"ASAN_OPTIONS": "detect_leaks=0"})
+        try:
+            wait_for("the app's window or its exit",
+                     lambda: process.poll() is not None or _on_bus(), timeout=30)
+        except SessionError:
+            pass
+        if process.poll() is None:
+            return AccessibleApp("vexavideo")
+        with open(log, encoding="utf-8", errors="replace") as file:
+            refused = "could not connect to display" in file.read()
+        if not refused or attempt == 2:
+            break
+        print("the app could not connect to the display; starting it again")
+    raise SessionError(f"vexavideo ended with status {process.poll()}")
+
+
+def _on_bus():
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    return any(desktop.getChildAtIndex(i) is not None and
+               desktop.getChildAtIndex(i).name == "vexavideo"
+               for i in range(desktop.childCount))
+
+
+def _json(path):
+    try:
+        with open(path, encoding="utf-8") as file:
+            return json.load(file)
+    except (OSError, ValueError):
+        return None
