@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "downloads/download_budget.h"
 #include "downloads/download_network_rule.h"
 #include "downloads/download_notifications.h"
 #include "platform/services/backup_exclusion.h"
@@ -137,9 +138,15 @@ void DownloadHelper::postChanged(std::optional<Downloading> record) {
 
 bool DownloadHelper::queue(const std::string& path, const std::string& name,
                            const std::string& thumbnail, int downloadVideoId,
-                           const std::string& downloadVideoInfoUrl) {
+                           const std::string& downloadVideoInfoUrl, std::string* refusal) {
     std::lock_guard<std::recursive_mutex> lock(dataLock_);
     if (path.empty() || name.empty() || Downloading::getDownloadingByUrl(path)) {
+        return false;
+    }
+    if (std::optional<std::string> over = budgetRefusal()) {
+        if (refusal != nullptr) {
+            *refusal = std::move(*over);
+        }
         return false;
     }
     Downloading record;

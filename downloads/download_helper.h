@@ -50,10 +50,12 @@ public:
     // on the main thread, with nobody holding a reference to it.
     static void destroyInstance();
 
-    // False without a path or a title, when that path is queued already, or when the row
-    // cannot be stored.
+    // False without a path or a title, when that path is queued already, when the downloads
+    // have reached the user's budget (then `refusal` says so, naming the sizes), or when the
+    // row cannot be stored.
     bool queue(const std::string& path, const std::string& name, const std::string& thumbnail,
-               int downloadVideoId, const std::string& downloadVideoInfoUrl);
+               int downloadVideoId, const std::string& downloadVideoInfoUrl,
+               std::string* refusal = nullptr);
     // Stops it if it runs, starts the next one, and deletes its folder and row.
     void cancel(int id);
     // Pause or resume.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "downloads/download_budget.h"
 #include "downloads/download_notifications.h"
 #include "downloads/free_space_check.h"
 #include "platform/services/backup_exclusion.h"
@@ -168,6 +169,29 @@ TEST_F(DownloadManager, RunsTheQueueOneAtATimeToTheEnd) {
         ended.push_back(record.id);
     }
     EXPECT_EQ(ended, (std::vector<int>{a, b}));
+}
+
+// With a budget the user set, a download is refused once the downloads take it, and the
+// refusal names both sizes; without one (the default) nothing is refused for its size.
+TEST_F(DownloadManager, ABudgetRefusesDownloadsOnceTheyTakeIt) {
+    Serve(0);
+    StartManager();
+    EXPECT_EQ(vexa::downloadBudget(), std::nullopt) << "none by default";
+    ASSERT_TRUE(vexa::setDownloadBudget(TotalBytes(served_)));
+    const std::string first = Playlist("first.m3u8");
+    ASSERT_TRUE(Queue(first, "First")) << "nothing taken yet";
+    ASSERT_TRUE(WaitForStatus(IdOf(first), vexa::kDownloadDone));
+
+    std::string refusal;
+    EXPECT_FALSE(manager_->queue(Playlist("second.m3u8"), "Second", "", 8, "", &refusal));
+    const std::string size = vexa::budgetSizeText(TotalBytes(served_));
+    EXPECT_EQ(refusal, "下载已占用 " + size + "，已达到 " + size + " 的上限");
+    EXPECT_EQ(Downloading::getDownloading().size(), 1u) << "nothing stored";
+
+    ASSERT_TRUE(vexa::setDownloadBudget(std::nullopt));
+    refusal.clear();
+    EXPECT_TRUE(manager_->queue(Playlist("third.m3u8"), "Third", "", 9, "", &refusal));
+    EXPECT_EQ(refusal, "");
 }
 
 TEST_F(DownloadManager, PauseAndResumeContinueWhereTheDownloadStopped) {

@@ -3,12 +3,14 @@
 // them again), a damaged file refused with its reason and nothing changed.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "downloads/download_budget.h"
 #include "store/database_helper.h"
 #include "tests/ui/browse_fixture.h"
 #include "ui/myspace/my_space_view_controller.h"
@@ -151,6 +153,24 @@ TEST_F(SettingsLibrary, ExportWipeImportAndADamagedFile) {
                    videoTiles(space, kWatchLaterSection) == 1;
         },
         10000));
+}
+
+// The downloads' budget: none by default, chosen from the row's menu and stored.
+TEST_F(SettingsLibrary, TheDownloadBudgetIsChosenFromItsRow) {
+    SettingsViewController& settings = OpenSettings();
+    QPushButton* budget = settings.budgetButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return budget->text() == "下载空间上限：不限"; }, 5000))
+        << budget->text().toStdString();
+    for (QAction* choice : budget->menu()->actions()) {
+        if (choice->text() == "2 GB") {
+            choice->trigger();
+        }
+    }
+    EXPECT_EQ(budget->text(), "下载空间上限：2.0 GB");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return downloadBudget() == std::optional<std::uint64_t>(std::uint64_t(2) << 30); },
+        5000));
+    screenshot(app_->window(), "settings_budget.png");
 }
 
 }  // namespace

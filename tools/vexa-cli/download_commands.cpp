@@ -72,10 +72,12 @@ int Add(const Words& words, std::ostream& out) {
     Manager manager(NetworkStatus::NotReachable);
     const std::string name =
         record.title.empty() ? "video " + std::to_string(record.videoId) : record.title;
+    std::string refusal;
     if (!manager.helper.queue(record.m3u8File, name, record.thumbnailUrl, record.videoId,
-                              record.videoInfoUrl)) {
-        throw std::runtime_error("video " + std::to_string(record.videoId) +
-                                 " is queued already or cannot be stored");
+                              record.videoInfoUrl, &refusal)) {
+        throw std::runtime_error(
+            "video " + std::to_string(record.videoId) + ": " +
+            (refusal.empty() ? "queued already or cannot be stored" : refusal));
     }
     std::optional<Downloading> added = Downloading::getDownloadingByUrl(record.m3u8File);
     out << nlohmann::ordered_json{{"id", added ? added->id : 0}, {"name", name}}.dump() << "\n";

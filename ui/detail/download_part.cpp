@@ -66,19 +66,22 @@ void DownloadPart::requestComplete(const RequestResult& result, int context) {
         const std::optional<std::filesystem::path> path =
             PlayItem::toM3U8File(items, part.videoId, duration, Setting::getVideoCachePath());
         Outcome outcome = Outcome::kNotPlayable;
+        std::string refusal;
         if (path) {
             try {
-                outcome = DownloadHelper::getInstance().queue(path->string(), title, thumbnail,
-                                                              part.videoId, part.videoInfoUrl)
-                              ? Outcome::kQueued
-                              : Outcome::kRefused;
+                outcome =
+                    DownloadHelper::getInstance().queue(path->string(), title, thumbnail,
+                                                        part.videoId, part.videoInfoUrl, &refusal)
+                        ? Outcome::kQueued
+                        : Outcome::kRefused;
             } catch (const std::logic_error&) {
                 // The application is closing and its download manager has gone.
                 outcome = Outcome::kRefused;
             }
         }
-        mainQueue.post([this, alive, outcome] {
+        mainQueue.post([this, alive, outcome, refusal = std::move(refusal)] {
             if (alive.lock()) {
+                refusal_ = refusal;
                 finish(outcome);
             }
         });

@@ -38,6 +38,8 @@ public:
 
     void start();
     const Video& video() const { return part_; }
+    // Why the manager refused it, when it said (the downloads reached the user's budget).
+    const std::string& refusal() const { return refusal_; }
 
 private:
     void requestComplete(const RequestResult& result, int context) override;
@@ -50,6 +52,7 @@ private:
     MainQueue& mainQueue_;
     SavedLists& worker_;
     Done done_;
+    std::string refusal_;
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     RequestOwner requests_{mainQueue_, *this};  // last: detached first when the part goes
 };

@@ -170,6 +170,7 @@ void DownloadViewController::allClicked() {
     }
     allButton_->setEnabled(false);
     queuedByAll_ = 0;
+    allRefusal_.clear();
     queueNextOfAll();
 }
 
@@ -177,10 +178,12 @@ void DownloadViewController::queueNextOfAll() {
     if (allToQueue_.empty()) {
         allSerial_ = 0;
         allButton_->setEnabled(true);
-        showToast(this,
-                  queuedByAll_ > 0 ? QString("已添加%1集下载").arg(queuedByAll_)
-                                   : QString("添加下载失败"),
-                  ToastPlace::kBottom);
+        QString told = queuedByAll_ > 0 ? QString("已添加%1集下载").arg(queuedByAll_)
+                                        : QString("添加下载失败");
+        if (!allRefusal_.isEmpty()) {
+            told += "；" + allRefusal_;
+        }
+        showToast(this, told, ToastPlace::kBottom);
         return;
     }
     // One after the other: the download list keeps them in their order.
@@ -209,8 +212,12 @@ void DownloadViewController::playClicked(QPushButton* button, const Entry& entry
 }
 
 void DownloadViewController::addDownloading(int serial, DownloadPart::Outcome outcome) {
+    const std::string refusal = parts_.count(serial) ? parts_.at(serial)->refusal() : "";
     if (serial == allSerial_) {
         queuedByAll_ += outcome == DownloadPart::Outcome::kQueued ? 1 : 0;
+        if (!refusal.empty() && allRefusal_.isEmpty()) {
+            allRefusal_ = QString::fromStdString(refusal);
+        }
         services_.mainQueue.post([this, serial, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.lock()) {
                 parts_.erase(serial);
@@ -224,7 +231,8 @@ void DownloadViewController::addDownloading(int serial, DownloadPart::Outcome ou
             showToast(this, "添加下载成功", ToastPlace::kBottom);
             break;
         case DownloadPart::Outcome::kRefused:
-            showToast(this, "添加下载失败", ToastPlace::kBottom);
+            showToast(this, refusal.empty() ? "添加下载失败" : QString::fromStdString(refusal),
+                      ToastPlace::kBottom);
             break;
         case DownloadPart::Outcome::kNotPlayable:
             showToast(this, "该视频不能下载", ToastPlace::kBottom);

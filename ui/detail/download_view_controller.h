@@ -67,6 +67,7 @@ private:
     std::vector<std::pair<QPushButton*, Entry>> allToQueue_;
     int allSerial_ = 0;  // the part of 全部下载 under way; 0 for none
     int queuedByAll_ = 0;
+    QString allRefusal_;  // the first refusal among them, with the sizes
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

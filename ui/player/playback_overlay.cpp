@@ -595,14 +595,17 @@ void PlaybackOverlay::panelButtonClicked(QToolButton* button) {
             if (!player_.queueDownload) {
                 break;
             }
-            player_.queueDownload(setup_.video, [self = QPointer<PlaybackOverlay>(this)](bool ok) {
+            player_.queueDownload(setup_.video, [self = QPointer<PlaybackOverlay>(this)](
+                                                    bool ok, const std::string& refusal) {
                 if (!self) {
                     return;
                 }
                 if (ok) {
                     self->button(117)->setEnabled(false);
                 }
-                showToast(self, ok ? "添加下载成功" : "添加下载失败");
+                showToast(self, ok                ? QString("添加下载成功")
+                                : refusal.empty() ? QString("添加下载失败")
+                                                  : QString::fromStdString(refusal));
             });
             break;
         default:

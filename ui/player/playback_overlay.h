@@ -43,8 +43,10 @@ public:
         // The application's side: the neighbours, an entry of the play list, a download.
         std::function<void(Neighbour which)> playNeighbour;
         std::function<void(size_t index)> playEntry;
-        // Queues the video; answers on the GUI thread whether it was queued.
-        std::function<void(const Video& video, std::function<void(bool queued)> done)>
+        // Queues the video; answers on the GUI thread whether it was queued, and why not when
+        // the manager said (the downloads reached the user's budget).
+        std::function<void(const Video& video,
+                           std::function<void(bool queued, const std::string& refusal)> done)>
             queueDownload;
         // The volume changed (0 … 100); the engine's output follows the application volume
         // by itself, the platform player is told.

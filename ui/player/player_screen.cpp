@@ -146,7 +146,8 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
             host_.playEntry(index);
         }
     };
-    player.queueDownload = [this](const Video& video, std::function<void(bool)> done) {
+    player.queueDownload = [this](const Video& video,
+                                  std::function<void(bool, const std::string&)> done) {
         queueDownload(video, std::move(done));
     };
     player.volumeChanged = [this](int) { applyVolume(outputVolume()); };
@@ -186,14 +187,19 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
         });
 }
 
-void PlayerScreen::queueDownload(const Video& video, std::function<void(bool queued)> done) {
-    offGuiThread<bool>(
+void PlayerScreen::queueDownload(
+    const Video& video, std::function<void(bool queued, const std::string& refusal)> done) {
+    using Answer = std::pair<bool, std::string>;
+    offGuiThread<Answer>(
         this,
         [video] {
-            return DownloadHelper::getInstance().queue(
-                video.m3u8File, video.title, video.thumbnailUrl, video.videoId, video.videoInfoUrl);
+            Answer answer;
+            answer.first = DownloadHelper::getInstance().queue(video.m3u8File, video.title,
+                                                               video.thumbnailUrl, video.videoId,
+                                                               video.videoInfoUrl, &answer.second);
+            return answer;
         },
-        std::move(done));
+        [done = std::move(done)](Answer answer) { done(answer.first, answer.second); });
 }
 
 void PlayerScreen::resume() {

@@ -141,7 +141,8 @@ protected:
 private:
     // Closes the media for a neighbour the overlay asked for, leaving the screen up.
     void closeForNeighbour();
-    void queueDownload(const Video& video, std::function<void(bool queued)> done);
+    void queueDownload(const Video& video,
+                       std::function<void(bool queued, const std::string& refusal)> done);
 
     const Video video_;
     Host host_;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "app/microblog_account.h"
 #include "app/saved_lists.h"
 #include "data/web_api.h"
+#include "downloads/download_budget.h"
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "platform/services/main_queue.h"
@@ -101,6 +103,28 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
     importLibraryButton_ = settingsRow(this, "导入资料库");
     connect(importLibraryButton_, &QPushButton::clicked, this, [this] { libraryPressed(false); });
     chooseLibraryFile_ = chooseWithDialog;
+    budgetButton_ = settingsRow(this, "下载空间上限");
+    auto* budgets = new QMenu(budgetButton_);
+    constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+    for (const std::uint64_t gib : {0, 1, 2, 5, 10, 20}) {
+        const std::optional<std::uint64_t> bytes =
+            gib == 0 ? std::nullopt : std::optional<std::uint64_t>(gib * kGiB);
+        budgets->addAction(gib == 0 ? QString("不限") : QString("%1 GB").arg(gib), this,
+                           [this, bytes] {
+                               showBudget(bytes);
+                               services_.savedLists.run([bytes] { setDownloadBudget(bytes); });
+                           });
+    }
+    budgetButton_->setMenu(budgets);
+    // The budget is the database's to say: read off the GUI thread.
+    services_.savedLists.run([this, self = QPointer<QWidget>(this), &queue = services_.mainQueue] {
+        const std::optional<std::uint64_t> bytes = downloadBudget();
+        queue.post([this, self, bytes] {
+            if (self) {
+                showBudget(bytes);
+            }
+        });
+    });
     versionInfoLabel_ = new QLabel(QString("版本信息：Vexa视频v") + VEXA_CLIENT_VERSION, this);
     versionInfoLabel_->setAccessibleDescription("version");
     versionInfoLabel_->setAlignment(Qt::AlignCenter);
@@ -144,7 +168,14 @@ void SettingsViewController::resizeEvent(QResizeEvent* event) {
     feedbackButton_->setGeometry(0, 16 + 2 * rowHeight + 12, width(), rowHeight);
     exportLibraryButton_->setGeometry(0, 16 + 3 * rowHeight + 24, width(), rowHeight);
     importLibraryButton_->setGeometry(0, 16 + 4 * rowHeight + 24, width(), rowHeight);
-    versionInfoLabel_->setGeometry(0, 16 + 5 * rowHeight + 52, width(), 24);
+    budgetButton_->setGeometry(0, 16 + 5 * rowHeight + 36, width(), rowHeight);
+    versionInfoLabel_->setGeometry(0, 16 + 6 * rowHeight + 64, width(), 24);
+}
+
+void SettingsViewController::showBudget(std::optional<std::uint64_t> bytes) {
+    budgetButton_->setText("下载空间上限：" + (bytes
+                                                   ? QString::fromStdString(budgetSizeText(*bytes))
+                                                   : QString("不限")));
 }
 
 void SettingsViewController::updateSettingTitle() {

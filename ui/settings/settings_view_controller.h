@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     QPushButton* newVersionMark() const { return versionCheck_; }
     QPushButton* exportLibraryButton() const { return exportLibraryButton_; }
     QPushButton* importLibraryButton() const { return importLibraryButton_; }
+    // 下载空间上限: a menu of budgets for the downloads.
+    QPushButton* budgetButton() const { return budgetButton_; }
     // Asks for the library file to write (`save`) or to read; "" when the user cancels. A file
     // dialog, unless another is set.
     using LibraryFileChooser = std::function<QString(QWidget* parent, bool save)>;
@@ -51,6 +54,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showBudget(std::optional<std::uint64_t> bytes);
     void accountPressed();
     void checkUpgrade();
     void showUpgradeAlertView();
@@ -65,6 +69,7 @@ private:
     QPushButton* checkUpgradeButton_;
     QPushButton* exportLibraryButton_;
     QPushButton* importLibraryButton_;
+    QPushButton* budgetButton_;
     LibraryFileChooser chooseLibraryFile_;
     QPushButton* versionCheck_;
     QLabel* versionInfoLabel_;
