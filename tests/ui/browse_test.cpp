@@ -275,15 +275,18 @@ TEST_F(Browse, RowsAskForWhatTheyShowOnlyOnceDrawn) {
     list.cleanListView();
     appendVideoRows(list, rows, top, app_->screenServices());
     relayoutListView(list, RowKind::kVideoCell, 0, false);
-    QTest::qWait(2000);
+    // The first asks arrive, then a moment for any more to come.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal_.Served(path) > before; }, 20000))
+        << "the rows on the screen ask";
+    QTest::qWait(1500);
     const size_t asked = portal_.Served(path) - before;
-    EXPECT_GT(asked, 0u) << "the rows on the screen ask";
     EXPECT_LE(asked * 73, static_cast<size_t>(list.height()) + 2 * 73)
         << asked << " asked for " << list.height() << " points of rows";
     list.setContentOffset(list.contentHeight() - list.height());
-    QTest::qWait(2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portal_.Served(path) - before > asked; }, 20000))
+        << "the rows scrolled to ask";
+    QTest::qWait(1500);
     const size_t afterScroll = portal_.Served(path) - before;
-    EXPECT_GT(afterScroll, asked) << "the rows scrolled to ask";
     EXPECT_LT(afterScroll, rows.size() / 2);
 }
 
