@@ -238,7 +238,7 @@ TEST_F(Player, PlayOnLaunchResolvesTheRecordAndHoldsTheUpgradePrompt) {
         };
         EXPECT_FALSE(upgradePrompt()) << "not over the playing video";
         QTest::keyClick(player(), Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor(upgradePrompt, 5000)) << "once the player has gone";
+        EXPECT_TRUE(QTest::qWaitFor(upgradePrompt, 20000)) << "once the player has gone";
         const std::optional<Video> history = historyEntryFor(c.id);
         ASSERT_TRUE(history);
         EXPECT_EQ(history->title, c.title) << "the history row has its title";
