@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "data/media_address.h"
 #include "downloads/downloading.h"
 #include "resolve/play_position.h"
 #include "resolve/video_history.h"
@@ -50,7 +51,7 @@ std::optional<LaunchVideo> parseLaunchVideo(const std::string& text, std::string
         if (std::optional<int> id = videoIdFrom(text)) {
             return LaunchVideo{*id, {}};
         }
-    } else if ((scheme == "http" || scheme == "https") && text.size() > scheme.size() + 3) {
+    } else if (mediaSourceOf(text) == MediaSource::kWeb) {
         return LaunchVideo{0, text};
     } else if (scheme == "vexavideo") {
         // Links come from web pages and other programs: only the one form is taken.
