@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -256,6 +258,31 @@ int SpawnedProcess::WaitExit(std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return exit_code_;
+}
+
+std::string ThreadStacksOfThisProcess() {
+    if (FindExecutable("gdb").empty()) {
+        return "(no gdb to show the threads' stacks)";
+    }
+    // gdb writes to a file, not a pipe: this process, which would read the pipe, stands still
+    // while gdb is attached, and a full pipe would hold both for good.
+    char log[] = "/tmp/vexa-stacks-XXXXXX";
+    const int fd = mkstemp(log);
+    if (fd < 0) {
+        return std::string("(no file for the stacks: ") + std::strerror(errno) + ")";
+    }
+    close(fd);
+    int status = -1;
+    {
+        SpawnedProcess gdb({"gdb", "-nx", "-batch", "-p", std::to_string(getpid()), "-ex",
+                            "thread apply all backtrace 30"},
+                           log);
+        status = gdb.WaitExit(std::chrono::seconds(120));
+    }
+    std::ifstream in(log);
+    std::string stacks((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(log);
+    return status == 0 ? stacks : "(gdb could not show the stacks: " + stacks + ")";
 }
 
 }  // namespace vexa::test

@@ -49,6 +49,10 @@ private:
     int exit_code_ = -1;
 };
 
+// Every thread's stack of this process as gdb prints them, for a test that gave up waiting to
+// say where the program stood; or why there are none (no gdb, not allowed to attach).
+std::string ThreadStacksOfThisProcess();
+
 // The full path of an executable found in PATH, /usr/sbin or /sbin; "" when there is none.
 std::string FindExecutable(const std::string& name);
 

@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <utility>
 
 #include "app/play_list_notifications.h"
 #include "data/config.h"
@@ -31,6 +33,7 @@
 #include "resolve/video_history.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/app_against_portal.h"
 #include "tests/ui/display_app.h"
@@ -128,7 +131,13 @@ protected:
                           << ", visible: " << (screen && screen->picture().isVisible())
                           << ", duration: " << (screen ? screen->duration() : -1)
                           << ", position: " << (screen ? screen->mediaPosition() : -1)
+                          << ", media requests served: " << portal_.ServedUnder("/media/")
                           << ", record: " << homeVideo().videoInfoUrl;
+            // Once a run: where every thread stood says more than the state above.
+            static bool stacksShown = false;
+            if (!std::exchange(stacksShown, true)) {
+                std::cerr << test::ThreadStacksOfThisProcess() << "\n";
+            }
         }
         return drawn;
     }

@@ -189,6 +189,16 @@ size_t PortalServer::Served(const std::string& path) const {
     return found != served_.end() ? found->second : 0;
 }
 
+size_t PortalServer::ServedUnder(const std::string& prefix) const {
+    std::lock_guard<std::mutex> lock(served_mutex_);
+    size_t count = 0;
+    for (auto it = served_.lower_bound(prefix);
+         it != served_.end() && it->first.starts_with(prefix); ++it) {
+        count += it->second;
+    }
+    return count;
+}
+
 void PortalServer::Serve(const httplib::Request& request, httplib::Response& response,
                          const Handler& handler) {
     {

@@ -72,6 +72,8 @@ public:
     // How many requests for that path (without its query) were served, for tests that count
     // what a client asked. Paths beyond the first kMaxCountedPaths are not counted.
     size_t Served(const std::string& path) const;
+    // The same, summed over every counted path that starts with `prefix`.
+    size_t ServedUnder(const std::string& prefix) const;
     static constexpr size_t kMaxCountedPaths = 4096;
 
     void AddFeedback(Feedback feedback);
