@@ -196,8 +196,10 @@ int VPlaylistCatchManager::AcquireAtDepth(const char* url, const char* cache_dir
     const std::string path = http ? dir + (file_name != nullptr ? file_name : "1.m3u8") : url;
     int id = 0;
     {
+        // Taken when asked, not when linked: two acquisitions at once (a download starting while
+        // a video opens) fetch for a while before either is linked and must not share a number.
         OsMutexLock lock(&list_mutex_);
-        id = head_ ? head_->GetId() + 1 : 0;
+        id = next_id_++;
     }
     Download download;
     std::string read_path = path;

@@ -38,6 +38,7 @@ private:
 
     pthread_mutex_t list_mutex_;
     RefPtr<CPlaylistCatch> head_;  // guarded by list_mutex_, newest first
+    int next_id_ = 0;              // guarded by list_mutex_
     std::atomic<bool> no_network_{false};
     std::atomic<int> io_timeout_ms_{0};
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "engine/playlist/m3u8_parser.h"
@@ -190,6 +191,37 @@ TEST_F(CatchManager, AVariantNamedLikeACacheFileKeepsApart) {
         catch_manager_close(offline);
         catch_manager_remove(manager_, id);
     }
+}
+
+// A download starting while a video opens: both fetch their playlists before either is
+// listed, and each must get a number of its own, or the player takes the download's catcher.
+TEST_F(CatchManager, TwoPlaylistsAcquiredAtOnceGetNumbersOfTheirOwn) {
+    const std::string list = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST\n";
+    std::promise<void> second_listed;
+    std::shared_future<void> listed = second_listed.get_future().share();
+    vexa::test::ScriptedHttpServer server;
+    server.SetHandler([&list, listed](const vexa::test::ReceivedRequest& request) {
+        if (request.target == "/first.m3u8") {
+            listed.wait();  // answered only once the second is in the list
+        }
+        return vexa::test::ScriptedReply::Ok(list, "application/vnd.apple.mpegurl");
+    });
+    TempDir first_cache;
+    TempDir second_cache;
+    std::future<int> first = std::async(std::launch::async, [&] {
+        return catch_manager_add(manager_, server.Url("/first.m3u8").c_str(),
+                                 first_cache.path().c_str());
+    });
+    ASSERT_TRUE(server.WaitForRequests(1));
+    const int second = catch_manager_add(manager_, server.Url("/second.m3u8").c_str(),
+                                         second_cache.path().c_str());
+    second_listed.set_value();
+    const int first_id = first.get();
+    ASSERT_GE(second, 0);
+    ASSERT_GE(first_id, 0);
+    EXPECT_NE(first_id, second);
+    EXPECT_TRUE(manager_->FindCatch(second)->MatchesUrl(server.Url("/second.m3u8").c_str()));
+    EXPECT_TRUE(manager_->FindCatch(first_id)->MatchesUrl(server.Url("/first.m3u8").c_str()));
 }
 
 TEST_F(CatchManager, WhatCannotBeHadGivesMinusOne) {
