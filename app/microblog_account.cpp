@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "platform/log/log.h"
+
 namespace vexa {
 namespace {
 
@@ -57,9 +59,9 @@ MicroblogAccount::MicroblogAccount(MicroblogConfig config, Options options, Main
         std::unique_ptr<SecretStore> secrets = openSecretStore(file, options.keyringTimeout, &why);
         std::error_code ec;
         if (secrets->kind() == "file" && !std::filesystem::exists(file, ec)) {
-            std::clog << "vexavideo: no keyring" << (why.empty() ? "" : " (" + why + ")")
-                      << "; a microblog log-in is kept in " << file.string()
-                      << ", readable by you alone\n";
+            log::info("", "no keyring" + (why.empty() ? "" : " (" + why + ")") +
+                              "; a microblog log-in is kept in " + file.string() +
+                              ", readable by you alone");
         }
         std::optional<SavedLogIn> saved = PlumoLogInStore(defaults_, *secrets).savedLogIn();
         // The account waits for this thread before it goes, so `this` is alive here; the

@@ -12,6 +12,7 @@
 #include "downloads/download_budget.h"
 #include "downloads/download_network_rule.h"
 #include "downloads/download_notifications.h"
+#include "platform/log/log.h"
 #include "platform/services/backup_exclusion.h"
 #include "store/setting.h"
 
@@ -97,7 +98,7 @@ void DownloadHelper::removeLeftOverFolders() {
     const std::optional<std::set<int>> ids = Downloading::getAllIds();
     if (!ids) {
         // Without the table every folder would look left over; keep them all.
-        std::fprintf(stderr, "downloads: the download table cannot be read; no folder removed\n");
+        log::warning("downloads", "the download table cannot be read; no folder removed");
         return;
     }
     const std::filesystem::path root = Setting::getDownloadingFolder();
@@ -112,8 +113,7 @@ void DownloadHelper::removeLeftOverFolders() {
     for (const std::filesystem::path& path : leftOvers) {
         std::filesystem::remove_all(path, ec);
         if (ec) {
-            std::fprintf(stderr, "downloads: cannot remove %s: %s\n", path.c_str(),
-                         ec.message().c_str());
+            log::warning("downloads", "cannot remove " + path.string() + ": " + ec.message());
         }
     }
 }
@@ -331,8 +331,8 @@ bool DownloadHelper::startDownloadLocked(Downloading& record) {
     const int handle =
         playlist.empty() ? -1 : startCatcherDownloading(playlist.c_str(), folder.c_str());
     if (handle < 0) {
-        std::fprintf(stderr, "downloads: download %d cannot start from \"%s\"\n", record.id,
-                     playlist.c_str());
+        log::warning("downloads", "download " + std::to_string(record.id) +
+                                      " cannot start from \"" + playlist + "\"");
         Downloading::setFailureReason(record.id, playlist.empty()
                                                      ? "its playlist is gone"
                                                      : "its playlist cannot be read as a playlist");

@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <fstream>
 
+#include "platform/log/log.h"
 #include "platform/services/atomic_file.h"
 #include "store/setting.h"
 
@@ -103,8 +104,8 @@ std::filesystem::path Downloading::getM3u8Folder(int id) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "downloads: cannot create the folder %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        log::warning("downloads",
+                     "cannot create the folder " + folder.string() + ": " + ec.message());
     }
     return folder;
 }
@@ -137,8 +138,8 @@ std::string Downloading::copyPathToPath(const std::string& source,
         }
     }
     if (ec) {
-        std::fprintf(stderr, "downloads: cannot move the playlist %s to %s: %s\n", source.c_str(),
-                     destination.c_str(), ec.message().c_str());
+        log::warning("downloads", "cannot move the playlist " + source + " to " +
+                                      destination.string() + ": " + ec.message());
         return {};
     }
     return destination.string();
@@ -168,8 +169,8 @@ bool Downloading::securePlaylist(int id, const std::string& source) {
             return true;
         }
     }
-    std::fprintf(stderr, "downloads: cannot keep the playlist %s for download %d: %s\n",
-                 source.c_str(), id, problem.c_str());
+    log::warning("downloads", "cannot keep the playlist " + source + " for download " +
+                                  std::to_string(id) + ": " + problem);
     return false;
 }
 
@@ -190,8 +191,8 @@ void Downloading::setFailureReason(int id, const std::string& reason) {
     }
     std::string error;
     if (!writeFileAtomically(path, reason.substr(0, kMaxFailureBytes), 0600, error)) {
-        std::fprintf(stderr, "downloads: cannot keep why download %d failed: %s\n", id,
-                     error.c_str());
+        log::warning("downloads",
+                     "cannot keep why download " + std::to_string(id) + " failed: " + error);
     }
 }
 
@@ -227,8 +228,7 @@ bool Downloading::deleteById(int id) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "downloads: cannot remove %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        log::warning("downloads", "cannot remove " + folder.string() + ": " + ec.message());
     }
     DatabaseHelper helper;
     return helper.executeNonQuery("delete from Downloading where Id=?", {std::int64_t{id}});

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "platform/log/log.h"
+
 namespace vexa {
 
 namespace {
@@ -46,7 +48,7 @@ const char* plumoPromptText(PlumoPrompt prompt) {
 
 void PlumoAccountEvents::vexaplumoDidLogIn(VexaPlumo& plumo) {
     if (!store_.store(plumo)) {
-        std::clog << "microblog: the log-in could not be saved; it lasts until the client ends\n";
+        log::warning("microblog", "the log-in could not be saved; it lasts until the client ends");
     }
     plumo.requestWithURL(kUserShowPath, PlumoParams{{"uid", plumo.userID()}}, "GET", this);
     prompts_.show(PlumoPrompt::kLoggedIn);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "engine/net/ascii_text.h"
+#include "platform/log/log.h"
 
 namespace vexa {
 
@@ -61,7 +62,7 @@ std::string serializeURL(const std::string& baseUrl, const PlumoParams& params,
         const auto* text = std::get_if<std::string>(&value);
         if (text == nullptr) {
             if (httpMethod == "GET") {
-                std::clog << "can not use GET to upload a file\n";
+                log::warning("microblog", "can not use GET to upload a file");
             }
             continue;
         }

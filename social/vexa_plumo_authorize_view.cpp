@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/log/log.h"
 #include "social/plumo_url.h"
 
 namespace vexa {
@@ -62,8 +63,8 @@ RedirectKind VexaPlumoAuthorizeView::examineNavigation(const std::string& url) {
         case RedirectKind::kNeither:
             break;
         case RedirectKind::kForged:
-            std::clog << "microblog log-in: refused a redirect that does not carry this "
-                         "log-in's state\n";
+            log::warning("microblog log-in",
+                         "refused a redirect that does not carry this log-in's state");
             break;
         case RedirectKind::kCode:
             ended_ = true;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/log/log.h"
 #include "platform/services/owner_only_file.h"
 #include "store/setting.h"
 
@@ -183,7 +184,7 @@ DatabaseHelper::~DatabaseHelper() {
 
 bool DatabaseHelper::fail(const std::string& message) {
     lastError_ = databasePath_.string() + ": " + message;
-    std::fprintf(stderr, "database: %s\n", lastError_.c_str());
+    log::warning("database", lastError_);
     return false;
 }
 
@@ -198,7 +199,7 @@ bool DatabaseHelper::createIfMissingLocked() {
         if (tightened.insert(databasePath_).second) {
             std::string error;
             if (!makeOwnerOnly(databasePath_, error)) {
-                std::fprintf(stderr, "database: %s\n", error.c_str());
+                log::warning("database", error);
             }
         }
         return true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/log/log.h"
 #include "platform/services/app_data_folder.h"
 #include "store/database_helper.h"
 
@@ -18,8 +19,8 @@ std::filesystem::path ensureFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "settings: cannot create the folder %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        log::warning("settings",
+                     "cannot create the folder " + folder.string() + ": " + ec.message());
     }
     return folder;
 }

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/log/log.h"
+
 namespace {
 
 [[noreturn]] void Fatal(const char* what, int error) {
-    std::fprintf(stderr, "engine: %s failed (error %d)\n", what, error);
+    vexa::log::error("engine", std::string(what) + " failed (error " + std::to_string(error) + ")");
     std::abort();
 }
 

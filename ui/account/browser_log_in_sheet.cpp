@@ -9,6 +9,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "platform/log/log.h"
+
 namespace vexa {
 namespace {
 
@@ -63,7 +65,7 @@ std::string BrowserLogInSheet::redirectUriForLogIn() {
             // not open.
             flow_ = std::make_unique<LoginFlow>(mainQueue_, std::clog);
         } catch (const std::runtime_error& error) {
-            std::clog << "vexavideo: no loopback listener for the log-in: " << error.what() << "\n";
+            log::warning("", std::string("no loopback listener for the log-in: ") + error.what());
             return {};
         }
     }

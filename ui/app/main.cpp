@@ -10,8 +10,10 @@
 #include "data/config.h"
 #include "data/portal_configuration.h"
 #include "engine/base/crash_guard.h"
+#include "platform/log/log.h"
 #include "platform/services/app_data_folder.h"
 #include "social/microblog_config.h"
+#include "ui/app/qt_log_bridge.h"
 #include "ui/app/vexa_video_app.h"
 #include "ui/desktop/single_instance.h"
 
@@ -44,6 +46,8 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     os_crash_guard_install();
+    vexa::log::setProgramName("vexavideo");
+    vexa::routeQtMessagesToLog();
     std::optional<std::string> configPath;
     std::optional<std::string> dataDir;
     vexa::AppOptions options;
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
         options.uploadAppStorePage = config.uploadAppStorePage;
         options.microblog = vexa::loadMicroblogConfig(configPath);
     } catch (const vexa::ConfigError& error) {
-        std::cerr << "vexavideo: " << error.what() << "\n";
+        vexa::log::error("", error.what());
         return 1;
     }
     if (dataDir) {

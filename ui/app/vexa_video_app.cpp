@@ -13,6 +13,7 @@
 #include "app/strings.h"
 #include "data/web_api.h"
 #include "downloads/download_helper.h"
+#include "platform/log/log.h"
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "platform/services/app_data_folder.h"
@@ -251,8 +252,9 @@ void VexaVideoApp::launch() {
 
 void VexaVideoApp::offerOnSessionBus() {
     if (!QDBusConnection::sessionBus().isConnected()) {
-        std::cerr << "vexavideo: no session bus: a later start reaches this window through a "
-                     "socket; no media keys or notifications from the desktop\n";
+        log::info("",
+                  "no session bus: a later start reaches this window through a socket; no "
+                  "media keys or notifications from the desktop");
         return;
     }
     mpris_ = std::make_unique<MprisService>(MprisService::Hooks{
@@ -286,7 +288,7 @@ void VexaVideoApp::playOnLaunch(const std::string& video) {
     std::string error;
     const std::optional<LaunchVideo> wanted = parseLaunchVideo(video, &error);
     if (!wanted) {
-        std::cerr << "vexavideo: " << error << "\n";
+        log::warning("", error);
         return;
     }
     // What the device keeps of it is read off the GUI thread; the player follows on it.
@@ -325,7 +327,7 @@ void VexaVideoApp::loadKeyMap() {
     }
     if (!problems.isEmpty()) {
         const QString message = "按键设置有误：" + problems.join("；");
-        std::cerr << "vexavideo: the key map: " << problems.join("; ").toStdString() << "\n";
+        log::warning("", "the key map: " + problems.join("; ").toStdString());
         showToast(window_, message, ToastPlace::kBottom);
     }
     players_->setKeys(std::move(keys));

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/launch_video.h"
+#include "platform/log/log.h"
 #include "ui/player/player_screen.h"
 
 namespace vexa {
@@ -55,8 +56,8 @@ void requestName(QObject* owner, const QString& name, bool lastTry) {
                     true);
                 return;
             }
-            std::cerr << "vexavideo: no media keys from the desktop: the bus name "
-                      << name.toStdString() << " is not ours\n";
+            log::warning("", "no media keys from the desktop: the bus name " + name.toStdString() +
+                                 " is not ours");
         });
 }
 
@@ -68,8 +69,8 @@ MprisService::MprisService(Hooks hooks) : hooks_(std::move(hooks)), name_(kName)
     connect(this, &MprisService::seeked, player, &MprisPlayerAdaptor::Seeked);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(kObjectPath, this)) {
-        std::cerr << "vexavideo: no media keys from the desktop: "
-                  << bus.lastError().message().toStdString() << "\n";
+        log::warning("",
+                     "no media keys from the desktop: " + bus.lastError().message().toStdString());
         return;
     }
     requestName(this, name_, false);
@@ -229,7 +230,7 @@ void MprisService::openUri(const QString& uri) {
     if (parseLaunchVideo(uri.toStdString(), &why)) {
         hooks_.open(uri.toStdString());
     } else {
-        std::cerr << "vexavideo: OpenUri: " << why << "\n";
+        log::warning("", "OpenUri: " + why);
     }
 }
 

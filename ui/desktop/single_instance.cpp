@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "app/launch_video.h"
+#include "platform/log/log.h"
 
 namespace vexa {
 namespace {
@@ -61,8 +62,8 @@ bool SingleInstance::handOverOnBus(const std::string& video) {
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return true;
     }
-    std::cerr << "vexavideo: the running vexavideo did not take the video ("
-              << reply.errorMessage().toStdString() << "); opening it here\n";
+    log::warning("", "the running vexavideo did not take the video (" +
+                         reply.errorMessage().toStdString() + "); opening it here");
     return false;
 }
 
@@ -78,9 +79,10 @@ bool SingleInstance::handOverOnSocket(const std::string& video) {
         if (answer == "ok") {
             return true;
         }
-        std::cerr << "vexavideo: the running vexavideo did not take the video ("
-                  << (answer.isEmpty() ? socket.errorString().toStdString() : answer.toStdString())
-                  << "); opening it here\n";
+        log::warning("",
+                     "the running vexavideo did not take the video (" +
+                         (answer.isEmpty() ? socket.errorString() : QString(answer)).toStdString() +
+                         "); opening it here");
         return false;
     }
     listenOnSocket();
@@ -94,9 +96,9 @@ void SingleInstance::listenOnSocket() {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path)) {
-        std::cerr << "vexavideo: cannot listen on " << path.toStdString() << " ("
-                  << server_->errorString().toStdString()
-                  << "): a second start opens a second window\n";
+        log::warning("", "cannot listen on " + path.toStdString() + " (" +
+                             server_->errorString().toStdString() +
+                             "): a second start opens a second window");
         return;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
