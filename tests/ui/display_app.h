@@ -4,13 +4,13 @@
 #pragma once
 
 #include <QApplication>
-#include <QSurfaceFormat>
 #include <chrono>
 #include <ctime>
 #include <memory>
 
 #include "app/upgrade_policy.h"
 #include "ui/app/vexa_video_app.h"
+#include "ui/player/engine_surface_setup.h"
 
 namespace vexa::test {
 
@@ -21,12 +21,7 @@ inline QApplication& displayApplication() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return *existing;
     }
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGLES);
-    format.setVersion(2, 0);
-    QSurfaceFormat::setDefaultFormat(format);
+    prepareEngineSurfaces();
     return *new QApplication(argc, argv);
 }
 

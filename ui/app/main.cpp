@@ -1,7 +1,6 @@
 // vexavideo: the phone client, in a phone-shaped window.
 #include <QApplication>
 #include <QStringList>
-#include <QSurfaceFormat>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "ui/app/qt_log_bridge.h"
 #include "ui/app/vexa_video_app.h"
 #include "ui/desktop/single_instance.h"
+#include "ui/player/engine_surface_setup.h"
 
 namespace {
 
@@ -127,20 +127,7 @@ int main(int argc, char** argv) {
         vexa::setAppDataFolder(*dataDir);
     }
 
-    // Streams go to Qt Multimedia's FFmpeg backend, unless the user chose another.
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    }
-    // The decoding threads make their own contexts, which EGL allows on any thread while
-    // GLX shares one Xlib connection with the GUI thread and crashes doing so.
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
-        qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
-    }
-    // The engine's surface draws with OpenGL ES 2.0.
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGLES);
-    format.setVersion(2, 0);
-    QSurfaceFormat::setDefaultFormat(format);
+    vexa::prepareEngineSurfaces();
     QApplication application(argc, argv);
     QApplication::setApplicationName("vexavideo");
     QApplication::setApplicationDisplayName("Vexa视频");

@@ -1,0 +1,205 @@
+// How long the GUI thread goes without processing events during a user's session: launch,
+// every tab, a detail page, a video played and closed, a microblog log-in and log-out through
+// the stand-in, the window to the background and back. A thread of its own posts a stamp to
+// the GUI thread every 2 ms; how late a stamp is handled is how long the thread was busy, which
+// is how long a tap or a frame would have waited. Prints the longest wait of each step and of
+// the whole session against one frame at 60 Hz (16 ms).
+//
+//   vexa_bench_gui_stall MEDIA_DIR
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/config.h"
+#include "data/portal_configuration.h"
+#include "platform/services/app_data_folder.h"
+#include "social/microblog_config.h"
+#include "social/vexa_plumo.h"
+#include "store/setting.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/test_browser.h"
+#include "tools/vexa-portal/client_config.h"
+#include "tools/vexa-portal/media_generator.h"
+#include "tools/vexa-portal/portal_server.h"
+#include "ui/app/vexa_video_app.h"
+#include "ui/player/engine_surface_setup.h"
+#include "ui/player/player_presenter.h"
+#include "ui/player/player_screen.h"
+#include "ui/shell/phone_window.h"
+#include "ui/shell/screen_services.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Stamps posted from a thread of its own; the GUI thread notes how late each one is handled.
+class StallMeter {
+public:
+    explicit StallMeter(QObject* receiver) : receiver_(receiver) {
+        pinger_ = std::thread([this] { run(); });
+    }
+    ~StallMeter() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        pinger_.join();
+    }
+    // The longest wait since the last call, in milliseconds. GUI thread.
+    double takeLongestMs() { return std::exchange(longestMs_, 0.0); }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!wake_.wait_for(hold, std::chrono::milliseconds(2), [this] { return stopping_; })) {
+            const Clock::time_point posted = Clock::now();
+            QMetaObject::invokeMethod(
+                receiver_,
+                [this, posted] {
+                    const double late =
+                        std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                    longestMs_ = std::max(longestMs_, late);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    QObject* receiver_;
+    double longestMs_ = 0.0;  // GUI thread only
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;  // guarded by lock_
+    std::thread pinger_;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+    std::cerr << "bench: " << what << "\n";
+    std::exit(1);
+}
+
+void waitFor(const std::string& what, const std::function<bool()>& done, int ms = 20000) {
+    if (!QTest::qWaitFor(done, ms)) {
+        fail("gave up waiting for " + what);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: vexa_bench_gui_stall MEDIA_DIR\n";
+        return 2;
+    }
+    vexa::prepareEngineSurfaces();
+    QApplication application(argc, argv);
+
+    std::string error;
+    if (!vexa::portal::GenerateMissingMedia(argv[1], "ffmpeg", &error)) {
+        fail(error);
+    }
+    vexa::test::TempDir folder("vexa-gui-stall");
+    vexa::portal::PortalSettings settings;
+    settings.media_dir = argv[1];
+    vexa::portal::PortalServer portal(settings);
+    if (!portal.Start(&error) ||
+        !vexa::portal::WriteClientConfig(folder.path() + "/config.json", portal.BaseUrl(),
+                                         portal.upload_list_port(), &error)) {
+        fail(error);
+    }
+    vexa::configurePortal(vexa::DataConfig::load(folder.path() + "/config.json"));
+    vexa::setAppDataFolder(folder.path() + "/data");
+    vexa::Setting::checkDatabaseVersion();
+
+    vexa::test::TestBrowser browser;
+    vexa::AppOptions options;
+    options.reachability = vexa::NetworkStatus::ReachableViaWiFi;
+    options.microblog = vexa::loadMicroblogConfig(folder.path() + "/config.json");
+    options.openBrowser = browser.opener();
+    options.quit = [](int) {};
+
+    StallMeter meter(&application);
+    struct Step {
+        std::string name;
+        double longestMs;
+    };
+    std::vector<Step> steps;
+    const auto step = [&](const std::string& name) {
+        steps.push_back({name, meter.takeLongestMs()});
+    };
+    meter.takeLongestMs();
+
+    auto app = std::make_unique<vexa::VexaVideoApp>(std::move(options));
+    app->launch();
+    waitFor("the top list", [&] { return !app->playList().videoList().empty(); });
+    QTest::qWait(500);
+    step("launch to the top list");
+
+    for (int tab = 0; tab <= vexa::VexaVideoApp::kMySpacePosition; ++tab) {
+        app->window().selectTab(tab);
+        QTest::qWait(700);
+    }
+    app->window().selectTab(vexa::VexaVideoApp::kTopListPosition);
+    QTest::qWait(300);
+    step("every tab");
+
+    // The home channel's first video, as its row gives it.
+    vexa::Video first;
+    first.title = "视频 1";
+    first.videoInfoUrl = portal.Url(vexa::portal::Service::kVideoSite, "/api/getVideoInfo.php") +
+                         "?url=" + portal.RootUrl("/v/b/10001-1.html");
+    app->screenServices().showDetail(first);
+    QTest::qWait(1500);
+    app->window().popScreen();
+    QTest::qWait(300);
+    step("a detail page");
+
+    app->players().play(first);
+    waitFor("the player", [&] { return app->players().presentedPlayer() != nullptr; });
+    QTest::qWait(3000);
+    app->players().presentedPlayer()->finish();
+    waitFor("the player to close", [&] { return app->players().presentedPlayer() == nullptr; });
+    QTest::qWait(500);
+    step("play and close a video");
+
+    app->microblogAccount().logIn();
+    waitFor("the log-in page", [&] { return !browser.opened.empty(); });
+    if (vexa::test::TestBrowser::AllowOn(browser.opened.back()) != 200) {
+        fail("the stand-in did not allow the log-in");
+    }
+    waitFor("the log-in", [&] { return app->vexaplumo().isAuthValid(); });
+    QTest::qWait(500);
+    app->vexaplumo().logOut();
+    waitFor("the log-out", [&] { return !app->vexaplumo().isAuthValid(); });
+    QTest::qWait(500);
+    step("log in and out");
+
+    app->didEnterBackground();
+    QTest::qWait(500);
+    app->willEnterForeground();
+    QTest::qWait(500);
+    step("background and foreground");
+
+    app.reset();
+    QTest::qWait(200);
+    double longest = 0;
+    std::printf("%-28s %12s\n", "step", "longest ms");
+    for (const Step& s : steps) {
+        std::printf("%-28s %12.1f\n", s.name.c_str(), s.longestMs);
+        longest = std::max(longest, s.longestMs);
+    }
+    std::printf("%-28s %12.1f\n", "session", longest);
+    std::printf("ratio to one frame (16 ms) %12.2f\n", longest / 16.0);
+    return 0;
+}
