@@ -82,11 +82,23 @@ Video VideoResolver::video() {
 }
 
 void VideoResolver::initVideo(const Video& record) {
-    resolve(record, nullptr);
+    offMain([this, record] { resolve(record, nullptr); });
 }
 
 void VideoResolver::initVideo(const LiveVideo& record) {
-    resolve(record, &record);
+    offMain([this, record] { resolve(record, &record); });
+}
+
+void VideoResolver::offMain(std::function<void()> work) {
+    disk_.post([guard = guard_, work = std::move(work)] {
+        {
+            std::lock_guard lock(guard->lock);
+            if (guard->cancelled) {
+                return;
+            }
+        }
+        work();
+    });
 }
 
 void VideoResolver::playOnMain(const Video& record, bool wait) {
@@ -245,20 +257,26 @@ void VideoResolver::requestComplete(const RequestResult& result, int context) {
         return;
     }
     const auto* items = std::get_if<std::vector<PlayItem>>(&result);
+    // A play list without segments has nothing to play.
+    if (items == nullptr || items->empty()) {
+        nothingToPlayOnMain("no play list for video " + std::to_string(video().videoId));
+        return;
+    }
+    offMain([this, items = *items] { playListArrived(items); });
+}
+
+void VideoResolver::playListArrived(const std::vector<PlayItem>& items) {
     Video video = this->video();
     int64_t duration = 0;
-    // A play list without segments has nothing to play.
     const std::optional<std::filesystem::path> path =
-        items == nullptr || items->empty()
-            ? std::nullopt
-            : PlayItem::toM3U8File(*items, video.videoId, duration, Setting::getVideoCachePath());
+        PlayItem::toM3U8File(items, video.videoId, duration, Setting::getVideoCachePath());
     if (!path) {
         nothingToPlayOnMain("no play list for video " + std::to_string(video.videoId));
         return;
     }
     video.m3u8File = path->string();
     if (video.title.empty()) {
-        video.title = items->front().videoName;
+        video.title = items.front().videoName;
     }
     {
         std::lock_guard<std::mutex> lock(lock_);

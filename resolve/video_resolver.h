@@ -9,12 +9,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "data/async_request_delegate.h"
 #include "data/live_video.h"
+#include "data/play_item.h"
 #include "data/request_owner.h"
 #include "data/video.h"
 #include "platform/services/main_queue.h"
+#include "platform/services/serial_worker.h"
 #include "resolve/resolver_host.h"
 
 namespace vexa {
@@ -31,7 +34,7 @@ inline constexpr int kResolvePlayListContext = 18;
 class VideoResolver final : private AsyncRequestDelegate {
 public:
     // The host and the main queue must outlive the resolver. Make it, start it and end it on
-    // the main thread.
+    // the main thread; what it reads and writes on the device happens on a worker of its own.
     VideoResolver(ResolverHost& host, MainQueue& mainQueue);
     // cancel().
     ~VideoResolver() override;
@@ -62,6 +65,11 @@ private:
     void requestError(const std::string& error, int context) override;
 
     void resolve(const Video& record, const LiveVideo* live);
+    // Runs `work` off the main thread (it reads the history, writes the play list file), in
+    // the order asked, unless the resolver was cancelled before it starts.
+    void offMain(std::function<void()> work);
+    // The play list's answer made into a file and a history entry, then played. Off main.
+    void playListArrived(const std::vector<PlayItem>& items);
     void liveStreamArrived(const std::string& url);
     // Runs `call` with the host on the main thread, unless the resolver was cancelled first.
     void onMain(std::function<void(ResolverHost&)> call);
@@ -80,7 +88,8 @@ private:
     std::mutex lock_;  // video() may be read from any thread
     Video video_;      // guarded by lock_
 
-    RequestOwner requests_{mainQueue_, *this};  // last: detached before the rest goes
+    RequestOwner requests_{mainQueue_, *this};  // detached before the rest goes
+    SerialWorker disk_;  // last: ends first, so its work still finds the rest
 };
 
 // What the record does not say yet, taken from its detail: a record named only by its detail
