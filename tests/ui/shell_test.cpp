@@ -203,8 +203,10 @@ TEST_F(Shell, TheUpgradePromptComesAboutASecondAfterLaunchAndBackKeepsItAwayForA
     screenshot(*prompt, "upgrade_prompt.png");
     const auto before = std::chrono::system_clock::now();
     press(prompt, "返回");
-    const std::optional<std::int64_t> declined = upgradeDeclinedAt();
-    ASSERT_TRUE(declined);
+    // Kept off the GUI thread, so a moment later.
+    std::optional<std::int64_t> declined;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (declined = upgradeDeclinedAt()).has_value(); }, 5000));
     EXPECT_NEAR(static_cast<double>(*declined),
                 static_cast<double>(std::chrono::system_clock::to_time_t(before)), 5.0);
     // The next check finds the same offer and keeps quiet.

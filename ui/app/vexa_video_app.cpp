@@ -475,20 +475,39 @@ void VexaVideoApp::showUpgradeAlertView() {
         upgradeHeld_ = true;
         return;
     }
-    if (!upgradeDic_ || upgradeAlert_.isShowing() ||
-        !shouldPromptUpgrade(*upgradeDic_, VEXA_CLIENT_VERSION, upgradeDeclinedAt(),
-                             nowSeconds())) {
+    if (!upgradeDic_ || upgradeAlert_.isShowing()) {
         return;
     }
-    const std::string url = upgradeDic_->url;
-    upgradeAlert_ = Alert::show(window_, kUpgradeAlertTag, kUpgradeAlertTitle, kUpgradeAlertMessage,
-                                {kUpgradeAlertCancel, kUpgradeAlertConfirm}, [url](int index) {
-                                    if (index == 1) {
-                                        openWebAddress(text(url));
-                                    } else {
-                                        recordUpgradeDeclined(nowSeconds());
-                                    }
-                                });
+    // When it was last declined is kept in the database: read off the GUI thread.
+    savedLists_.run([this, offer = *upgradeDic_, window = QPointer<PhoneWindow>(window_)] {
+        const std::optional<std::int64_t> declinedAt = upgradeDeclinedAt();
+        mainQueue_.post([this, window, offer, declinedAt] {
+            if (window &&
+                shouldPromptUpgrade(offer, VEXA_CLIENT_VERSION, declinedAt, nowSeconds())) {
+                showUpgradeAlert(offer.url);
+            }
+        });
+    });
+}
+
+void VexaVideoApp::showUpgradeAlert(const std::string& url) {
+    // The offer may have been answered, or a player presented, while the date was read.
+    if (upgradeAlert_.isShowing()) {
+        return;
+    }
+    if (window_->presented() != nullptr) {
+        upgradeHeld_ = true;
+        return;
+    }
+    upgradeAlert_ =
+        Alert::show(window_, kUpgradeAlertTag, kUpgradeAlertTitle, kUpgradeAlertMessage,
+                    {kUpgradeAlertCancel, kUpgradeAlertConfirm}, [this, url](int index) {
+                        if (index == 1) {
+                            openWebAddress(text(url));
+                        } else {
+                            savedLists_.run([] { recordUpgradeDeclined(nowSeconds()); });
+                        }
+                    });
 }
 
 }  // namespace vexa

@@ -132,6 +132,8 @@ private:
     void tabSelected(int position);
     void uploadButtonClicked();
     void showUpgradeAlertView();
+    // On the GUI thread, once the offer is known to be due.
+    void showUpgradeAlert(const std::string& url);
     // The user's key map, or ours; what is wrong with the user's is said once.
     void loadKeyMap();
     // `--play`: the record this device keeps of the video, or one the resolver completes.
