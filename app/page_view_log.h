@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
+
+#include "platform/services/serial_worker.h"
 
 namespace vexa {
 
@@ -16,18 +17,23 @@ public:
 
     explicit PageViewLog(std::filesystem::path path);
 
-    // "<seconds since 1970> begin <screen>" and "... end <screen>". A log that cannot be
-    // written loses the line; the app goes on.
+    // "<seconds since 1970> begin <screen>" and "... end <screen>", written on a worker of
+    // the log's own, in the order asked, so a screen shown is never held up by the disk. A log
+    // that cannot be written loses the line; the app goes on.
     void beginLogPageView(const std::string& screen);
     void endLogPageView(const std::string& screen);
+
+    // Returns once every line asked for before is written.
+    void waitForWrites();
 
     const std::filesystem::path& path() const { return path_; }
 
 private:
     void append(const char* event, const std::string& screen);
+    void write(const std::string& line);
 
     const std::filesystem::path path_;
-    std::mutex lock_;  // one writer at a time, so lines never interleave
+    SerialWorker writer_;  // the only writer, so lines never interleave; ends first
 };
 
 }  // namespace vexa

@@ -26,6 +26,7 @@ TEST(PageViewLog, ScreensBeginAndEndOneLineEachAndTheLogStaysBounded) {
     log.beginLogPageView("TopListViewController");
     log.endLogPageView("TopListViewController");
     log.beginLogPageView("forged\nbegin Other");
+    log.waitForWrites();
     EXPECT_EQ(Lines(log.path()),
               (std::vector<std::string>{"begin TopListViewController", "end TopListViewController",
                                         "begin forged begin Other"}));
@@ -33,6 +34,7 @@ TEST(PageViewLog, ScreensBeginAndEndOneLineEachAndTheLogStaysBounded) {
     // A full log is kept as the previous one and a new one begins.
     std::ofstream(log.path(), std::ios::app) << std::string(PageViewLog::kMaxBytes, 'x');
     log.endLogPageView("MySpaceViewController");
+    log.waitForWrites();
     EXPECT_EQ(Lines(log.path()), (std::vector<std::string>{"end MySpaceViewController"}));
     EXPECT_GE(std::filesystem::file_size(log.path().string() + ".1"), PageViewLog::kMaxBytes);
 }
