@@ -167,11 +167,13 @@ int main(int argc, char** argv) {
 
     app->players().play(first);
     waitFor("the player", [&] { return app->players().presentedPlayer() != nullptr; });
+    step("a video: tap to its screen");
     QTest::qWait(3000);
+    step("a video: playing");
     app->players().presentedPlayer()->finish();
     waitFor("the player to close", [&] { return app->players().presentedPlayer() == nullptr; });
     QTest::qWait(500);
-    step("play and close a video");
+    step("a video: closing");
 
     app->microblogAccount().logIn();
     waitFor("the log-in page", [&] { return !browser.opened.empty(); });
