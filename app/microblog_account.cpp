@@ -85,7 +85,9 @@ void MicroblogAccount::savedLogInArrived(std::unique_ptr<SecretStore> secrets,
                                          std::optional<SavedLogIn> saved) {
     secrets_ = std::move(secrets);
     store_ = std::make_unique<PlumoLogInStore>(defaults_, *secrets_);
-    events_ = std::make_unique<PlumoAccountEvents>(*store_, prompts_, center_);
+    events_ = std::make_unique<PlumoAccountEvents>(
+        *store_, prompts_, center_,
+        [this](std::function<void()> work) { keyring_.post(std::move(work)); });
     // A log-in made while the keyring was being asked wins over the one it held.
     if (saved && !plumo_->isLoggedIn()) {
         saved->applyTo(*plumo_);

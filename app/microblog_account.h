@@ -14,6 +14,7 @@
 #include "platform/services/file_user_defaults.h"
 #include "platform/services/main_queue.h"
 #include "platform/services/notification_center.h"
+#include "platform/services/serial_worker.h"
 #include "social/microblog_config.h"
 #include "social/plumo_account_events.h"
 #include "social/plumo_login_store.h"
@@ -77,6 +78,9 @@ private:
     std::vector<std::function<void()>> whenRead_;
     std::thread reading_;
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Where the log-in is stored and removed, as the keyring may take seconds to answer.
+    // Last: it ends first, running what was asked, while the store it writes through exists.
+    SerialWorker keyring_;
 };
 
 }  // namespace vexa

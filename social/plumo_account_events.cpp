@@ -46,10 +46,21 @@ const char* plumoPromptText(PlumoPrompt prompt) {
     return "";
 }
 
-void PlumoAccountEvents::vexaplumoDidLogIn(VexaPlumo& plumo) {
-    if (!store_.store(plumo)) {
-        log::warning("microblog", "the log-in could not be saved; it lasts until the client ends");
+void PlumoAccountEvents::onKeyring(std::function<void()> work) {
+    if (runner_) {
+        runner_(std::move(work));
+    } else {
+        work();
     }
+}
+
+void PlumoAccountEvents::vexaplumoDidLogIn(VexaPlumo& plumo) {
+    onKeyring([&store = store_, record = PlumoLogInStore::recordOf(plumo)] {
+        if (!store.store(record)) {
+            log::warning("microblog",
+                         "the log-in could not be saved; it lasts until the client ends");
+        }
+    });
     plumo.requestWithURL(kUserShowPath, PlumoParams{{"uid", plumo.userID()}}, "GET", this);
     prompts_.show(PlumoPrompt::kLoggedIn);
     center_.postNotificationName("refresh_uploadVideo", &plumo, uploadListTag());
@@ -57,7 +68,7 @@ void PlumoAccountEvents::vexaplumoDidLogIn(VexaPlumo& plumo) {
 }
 
 void PlumoAccountEvents::vexaplumoDidLogOut(VexaPlumo& plumo) {
-    store_.remove();
+    onKeyring([&store = store_] { store.remove(); });
     prompts_.show(PlumoPrompt::kLoggedOut);
     center_.postNotificationName("login", &plumo);
     center_.postNotificationName("refresh_uploadVideo", &plumo, uploadListTag());
@@ -69,7 +80,7 @@ void PlumoAccountEvents::logInDidFailWithError(VexaPlumo& /*plumo*/, const Plumo
 
 void PlumoAccountEvents::accessTokenInvalidOrExpired(VexaPlumo& /*plumo*/,
                                                      const PlumoError& /*error*/) {
-    store_.remove();
+    onKeyring([&store = store_] { store.remove(); });
 }
 
 void PlumoAccountEvents::didFinishLoadingWithResult(VexaPlumoRequest& request,
@@ -81,7 +92,9 @@ void PlumoAccountEvents::didFinishLoadingWithResult(VexaPlumoRequest& request,
             prompts_.show(PlumoPrompt::kUserNameFailed);
             return;
         }
-        store_.storeUserName(name->get<std::string>());
+        onKeyring([&store = store_, userName = name->get<std::string>()] {
+            store.storeUserName(userName);
+        });
         center_.postNotificationName("notify_plumiSlowLogin", this);
     } else if (request.url().ends_with(kStatusUpdatePath)) {
         prompts_.show(!refused && namesCreatedStatus(result) ? PlumoPrompt::kShared

@@ -4,6 +4,7 @@
 // PlumoAccountPrompts, which the app shows as alerts and a command line prints.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/services/notification_center.h"
@@ -33,10 +34,15 @@ public:
 // Main thread, like the client whose delegate it is.
 class PlumoAccountEvents final : public VexaPlumoDelegate, public VexaPlumoRequestDelegate {
 public:
-    // None of them is owned.
+    // Runs work on the stored log-in (the keyring, the defaults file) where it may wait: on a
+    // worker of the owner's, in the order given.
+    using KeyringRunner = std::function<void(std::function<void()>)>;
+
+    // None of them is owned; `store` is used only through `runner`, which by default runs the
+    // work at once.
     PlumoAccountEvents(PlumoLogInStore& store, PlumoAccountPrompts& prompts,
-                       NotificationCenter& center)
-        : store_(store), prompts_(prompts), center_(center) {}
+                       NotificationCenter& center, KeyringRunner runner = {})
+        : store_(store), prompts_(prompts), center_(center), runner_(std::move(runner)) {}
 
     void vexaplumoDidLogIn(VexaPlumo& plumo) override;
     void vexaplumoDidLogOut(VexaPlumo& plumo) override;
@@ -50,9 +56,12 @@ public:
     void didFailWithError(VexaPlumoRequest* request, const PlumoError& error) override;
 
 private:
+    void onKeyring(std::function<void()> work);
+
     PlumoLogInStore& store_;
     PlumoAccountPrompts& prompts_;
     NotificationCenter& center_;
+    KeyringRunner runner_;
 };
 
 }  // namespace vexa

@@ -10,15 +10,26 @@ constexpr const char* kSecretName = "VexaPlumoAuthData";
 
 }  // namespace
 
-bool PlumoLogInStore::store(const VexaPlumo& plumo) {
-    nlohmann::json secret = {{"UserIDKey", plumo.userID()},
-                             {"AccessTokenKey", plumo.accessToken()},
-                             {"refresh_token", plumo.refreshToken()}};
-    nlohmann::json record = {{"UserIDKey", plumo.userID()}};
+PlumoLogInStore::LogInRecord PlumoLogInStore::recordOf(const VexaPlumo& plumo) {
+    LogInRecord record;
+    record.userID = plumo.userID();
+    record.accessToken = plumo.accessToken();
+    record.refreshToken = plumo.refreshToken();
     if (plumo.expirationDate()) {
+        record.expirationDate = *plumo.expirationDate();
+    }
+    return record;
+}
+
+bool PlumoLogInStore::store(const LogInRecord& logIn) {
+    nlohmann::json secret = {{"UserIDKey", logIn.userID},
+                             {"AccessTokenKey", logIn.accessToken},
+                             {"refresh_token", logIn.refreshToken}};
+    nlohmann::json record = {{"UserIDKey", logIn.userID}};
+    if (logIn.expirationDate) {
         // Seconds since 1970, as the defaults file has no date type.
         record["ExpirationDateKey"] = std::chrono::duration_cast<std::chrono::seconds>(
-                                          plumo.expirationDate()->time_since_epoch())
+                                          logIn.expirationDate->time_since_epoch())
                                           .count();
     }
     return secrets_.save(kSecretName, secret.dump()) &&

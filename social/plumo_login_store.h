@@ -31,8 +31,19 @@ public:
     PlumoLogInStore(UserDefaults& defaults, SecretStore& secrets)
         : defaults_(defaults), secrets_(secrets) {}
 
+    // What store() writes, taken from the client where it runs, so that the writing itself
+    // (the keyring may take a while to answer) can happen on another thread.
+    struct LogInRecord {
+        std::string userID;
+        std::string accessToken;
+        std::string refreshToken;
+        std::optional<VexaPlumo::Clock::time_point> expirationDate;
+    };
+    static LogInRecord recordOf(const VexaPlumo& plumo);
+
     // False when either half could not be written.
-    bool store(const VexaPlumo& plumo);
+    bool store(const VexaPlumo& plumo) { return store(recordOf(plumo)); }
+    bool store(const LogInRecord& record);
     // Gives the client its token, user ID and expiration date only when all three are
     // stored and belong together; the refresh token is not restored. True when restored.
     bool restore(VexaPlumo& plumo);
