@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace vexa {
 
@@ -23,6 +26,55 @@ size_t CollectAnswer(char* data, size_t size, size_t count, void* user) {
         return 0;  // makes curl stop with a write error
     }
     sink->answer->append(data, bytes);
+    return bytes;
+}
+
+// The longest validator kept; a longer one is not sent back.
+constexpr size_t kMaxValidatorBytes = 512;
+
+// A header value that can go back into a request line as it is.
+bool isPlainValue(std::string_view value) {
+    return !value.empty() && value.size() <= kMaxValidatorBytes &&
+           std::all_of(value.begin(), value.end(),
+                       [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+// Takes the validators out of the answer's header lines; each new status line (a redirect,
+// an interim answer) starts over.
+size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
+    auto* outcome = static_cast<HttpOutcome*>(user);
+    const size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.starts_with("HTTP/")) {
+        outcome->etag.clear();
+        outcome->lastModified.clear();
+        return bytes;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return bytes;
+    }
+    std::string name(line.substr(0, colon));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    if (!isPlainValue(value)) {
+        return bytes;
+    }
+    if (name == "etag") {
+        outcome->etag = std::string(value);
+    } else if (name == "last-modified") {
+        outcome->lastModified = std::string(value);
+    }
     return bytes;
 }
 
@@ -53,10 +105,18 @@ HttpOutcome performExchange(const HttpExchange& exchange) {
     // The service's fixed header set; curl adds Host and, for POST, Content-Length. The empty
     // "Content-Type:" and "Expect:" entries take out the ones curl would add on its own.
     curl_slist* raw = nullptr;
+    const std::string modifiedSince =
+        "If-Modified-Since: " + (isPlainValue(exchange.ifModifiedSince)
+                                     ? exchange.ifModifiedSince
+                                     : std::string("Wed, 15 Nov 1995 04:58:08 GMT"));
+    const std::string noneMatch = "If-None-Match: " + exchange.ifNoneMatch;
     for (const char* line :
-         {"If-Modified-Since: Wed, 15 Nov 1995 04:58:08 GMT", "Version: HTTP/1.1", "Accept: */*",
-          "Accept-Charset: GB2312,utf-8", "Connection: keep-alive", "Content-Type:", "Expect:"}) {
+         {modifiedSince.c_str(), "Version: HTTP/1.1", "Accept: */*", "Accept-Charset: GB2312,utf-8",
+          "Connection: keep-alive", "Content-Type:", "Expect:"}) {
         raw = curl_slist_append(raw, line);
+    }
+    if (isPlainValue(exchange.ifNoneMatch)) {
+        raw = curl_slist_append(raw, noneMatch.c_str());
     }
     std::unique_ptr<curl_slist, HeaderListDeleter> headers(raw);
 
@@ -74,6 +134,8 @@ HttpOutcome performExchange(const HttpExchange& exchange) {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CollectAnswer);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CollectHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &outcome);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
     if (exchange.post) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -90,6 +152,8 @@ HttpOutcome performExchange(const HttpExchange& exchange) {
         return outcome;
     }
     if (code != CURLE_OK) {
+        outcome.unreached = code == CURLE_COULDNT_RESOLVE_HOST ||
+                            code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT;
         outcome.answer.clear();
         outcome.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
         return outcome;

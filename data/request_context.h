@@ -30,8 +30,6 @@ public:
     std::optional<std::chrono::system_clock::time_point> getRequestTime() const {
         return requestTime_;
     }
-    bool fromCache() const { return fromCache_; }
-    void setFromCache(bool fromCache) { fromCache_ = fromCache; }
 
 private:
     int context_ = 0;
@@ -40,7 +38,6 @@ private:
     std::shared_ptr<RequestOwnerLink> owner_;
     std::string requestUrl_;
     std::optional<std::chrono::system_clock::time_point> requestTime_;
-    bool fromCache_ = false;  // there is no answer cache: always false
 };
 
 }  // namespace vexa

@@ -35,8 +35,14 @@ void RequestFacade::queueExchange(std::string url, int registryKey, int timeout)
         requestError(kRequestWithoutAddress, registryKey);
         return;
     }
+    bool keep = false;
+    {
+        std::lock_guard lock(dataLock);
+        const auto record = contextMapping.find(std::to_string(registryKey));
+        keep = record != contextMapping.end() && keepsAnswer(record->second);
+    }
     WebRequest request;
-    request.queue(std::move(url), this, registryKey, timeout);
+    request.queue(std::move(url), this, registryKey, timeout, keep);
     webRequestQueue.addOperation([this, request, registryKey] {
         // Cancelled while it waited: nobody wants the exchange any more.
         if (isRegistered(registryKey)) {
@@ -61,6 +67,17 @@ size_t RequestFacade::outstandingRequests() {
 }
 
 void RequestFacade::requestComplete(std::string answer, int registryKey) {
+    deliver(answer, registryKey, std::nullopt);
+}
+
+void RequestFacade::requestCompleteFromCache(std::string answer,
+                                             std::chrono::system_clock::time_point fetchedAt,
+                                             int registryKey) {
+    deliver(answer, registryKey, fetchedAt);
+}
+
+void RequestFacade::deliver(const std::string& answer, int registryKey,
+                            std::optional<std::chrono::system_clock::time_point> keptFrom) {
     std::unique_lock lock(dataLock);
     auto node = contextMapping.extract(std::to_string(registryKey));
     lock.unlock();
@@ -69,7 +86,7 @@ void RequestFacade::requestComplete(std::string answer, int registryKey) {
     }
     const RequestContext& record = node.mapped();
     if (std::optional<RequestResult> result = read(answer, record)) {
-        record.getOwner()->handComplete(*this, registryKey, std::move(*result));
+        record.getOwner()->handComplete(*this, registryKey, std::move(*result), keptFrom);
     } else {
         record.getOwner()->forget(*this, registryKey);
     }

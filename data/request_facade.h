@@ -3,6 +3,7 @@
 // worker thread, to the owner of its request.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,9 @@ public:
     // The worker side; an answer or error for a key that is not registered (cancelled in the
     // meantime) is dropped without any call.
     void requestComplete(std::string answer, int registryKey) override;
+    void requestCompleteFromCache(std::string answer,
+                                  std::chrono::system_clock::time_point fetchedAt,
+                                  int registryKey) override;
     void requestError(const std::string& error, int registryKey) override;
 
     size_t outstandingRequests();
@@ -52,9 +56,15 @@ protected:
     // delivers nothing.
     virtual std::optional<RequestResult> read(const std::string& answer,
                                               const RequestContext& record) = 0;
+    // Whether the answer is kept for when the portal cannot be reached (and given from
+    // there then). Called under the registry's lock: it only looks at the record.
+    virtual bool keepsAnswer(const RequestContext& record) const = 0;
 
 private:
     bool isRegistered(int registryKey);
+    // Reads the answer and hands it to the request's owner; `keptFrom` when it was kept.
+    void deliver(const std::string& answer, int registryKey,
+                 std::optional<std::chrono::system_clock::time_point> keptFrom);
 
     std::mutex dataLock;
     std::unordered_map<std::string, RequestContext> contextMapping;  // guarded by dataLock

@@ -16,19 +16,24 @@ void RequestOwnerLink::forget(RequestFacade& facade, int registryKey) {
     outstanding_.erase({&facade, registryKey});
 }
 
-void RequestOwnerLink::handComplete(RequestFacade& facade, int registryKey, RequestResult result) {
+void RequestOwnerLink::handComplete(RequestFacade& facade, int registryKey, RequestResult result,
+                                    std::optional<std::chrono::system_clock::time_point> keptFrom) {
     // Posted under lock_: once detach() has returned nothing more reaches the main queue,
     // which may then go before the answers still in flight.
     std::lock_guard lock(lock_);
     if (receiver_ == nullptr) {
         return;
     }
-    mainQueue_.post(
-        [self = shared_from_this(), key = Key{&facade, registryKey}, result = std::move(result)] {
-            self->deliverOnMain(key, [&result](AsyncRequestDelegate& receiver, int context) {
+    mainQueue_.post([self = shared_from_this(), key = Key{&facade, registryKey},
+                     result = std::move(result), keptFrom] {
+        self->deliverOnMain(key, [&result, keptFrom](AsyncRequestDelegate& receiver, int context) {
+            if (keptFrom) {
+                receiver.requestCompleteFromCache(result, *keptFrom, context);
+            } else {
                 receiver.requestComplete(result, context);
-            });
+            }
         });
+    });
 }
 
 void RequestOwnerLink::handError(RequestFacade& facade, int registryKey, std::string error) {

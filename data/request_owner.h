@@ -5,11 +5,13 @@
 // not even an answer that was already on its way to the main queue.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,7 +34,9 @@ public:
     void added(RequestFacade& facade, int registryKey, int context);
     // The request ends without a delivery (a data type nobody reads).
     void forget(RequestFacade& facade, int registryKey);
-    void handComplete(RequestFacade& facade, int registryKey, RequestResult result);
+    // `keptFrom`: the answer was kept from then, the portal not reached.
+    void handComplete(RequestFacade& facade, int registryKey, RequestResult result,
+                      std::optional<std::chrono::system_clock::time_point> keptFrom = {});
     void handError(RequestFacade& facade, int registryKey, std::string error);
 
     // The owner's side.

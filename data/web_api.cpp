@@ -53,4 +53,18 @@ std::optional<RequestResult> WebApi::read(const std::string& answer, const Reque
     return parseAnswer(answer, record.getDataType(), record.getChannelType(), *urls);
 }
 
+bool WebApi::keepsAnswer(const RequestContext& record) const {
+    using namespace data_type;
+    switch (record.getDataType()) {
+        case kText:
+        case kJson:
+        case kPlayList:
+        case kCommentReturn:
+        case kLiveM3u8:
+            return false;
+        default:
+            return deliversResult(record.getDataType());
+    }
+}
+
 }  // namespace vexa

@@ -87,6 +87,10 @@ public:
 protected:
     std::optional<RequestResult> read(const std::string& answer,
                                       const RequestContext& record) override;
+    // What a screen shows: lists, details, comments, the live schedule and search keywords.
+    // Not the upgrade offer, play lists or live stream addresses, which are only good while
+    // the portal gives them, nor what a submission answers.
+    bool keepsAnswer(const RequestContext& record) const override;
 
 private:
     WebApi() = default;

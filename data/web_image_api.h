@@ -33,6 +33,8 @@ protected:
     // The bytes as they came, as a std::vector<uint8_t>.
     std::optional<RequestResult> read(const std::string& answer,
                                       const RequestContext& record) override;
+    // Every picture: thumbnails and avatars show offline as the lists around them do.
+    bool keepsAnswer(const RequestContext&) const override { return true; }
 
 private:
     WebImageApi() = default;

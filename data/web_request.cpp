@@ -1,5 +1,6 @@
 #include "data/web_request.h"
 
+#include "data/offline_answers.h"
 #include "data/portal_configuration.h"
 
 namespace vexa {
@@ -14,11 +15,12 @@ std::string AfterLastQuestionMark(const std::string& url) {
 }  // namespace
 
 void WebRequest::queue(std::string url, WebRequestReceiver* delegate, int registryKey,
-                       int timeoutSeconds) {
+                       int timeoutSeconds, bool keepAnswer) {
     requestUrl = std::move(url);
     requestDelegate = delegate;
     context = registryKey;
     timeout = timeoutSeconds;
+    keep = keepAnswer;
 }
 
 HttpExchange WebRequest::exchangeFor(const std::string& url, int timeoutSeconds,
@@ -48,10 +50,25 @@ void WebRequest::main() const {
         requestDelegate->requestError(kRequestWithoutAddress, context);
         return;
     }
-    const HttpOutcome outcome =
-        performExchange(exchangeFor(requestUrl, timeout, *portalAddresses()));
+    const HttpExchange exchange = exchangeFor(requestUrl, timeout, *portalAddresses());
+    // Submissions are never answered from the cache: only what was asked for is kept.
+    const std::shared_ptr<AnswerCache> cache = keep && !exchange.post ? answerCache() : nullptr;
+    if (cache == nullptr) {
+        report(performExchange(exchange));
+        return;
+    }
+    KeptExchange kept = performKeptExchange(exchange, *cache);
+    if (kept.keptFrom) {
+        requestDelegate->requestCompleteFromCache(std::move(kept.outcome.answer), *kept.keptFrom,
+                                                  context);
+    } else {
+        report(std::move(kept.outcome));
+    }
+}
+
+void WebRequest::report(HttpOutcome outcome) const {
     if (outcome.transportOk) {
-        requestDelegate->requestComplete(outcome.answer, context);
+        requestDelegate->requestComplete(std::move(outcome.answer), context);
     } else {
         requestDelegate->requestError(outcome.error, context);
     }

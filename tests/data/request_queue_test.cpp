@@ -17,77 +17,17 @@
 #include "data/portal_configuration.h"
 #include "data/web_api.h"
 #include "data/web_image_api.h"
-#include "platform/services/loop_main_queue.h"
+#include "tests/data/recording_receiver.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace vexa {
 namespace {
 
 using namespace std::chrono_literals;
+using test::MainLoop;
+using test::RecordingDelegate;
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
-
-struct Delivery {
-    bool error = false;
-    RequestResult result;
-    std::string errorText;
-    int context = 0;
-    std::thread::id thread;
-};
-
-class RecordingDelegate : public AsyncRequestDelegate {
-public:
-    void requestComplete(const RequestResult& result, int context) override {
-        Record({false, result, {}, context, std::this_thread::get_id()});
-    }
-    void requestError(const std::string& error, int context) override {
-        Record({true, {}, error, context, std::this_thread::get_id()});
-    }
-
-    // Waits for n deliveries in all; false when they do not come.
-    bool WaitFor(size_t n, std::chrono::milliseconds timeout = 20s) {
-        std::unique_lock lock(lock_);
-        return arrived_.wait_for(lock, timeout, [&] { return deliveries_.size() >= n; });
-    }
-    std::vector<Delivery> Deliveries() {
-        std::lock_guard lock(lock_);
-        return deliveries_;
-    }
-
-protected:
-    void Record(Delivery delivery) {
-        std::lock_guard lock(lock_);
-        deliveries_.push_back(std::move(delivery));
-        arrived_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::vector<Delivery> deliveries_;  // guarded by lock_
-};
-
-// A main queue on a thread of its own, as the GUI thread is in the app.
-class MainLoop {
-public:
-    MainLoop() : thread_([this] { queue_.run(); }) {}
-    ~MainLoop() {
-        queue_.quit();
-        thread_.join();
-    }
-    LoopMainQueue& queue() { return queue_; }
-    std::thread::id threadId() const { return thread_.get_id(); }
-    // Returns once everything posted before it has run.
-    void Drain() {
-        std::promise<void> drained;
-        queue_.post([&drained] { drained.set_value(); });
-        drained.get_future().wait();
-    }
-
-private:
-    LoopMainQueue queue_;
-    std::thread thread_;
-};
 
 class RequestQueue : public ::testing::Test {
 protected:

@@ -16,8 +16,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support", "atspi"))
-from app_session import (DesktopSession, SessionError, start_app, start_portal,  # noqa: E402
-                         wait_for)
+from app_session import (DesktopSession, SessionError, report_failures,  # noqa: E402
+                         start_app, start_portal, wait_for)
 
 TABS = [("排行", "排行榜"), ("频道", "频道"), ("直播", "直播"), ("首页", "精选"),
         ("我的", "我的")]
@@ -40,10 +40,9 @@ def main():
         app = start_app(session, args.app, config, work)
 
         # The upgrade prompt comes about a second after launch; "返回" declines it.
-        prompt = app.wait_find("alert", "升级提示")
+        app.wait_find("alert", "升级提示")
         session.screenshot(os.path.join(args.screenshots, "outside_upgrade_prompt.png"))
-        app.press(_child(app, prompt, "push button", "返回"))
-        wait_for("the prompt to go", lambda: app.find("alert", "升级提示") is None)
+        app.answer_alert("升级提示", "返回")
 
         app.wait_find("label", description="video title")
         for tab, title in TABS + [TABS[0]]:
@@ -90,26 +89,11 @@ def main():
         failures.append(str(error))
     finally:
         session.close()
-    if failures:
-        print("\n".join(failures))
-        for log in ("app.log", "xvfb.log"):
-            path = os.path.join(work, log)
-            if os.path.exists(path):
-                with open(path, encoding="utf-8", errors="replace") as file:
-                    print(f"--- {log}\n" + file.read()[-2000:])
-        print(f"(logs in {work})")
+    if report_failures(failures, work):
         return 1
     print("every tab answered by its name; the picker, watch later and the detail's download "
           "button work from outside")
     return 0
-
-
-def _child(app, parent, role, name):
-    found = app.pyatspi.findDescendant(
-        parent, lambda node: node.getRoleName() == role and node.name == name)
-    if found is None:
-        raise SessionError(f"no {role} {name!r} in {parent.name!r}")
-    return found
 
 
 if __name__ == "__main__":

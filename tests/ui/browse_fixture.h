@@ -68,8 +68,18 @@ protected:
         ASSERT_TRUE(portal::GenerateMissingMedia(VEXA_BROWSE_MEDIA, "ffmpeg", &error)) << error;
         ASSERT_NO_FATAL_FAILURE(
             test::startAppAgainstPortal(portal_, folder_.path(), PortalAddress()));
+        Launch(NetworkStatus::ReachableViaWiFi);
+    }
+    void TearDown() override {
+        app_.reset();
+        setAppDataFolder({});
+    }
+
+    // A new app in place of the one running, on the same data, told that network.
+    void Launch(NetworkStatus reachability) {
+        app_.reset();
         AppOptions options;
-        options.reachability = NetworkStatus::ReachableViaWiFi;
+        options.reachability = reachability;
         options.keyringTimeout = std::chrono::milliseconds(0);
         options.freeSpaceQuery = [](const std::filesystem::path&) {
             return std::optional<std::uint64_t>(std::uint64_t(1) << 40);
@@ -77,10 +87,6 @@ protected:
         Configure(options);
         app_ = std::make_unique<VexaVideoApp>(std::move(options));
         app_->launch();
-    }
-    void TearDown() override {
-        app_.reset();
-        setAppDataFolder({});
     }
 
     // What a fixture of its own adds to the launch options.

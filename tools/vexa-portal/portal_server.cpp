@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -55,6 +57,22 @@ void ShapeBody(httplib::Response& response, const Knob& knob) {
             // A cut that falls exactly at the end of the body still closes the connection.
             return !(knob.cut_after && *sent >= *knob.cut_after && *sent < body->size());
         });
+}
+
+// A whole answer carries an ETag made from its bytes, and a request that names that tag
+// gets 304 without them, as a real service lets a client check what it kept.
+void TagEntity(const httplib::Request& request, httplib::Response& response) {
+    const bool whole = response.status == -1 || response.status == 200;
+    if (request.method != "GET" || !whole || response.body.empty() || !request.ranges.empty()) {
+        return;
+    }
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "\"%016zx\"", std::hash<std::string>{}(response.body));
+    response.set_header("ETag", tag);
+    if (request.get_header_value("If-None-Match") == tag) {
+        response.status = 304;
+        response.body.clear();
+    }
 }
 
 nlohmann::json KnobJson(const Knob& knob) {
@@ -227,6 +245,8 @@ void PortalServer::Serve(const httplib::Request& request, httplib::Response& res
     }
     if (knob && knob->shapes_body()) {
         ShapeBody(response, *knob);
+    } else if (!knob || knob->status == 0) {
+        TagEntity(request, response);
     }
 }
 

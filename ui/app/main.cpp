@@ -1,12 +1,15 @@
 // vexavideo: the phone client, in a phone-shaped window.
 #include <QApplication>
 #include <QStringList>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/launch_video.h"
 #include "data/config.h"
+#include "data/offline_answers.h"
 #include "data/portal_configuration.h"
 #include "engine/base/crash_guard.h"
 #include "platform/log/log.h"
@@ -29,7 +32,9 @@ constexpr const char* kUsage =
     "  --config FILE        the portal's addresses and keys (default: "
     "$XDG_CONFIG_HOME/vexavideo/config.json when it exists)\n"
     "  --data-dir DIR       where the database, downloads and settings live (default: "
-    "$XDG_DATA_HOME/vexavideo)\n"
+    "$XDG_DATA_HOME/vexavideo),\n"
+    "                       and the answers kept for offline use, under DIR/cache (default: "
+    "$XDG_CACHE_HOME/vexavideo)\n"
     "  --reachability KIND  report the network as wifi, cellular or none instead of asking the "
     "machine (for testers)\n"
     "  --play VIDEO         open a video once launched: its id, its detail address or a link\n"
@@ -126,6 +131,11 @@ int main(int argc, char** argv) {
     if (dataDir) {
         vexa::setAppDataFolder(*dataDir);
     }
+    // What the screens have shown, for when the portal cannot be reached; read and written by
+    // the request workers only.
+    vexa::useAnswerCache(std::make_shared<vexa::AnswerCache>(
+        dataDir ? std::filesystem::path(*dataDir) / "cache" / "answers"
+                : vexa::AnswerCache::defaultFolder()));
 
     vexa::prepareEngineSurfaces();
     QApplication application(argc, argv);

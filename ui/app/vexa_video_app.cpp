@@ -11,6 +11,7 @@
 #include "app/launch_video.h"
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
+#include "data/offline_answers.h"
 #include "data/web_api.h"
 #include "downloads/download_helper.h"
 #include "platform/log/log.h"
@@ -212,13 +213,7 @@ void VexaVideoApp::launch() {
             QApplication::quit();
         };
     }
-    // The first request of the application: the daily top list.
-    topList_->setChannelType(10, 0);
-    window_->selectTab(kTopListPosition);
-    window_->setTabBadge(kMySpacePosition, text(core.watchLaterBadge));
-    window_->setNavigationTitle(window_->tabScreen(kTopListPosition)->windowTitle());
-    window_->setupTopbar(false);
-
+    // Before the first request, which the cache answers when there is no network.
     observations_.push_back(notificationCenter().addObserver(
         kReachabilityChangedNotification, [this](const Notification&) {
             // The watch may notice a change on a thread of its own.
@@ -226,6 +221,13 @@ void VexaVideoApp::launch() {
         }));
     internetReach_->startNotifier();
     updateInterfaceWithReachability();
+
+    // The first request of the application: the daily top list.
+    topList_->setChannelType(10, 0);
+    window_->selectTab(kTopListPosition);
+    window_->setTabBadge(kMySpacePosition, text(core.watchLaterBadge));
+    window_->setNavigationTitle(window_->tabScreen(kTopListPosition)->windowTitle());
+    window_->setupTopbar(false);
 
     checkUpgradeTimer_ = mainQueue_.scheduleTimer(std::chrono::seconds(1), kUpgradeCheckInterval,
                                                   [this] { startCheckVersion(); });
@@ -377,8 +379,9 @@ void VexaVideoApp::showChannelType(int channelType) {
 }
 
 void VexaVideoApp::updateInterfaceWithReachability() {
-    const NetworkAlertState::Step step =
-        networkAlertState_.statusChanged(internetReach_->currentReachabilityStatus());
+    const NetworkStatus status = internetReach_->currentReachabilityStatus();
+    setNetworkKnownDown(status == NetworkStatus::NotReachable);
+    const NetworkAlertState::Step step = networkAlertState_.statusChanged(status);
     if (step.dismissShown) {
         networkAlertView_.dismiss();
     }

@@ -18,6 +18,7 @@
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
 #include "ui/widgets/choice_button.h"
+#include "ui/widgets/offline_mark.h"
 
 namespace vexa {
 namespace {
@@ -52,6 +53,7 @@ TopListViewController::TopListViewController(ScreenServices& services, QWidget* 
         this, [this] { layoutViews(); }, [this] { listView_->relayoutHeaderAndFooterView(); });
     emptyPanel_ = new EmptyPanel(this);
     emptyPanel_->tapped = [this] { setChannelType(channelType_, topType_); };
+    offlineMark_ = new OfflineMark(listView_);
     createWaitingView(this, rect().center());
     layoutViews();
 }
@@ -137,6 +139,7 @@ void TopListViewController::setChannelType(int channelType, int topType) {
     }
     requests_.cancelAll();
     listView_->cleanListView();
+    offlineMark_->clear();
     if (channelType == kTopListsChannel) {
         initFilterTopView();
         channelType = kWholeSite;
@@ -174,6 +177,14 @@ void TopListViewController::requestComplete(const RequestResult& result, int con
                                               playListPayload({videos.begin(), videos.end()}));
     }
     showResult(std::move(videos));
+}
+
+void TopListViewController::requestCompleteFromCache(
+    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
+    if (context == kTopListContext) {
+        offlineMark_->keptFrom(fetchedAt);
+    }
+    requestComplete(result, context);
 }
 
 void TopListViewController::requestError(const std::string&, int context) {

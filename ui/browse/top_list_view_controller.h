@@ -21,6 +21,7 @@ namespace vexa {
 
 class EmptyPanel;
 class FoldOutPanel;
+class OfflineMark;
 class SortBar;
 struct ScreenServices;
 
@@ -65,6 +66,9 @@ protected:
 private:
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
+    void requestCompleteFromCache(const RequestResult& result,
+                                  std::chrono::system_clock::time_point fetchedAt,
+                                  int context) override;
     void showResult(std::optional<std::vector<Video>> videos);
     void initFilterTopView();
     void layoutViews();
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<FoldOutPanel> filterTopView_;
     VideoListView* listView_;
     EmptyPanel* emptyPanel_;
+    OfflineMark* offlineMark_;
     RequestOwner requests_;  // last: detached first when the screen goes
 };
 

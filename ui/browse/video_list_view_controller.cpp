@@ -29,6 +29,7 @@
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
 #include "ui/widgets/choice_button.h"
+#include "ui/widgets/offline_mark.h"
 
 namespace vexa {
 namespace {
@@ -63,6 +64,7 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
         });
     emptyPanel_ = new EmptyPanel(this);
     emptyPanel_->tapped = [this] { setChannelType(channelType_); };
+    offlineMark_ = new OfflineMark(listView_);
 
     createWaitingView(this, rect().center());
     layoutViews();
@@ -129,6 +131,7 @@ void VideoListViewController::loadChannel(int channelType, bool newChoice) {
     requests_.cancelAll();
     listView_->cleanListView();
     emptyPanel_->hide();
+    offlineMark_->clear();
     if (channelType != channelType_) {
         hideCatalogView(true, false);
         channelType_ = channelType;
@@ -211,6 +214,12 @@ void VideoListViewController::clean() {
 void VideoListViewController::requestComplete(const RequestResult& result, int context) {
     const auto* videos = std::get_if<std::vector<Video>>(&result);
     answered(context, videos != nullptr ? std::optional(*videos) : std::vector<Video>{});
+}
+
+void VideoListViewController::requestCompleteFromCache(
+    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
+    offlineMark_->keptFrom(fetchedAt);
+    requestComplete(result, context);
 }
 
 void VideoListViewController::requestError(const std::string&, int context) {

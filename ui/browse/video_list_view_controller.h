@@ -27,6 +27,7 @@ namespace vexa {
 
 class EmptyPanel;
 class FoldOutPanel;
+class OfflineMark;
 class SortBar;
 struct ScreenServices;
 
@@ -78,6 +79,9 @@ protected:
 private:
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
+    void requestCompleteFromCache(const RequestResult& result,
+                                  std::chrono::system_clock::time_point fetchedAt,
+                                  int context) override;
     void answered(int context, std::optional<std::vector<Video>> videos);
     void showListView();
     void relayoutVideoCell(bool animated);
@@ -113,6 +117,7 @@ private:
     std::vector<QButtonGroup*> catalogGroups_;
     VideoListView* listView_;
     EmptyPanel* emptyPanel_;
+    OfflineMark* offlineMark_;
     RequestOwner requests_;  // last: detached first when the screen goes
 };
 

@@ -32,6 +32,7 @@
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
 #include "ui/widgets/choice_button.h"
+#include "ui/widgets/offline_mark.h"
 
 namespace vexa {
 namespace {
@@ -105,6 +106,7 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
     listView_->setTarget(this);
     listView_->setPalette(colours);
     buildContent();
+    offlineMark_ = new OfflineMark(listView_);
 
     tabRow_ = new QWidget(this);
     tabRow_->setAttribute(Qt::WA_StyledBackground);
@@ -359,6 +361,7 @@ void VideoInfoViewController::clearContent() {
 void VideoInfoViewController::refreshVideoInfo() {
     requests_.cancelAll();
     clearContent();
+    offlineMark_->clear();
     imageView_->setIcon(QIcon(":/images/video_placeholder"));
     setTitle(text(video_.title));
     relayoutContent();
@@ -420,6 +423,12 @@ void VideoInfoViewController::requestComplete(const RequestResult& result, int c
         default:
             break;
     }
+}
+
+void VideoInfoViewController::requestCompleteFromCache(
+    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
+    offlineMark_->keptFrom(fetchedAt);
+    requestComplete(result, context);
 }
 
 void VideoInfoViewController::requestError(const std::string& /*error*/, int context) {

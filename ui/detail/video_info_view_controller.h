@@ -30,6 +30,7 @@ class QScrollArea;
 
 namespace vexa {
 
+class OfflineMark;
 class RelativeVideoView;
 struct ScreenServices;
 
@@ -106,6 +107,9 @@ private:
     void showMore() override { setNextCommentPage(); }
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
+    void requestCompleteFromCache(const RequestResult& result,
+                                  std::chrono::system_clock::time_point fetchedAt,
+                                  int context) override;
 
     void buildContent();
     void requestDetail();
@@ -163,6 +167,7 @@ private:
     QWidget* commentInputView_;
     QLineEdit* commentInputTextField_;
     QPushButton* commentButton_;
+    OfflineMark* offlineMark_;
     NotificationCenter::Observation logInObservation_;
     RequestOwner requests_;  // last: detached first when the screen goes
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/offline_answers.h"
 #include "ui/lists/list_header_view.h"
 #include "ui/lists/list_row.h"
 #include "ui/lists/view_tag.h"
@@ -285,6 +286,9 @@ void VideoListView::startRefresh() {
     topInset_ = ListHeaderView::kHeight;
     QTimer::singleShot(kPullDelayMs, this, [this] {
         cleanListView();
+        // The user asks for the portal again, whatever the reachability watch said last:
+        // answers kept for the offline state are given only once it is not reached again.
+        setNetworkKnownDown(false);
         if (target_ != nullptr) {
             target_->refresh();
         }

@@ -1,6 +1,7 @@
 // The vertical list every list screen shows: rows stacked in order, scrolled by dragging,
-// flinging, the wheel and the keys; pulled down past its header it refreshes, pulled up past
-// its end it asks for more. The screen holding it answers refresh and showMore.
+// flinging, the wheel and the keys; pulled down past its header it refreshes (asking the
+// portal again even when the network was reported down), pulled up past its end it asks for
+// more. The screen holding it answers refresh and showMore.
 #pragma once
 
 #include <QElapsedTimer>

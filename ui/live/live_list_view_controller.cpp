@@ -9,6 +9,7 @@
 #include "ui/live/video_live_cell_view.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
+#include "ui/widgets/offline_mark.h"
 
 namespace vexa {
 namespace {
@@ -36,6 +37,7 @@ LiveListViewController::LiveListViewController(ScreenServices& services, QWidget
     listView_->initHeaderAndFooterView(true, false);
     emptyPanel_ = new EmptyPanel(this);
     emptyPanel_->tapped = [this] { setChannelType(kLiveChannel); };
+    offlineMark_ = new OfflineMark(listView_);
     createWaitingView(this, rect().center());
 }
 
@@ -63,6 +65,7 @@ void LiveListViewController::setChannelType(int channelType) {
     channelType_ = channelType;
     requests_.cancelAll();
     clean();
+    offlineMark_->clear();
     sections_.reload({});
     if (!listView_->isLoading()) {
         showWaitingView(this, true);
@@ -97,6 +100,12 @@ void LiveListViewController::moreClicked(LiveSections::Section section) {
 void LiveListViewController::requestComplete(const RequestResult& result, int context) {
     const auto* casts = std::get_if<std::vector<LiveVideo>>(&result);
     answered(context, casts != nullptr ? *casts : std::vector<LiveVideo>{});
+}
+
+void LiveListViewController::requestCompleteFromCache(
+    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
+    offlineMark_->keptFrom(fetchedAt);
+    requestComplete(result, context);
 }
 
 void LiveListViewController::requestError(const std::string&, int context) {

@@ -12,6 +12,7 @@
 namespace vexa {
 
 class EmptyPanel;
+class OfflineMark;
 struct ScreenServices;
 
 class LiveListViewController final : public QWidget,
@@ -41,6 +42,9 @@ protected:
 private:
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
+    void requestCompleteFromCache(const RequestResult& result,
+                                  std::chrono::system_clock::time_point fetchedAt,
+                                  int context) override;
     void answered(int context, const std::vector<LiveVideo>& casts);
     void rebuild(bool animated);
 
@@ -49,6 +53,7 @@ private:
     LiveSections sections_;
     VideoListView* listView_;
     EmptyPanel* emptyPanel_;
+    OfflineMark* offlineMark_;
     RequestOwner requests_;  // last: detached first when the screen goes
 };
 

@@ -22,6 +22,7 @@
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
 #include "ui/widgets/choice_button.h"
+#include "ui/widgets/offline_mark.h"
 
 namespace vexa {
 namespace {
@@ -58,6 +59,7 @@ SearchResultViewController::SearchResultViewController(ScreenServices& services,
         this, [this] { layoutViews(); }, [this] { listView_->relayoutHeaderAndFooterView(); });
     emptyPanel_ = new EmptyPanel(this);
     emptyPanel_->tapped = [this] { search(); };
+    offlineMark_ = new OfflineMark(listView_);
     createWaitingView(this, rect().center());
     initFilterView();
     layoutViews();
@@ -146,6 +148,7 @@ void SearchResultViewController::search() {
         showWaitingView(this, true);
     }
     emptyPanel_->hide();
+    offlineMark_->clear();
     requests_.cancelAll();
     pageIndex_ = 0;
     listView_->cleanListView();
@@ -167,6 +170,14 @@ void SearchResultViewController::requestComplete(const RequestResult& result, in
     }
     const auto* videos = std::get_if<std::vector<Video>>(&result);
     showResult(videos != nullptr ? *videos : std::vector<Video>{});
+}
+
+void SearchResultViewController::requestCompleteFromCache(
+    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
+    if (context == kSearchContext) {
+        offlineMark_->keptFrom(fetchedAt);
+    }
+    requestComplete(result, context);
 }
 
 void SearchResultViewController::requestError(const std::string&, int context) {

@@ -19,6 +19,7 @@ namespace vexa {
 
 class EmptyPanel;
 class FoldOutPanel;
+class OfflineMark;
 class SortBar;
 struct ScreenServices;
 
@@ -60,6 +61,9 @@ protected:
 private:
     void requestComplete(const RequestResult& result, int context) override;
     void requestError(const std::string& error, int context) override;
+    void requestCompleteFromCache(const RequestResult& result,
+                                  std::chrono::system_clock::time_point fetchedAt,
+                                  int context) override;
     void showResult(const std::vector<Video>& videos);
     void initFilterView();
     void layoutViews();
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<FoldOutPanel> filterView_;
     VideoListView* listView_;
     EmptyPanel* emptyPanel_;
+    OfflineMark* offlineMark_;
     RequestOwner requests_;  // last: detached first when the screen goes
 };
 

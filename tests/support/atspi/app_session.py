@@ -171,6 +171,34 @@ class AccessibleApp:
         node = self.find("label", description=description)
         return node.name if node is not None else None
 
+    def child(self, parent, role, name):
+        """The control of that role and name inside `parent`."""
+        found = self.pyatspi.findDescendant(
+            parent, lambda node: node.getRoleName() == role and node.name == name)
+        if found is None:
+            raise SessionError(f"no {role} {name!r} in {parent.name!r}")
+        return found
+
+    def answer_alert(self, title, button):
+        """Waits for the alert with that title, presses its button and waits for it to go."""
+        alert = self.wait_find("alert", title)
+        self.press(self.child(alert, "push button", button))
+        wait_for(f"the alert {title!r} to go", lambda: self.find("alert", title) is None)
+
+
+def report_failures(failures, work, logs=("app.log", "xvfb.log")):
+    """Prints the failures with the end of each log; the test's exit status."""
+    if not failures:
+        return 0
+    print("\n".join(failures))
+    for log in logs:
+        path = os.path.join(work, log)
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", errors="replace") as file:
+                print(f"--- {log}\n" + file.read()[-2000:])
+    print(f"(logs in {work})")
+    return 1
+
 
 def start_portal(session, portal, media, work):
     """The stand-in portal, once it has written the app's configuration; its path."""
@@ -181,15 +209,16 @@ def start_portal(session, portal, media, work):
     return config
 
 
-def start_app(session, binary, config, work):
-    """vexavideo against the portal, its data under WORK/xdg, once it is on the bus."""
+def start_app(session, binary, config, work, reachability="wifi"):
+    """vexavideo against the portal, its data under WORK/xdg, once it is on the bus; the
+    network reported as `reachability` (wifi, cellular or none)."""
     # Under load the app's first connection to a fresh Xvfb was refused in about one run of
     # five (Xvfb already took other connections); a second start has always connected.
     log = os.path.join(work, "app.log")
     for attempt in (1, 2):
         process = session.start([binary, "--config", config, "--data-dir",
                                  os.path.join(work, "xdg", "vexavideo"), "--reachability",
-                                 "wifi"], log,
+                                 reachability], log,
                                 {"ASAN_OPTIONS": "detect_leaks=0"})
         try:
             wait_for("the app's window or its exit",

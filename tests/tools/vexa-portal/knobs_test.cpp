@@ -93,6 +93,24 @@ TEST_F(KnobTest, StatusAndLatencyApplyUnderTheirPrefixOnly) {
     EXPECT_EQ(client_->Post("/_knobs?status=abc", "", "text/plain")->status, 400);
 }
 
+TEST_F(KnobTest, WholeAnswersCarryATagAndATaggedRequestGets304WhileItHolds) {
+    const std::string list = "/list/zt_list?channel=video&cat_1=xwzx";
+    httplib::Result first = Get(list);
+    ASSERT_TRUE(first);
+    const std::string tag = first->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(Get(list)->get_header_value("ETag"), tag) << "the same bytes, the same tag";
+    httplib::Result unchanged = Get(list, {{"If-None-Match", tag}});
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(unchanged->status, 304);
+    EXPECT_TRUE(unchanged->body.empty());
+    EXPECT_EQ(Get(list, {{"If-None-Match", "\"other\""}})->body, first->body);
+    EXPECT_NE(Get("/list/zt_list?channel=video&cat_1=vqty")->get_header_value("ETag"), tag);
+    // A knob's failure is sent as it is told, tag or no tag.
+    SetKnob("status=503");
+    EXPECT_EQ(Get(list, {{"If-None-Match", tag}})->status, 503);
+}
+
 TEST_F(KnobTest, RateLimitSlowsTheBodyAndKeepsItWhole) {
     const std::string picture = "/img/10001_1.jpg";
     const std::string expected = Get(picture)->body;
