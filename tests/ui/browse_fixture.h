@@ -68,6 +68,11 @@ protected:
         ASSERT_TRUE(portal::GenerateMissingMedia(VEXA_BROWSE_MEDIA, "ffmpeg", &error)) << error;
         ASSERT_NO_FATAL_FAILURE(
             test::startAppAgainstPortal(portal_, folder_.path(), PortalAddress()));
+        Launch();
+    }
+    // Launches the app; again when it runs, so what it reads at launch is read afresh.
+    void Launch() {
+        app_.reset();
         AppOptions options;
         options.reachability = NetworkStatus::ReachableViaWiFi;
         options.keyringTimeout = std::chrono::milliseconds(0);
