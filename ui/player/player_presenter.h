@@ -88,7 +88,7 @@ private:
     std::shared_ptr<SleepTimer> sleepTimer_;  // shared by the players it stops
     std::shared_ptr<const PlayerKeys> keys_ = std::make_shared<const PlayerKeys>();
     std::shared_ptr<double> rate_ = std::make_shared<double>(1.0);  // the speed last chosen
-    bool picturesHidden_ = false;
+    bool picturesHidden_ = false;  // the players presented now open with their pictures off
     // Shared with the players, whose media may close after the presenter has gone.
     std::shared_ptr<PlaceKeeper> places_;
     // Shared with the players' hooks for the same reason; emptied by the destructor.
