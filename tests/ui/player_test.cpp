@@ -15,6 +15,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -299,8 +300,20 @@ TEST_F(Player, InTheBackgroundAVideoPausesOrPlaysOnWithoutPictures) {
         SCOPED_TRACE(minimise ? "minimised" : "told");
         app_->players().play(homeVideo(0));
         ASSERT_TRUE(waitForFrames(3));
+        // Past the place an earlier round left, and not yet at the place kept every 5 s.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return position() > 3.5; }, 10000));
+        const int id = player()->video().videoId;
+        const double hiddenAt = position();
         minimise ? window().showMinimized() : app_->didEnterBackground();
         ASSERT_TRUE(QTest::qWaitFor([&] { return app_->backgroundMode(); }, 2000));
+        // As the pause there did: a kill now loses nothing.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<Video> kept = historyEntryFor(id);
+                return kept && std::abs(kept->playPosition / 1000.0 - hiddenAt) < 1.0;
+            },
+            3000))
+            << "the place is not kept going to the background";
         QTest::qWait(300);  // a picture on its way as they went off
         EnginePlayerScreen* screen = player();
         const int frames = screen->picture().framesDrawn();
