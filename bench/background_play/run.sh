@@ -17,8 +17,8 @@ PLAY="$BUILD/tools/vexa-play/vexa-play"
 if [ ! -x "$PLAY" ]; then
     cmake --build "$BUILD" --target vexa-play >&2
 fi
-TIME=/usr/bin/time
-[ -x "$TIME" ] || { echo "GNU time (Debian package 'time') is needed" >&2; exit 1; }
+# shellcheck source=bench/lib/cpu-time.sh
+source "$(dirname "$0")/../lib/cpu-time.sh"
 export SDL_AUDIODRIVER=dummy
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vexa-bench-background.XXXXXX")
@@ -32,22 +32,6 @@ mkdir -p "$WORK/hls"
 ffmpeg -v error -nostdin -i "$WORK/clip.mp4" -c copy -f hls -hls_time 4 -hls_playlist_type vod \
     -hls_segment_filename "$WORK/hls/seg%03d.ts" "$WORK/hls/index.m3u8"
 
-# cpu_seconds COMMAND...: user + system seconds of one run.
-cpu_seconds() {
-    "$TIME" -f '%U %S' -o "$WORK/time" "$@" >/dev/null 2>&1 || true
-    awk '{ printf "%.2f", $1 + $2 }' "$WORK/time"
-}
-
-# median_cpu COMMAND...: the median over ROUNDS runs.
-median_cpu() {
-    local values=()
-    for _ in $(seq "$ROUNDS"); do
-        values+=("$(cpu_seconds "$@")")
-    done
-    printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
-
-per_minute() { awk -v c="$1" -v s="$SECONDS_OF_MEDIA" 'BEGIN { printf "%.2f", c * 60 / s }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 row() { printf '  %-34s %8.2f\n' "$1" "$(per_minute "$2")"; }
 
@@ -59,9 +43,9 @@ for shape in file playlist; do
     else
         MEDIA="$WORK/hls/index.m3u8"
     fi
-    shown=$(median_cpu "$PLAY" --headless "$MEDIA")
-    undrawn=$(median_cpu "$PLAY" --no-draw "$MEDIA")
-    hidden=$(median_cpu "$PLAY" --headless --hidden "$MEDIA")
+    shown=$(median_cpu : "$PLAY" --headless "$MEDIA")
+    undrawn=$(median_cpu : "$PLAY" --no-draw "$MEDIA")
+    hidden=$(median_cpu : "$PLAY" --headless --hidden "$MEDIA")
     printf ' %s:\n' "$shape"
     row "vexa-play --headless (shown)" "$shown"
     row "vexa-play --no-draw" "$undrawn"
@@ -69,8 +53,8 @@ for shape in file playlist; do
     printf '  pictures off against shown: %s, against --no-draw: %s\n' \
         "$(ratio "$hidden" "$shown")" "$(ratio "$hidden" "$undrawn")"
 done
-both=$(median_cpu ffmpeg -v error -nostdin -re -i "$WORK/clip.mp4" -f null -)
-sound=$(median_cpu ffmpeg -v error -nostdin -re -i "$WORK/clip.mp4" -vn -f null -)
+both=$(median_cpu : ffmpeg -v error -nostdin -re -i "$WORK/clip.mp4" -f null -)
+sound=$(median_cpu : ffmpeg -v error -nostdin -re -i "$WORK/clip.mp4" -vn -f null -)
 printf ' peer, the file:\n'
 row "ffmpeg -re -f null" "$both"
 row "ffmpeg -re -vn -f null" "$sound"
