@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kDatabaseVersionName = "config_database_version";
 constexpr const char* kTabSequenceName = "config_tabsequence";
+constexpr const char* kBackgroundPlayName = "config_background_play";
 
 std::filesystem::path ensureFolder(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -35,6 +36,14 @@ std::string Setting::getConfig(const std::string& name, const std::string& defau
 bool Setting::setConfig(const std::string& name, const std::string& configValue) {
     DatabaseHelper helper;
     return helper.setConfig(name, configValue);
+}
+
+bool Setting::backgroundPlay() {
+    return getConfig(kBackgroundPlayName, "0") == "1";
+}
+
+bool Setting::setBackgroundPlay(bool on) {
+    return setConfig(kBackgroundPlayName, on ? "1" : "0");
 }
 
 bool Setting::setTabSequence(const std::vector<std::string>& tags) {

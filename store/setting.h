@@ -15,6 +15,10 @@ public:
 
     static std::string getConfig(const std::string& name, const std::string& defaultValue);
     static bool setConfig(const std::string& name, const std::string& configValue);
+    // 后台播放: a playing video keeps its sound when the app goes to the background, with no
+    // pictures decoded meanwhile. Off by default: the video then pauses. Reads the database.
+    static bool backgroundPlay();
+    static bool setBackgroundPlay(bool on);
     // Stores "/" + each tag, in list order, under "config_tabsequence".
     static bool setTabSequence(const std::vector<std::string>& tags);
     // Brings the database schema to the current version; once at launch, before any screen.

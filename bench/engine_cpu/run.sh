@@ -17,8 +17,8 @@ PLAY="$BUILD/tools/vexa-play/vexa-play"
 if [ ! -x "$PLAY" ]; then
     cmake --build "$BUILD" --target vexa-play >&2
 fi
-TIME=/usr/bin/time
-[ -x "$TIME" ] || { echo "GNU time (Debian package 'time') is needed" >&2; exit 1; }
+# shellcheck source=bench/lib/cpu-time.sh
+source "$(dirname "$0")/../lib/cpu-time.sh"
 # shellcheck source=bench/lib/loopback-lighttpd.sh
 source "$(dirname "$0")/../lib/loopback-lighttpd.sh"
 export SDL_AUDIODRIVER=dummy
@@ -40,25 +40,6 @@ ffmpeg -v error -nostdin "${SOURCE[@]}" -f hls -hls_time 4 -hls_playlist_type vo
 
 start_loopback_lighttpd "$WORK/root" "$WORK"
 BASE="http://127.0.0.1:$LIGHTTPD_PORT"
-
-# cpu_seconds COMMAND...: user + system seconds of one run.
-cpu_seconds() {
-    "$TIME" -f '%U %S' -o "$WORK/time" "$@" >/dev/null 2>&1 || true
-    awk '{ printf "%.2f", $1 + $2 }' "$WORK/time"
-}
-
-# median_cpu SETUP COMMAND...: the median over ROUNDS runs; SETUP runs before each.
-median_cpu() {
-    local setup=$1 values=()
-    shift
-    for _ in $(seq "$ROUNDS"); do
-        eval "$setup"
-        values+=("$(cpu_seconds "$@")")
-    done
-    printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
-
-per_minute() { awk -v c="$1" -v s="$SECONDS_OF_MEDIA" 'BEGIN { printf "%.2f", c * 60 / s }'; }
 
 MPV=$(command -v mpv || true)
 report() {

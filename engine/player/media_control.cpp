@@ -21,13 +21,16 @@ bool MediaControl::LoadVideo(const char* url, const char* subtitle_file, int med
                              double start_position) {
     CloseVideo();
     media_type_ = media_type;
+    // The pictures are off from the first packet on, not from the first picture.
+    PlayerSettings settings = settings_;
+    settings.video_hidden = video_hidden_;
     if (IsPlaylist()) {
         if (!manager_) {
             manager_ = new VPlaylistCatchManager;
             owns_manager_ = true;
         }
         PlaylistOpenOptions options;
-        options.settings = settings_;
+        options.settings = settings;
         options.cache_dir = cache_dir_;
         if (subtitle_file != nullptr) {
             options.subtitle_path = subtitle_file;
@@ -42,7 +45,7 @@ bool MediaControl::LoadVideo(const char* url, const char* subtitle_file, int med
         duration_ = playlist_duration(playlist_);
         return true;
     }
-    media_ = player_open(url, start_position, subtitle_file, target_, nullptr, nullptr, settings_);
+    media_ = player_open(url, start_position, subtitle_file, target_, nullptr, nullptr, settings);
     if (media_ == nullptr) {
         return false;
     }
@@ -97,6 +100,15 @@ void MediaControl::setPlaybackRate(double rate) {
         playlist_set_rate(playlist_, rate);
     } else {
         player_set_rate(media_, rate);
+    }
+}
+
+void MediaControl::setVideoHidden(bool hidden) {
+    video_hidden_ = hidden;
+    if (IsPlaylist()) {
+        playlist_set_video_hidden(playlist_, hidden);
+    } else {
+        player_set_video_hidden(media_, hidden);
     }
 }
 

@@ -41,6 +41,8 @@ public:
     // As player_set_rate; the rate holds for the media open and every media loaded after it.
     void setPlaybackRate(double rate);
     double playbackRate() const { return rate_; }
+    // As player_set_video_hidden; it holds for the media open and every media loaded after it.
+    void setVideoHidden(bool hidden);
 
     // The engine plays its first audio track only.
     void setAudioTrack(int) {}
@@ -60,4 +62,5 @@ private:
     PlaylistHandle* playlist_ = nullptr;
     double duration_ = 0;
     double rate_ = 1.0;
+    bool video_hidden_ = false;
 };

@@ -39,6 +39,12 @@ void player_set_rate(PlayerCore* core, double rate) {
     }
 }
 
+void player_set_video_hidden(PlayerCore* core, bool hidden) {
+    if (core != nullptr) {
+        core->SetVideoHidden(hidden);
+    }
+}
+
 double player_rate(PlayerCore* core) {
     return core != nullptr ? core->PlaybackRate() : 1.0;
 }

@@ -35,6 +35,10 @@ void player_seek(PlayerCore* core, double seconds);
 // kMinPlaybackRate..kMaxPlaybackRate are clamped to it; one that is not a number is ignored.
 void player_set_rate(PlayerCore* core, double rate);
 double player_rate(PlayerCore* core);
+// Pictures off (true): the sound and the clock go on and no picture is decoded or drawn, as
+// for a player in the background; back on (false), pictures come again from the next
+// keyframe. PlayerSettings::video_hidden opens a core with them off.
+void player_set_video_hidden(PlayerCore* core, bool hidden);
 double player_duration(PlayerCore* core);
 double player_position(PlayerCore* core);
 int player_video_width(PlayerCore* core);

@@ -276,7 +276,10 @@ void PlayerCore::AnchorAudio(int64_t pts) {
     if (!settings_.unpaced) {
         const int64_t candidate = rate_clock_.NowUs() - static_cast<int64_t>(clock * 1e6);
         if (reanchor_ || std::llabs(candidate - reference_us_.load()) > kReferenceTolerance) {
-            reference_us_.store(candidate);
+            // After a pause the video thread may wait for the clock (its pictures off).
+            if (reference_us_.exchange(candidate) == 0) {
+                wake_->Ring();
+            }
             RequestSubtitleResync(clock);
         }
     }

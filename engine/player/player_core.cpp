@@ -48,6 +48,7 @@ PlayerCore* PlayerCore::Open(const char* url, int64_t start_us, const char* subt
     }
     core->source_ = source;
     core->settings_ = settings;
+    core->video_hidden_.store(settings.video_hidden);
     core->remote_ = source != nullptr || IsRemoteUrl(core->url_);
     os_mutex_init(&core->open_lock_);
     os_cond_init(&core->open_changed_);
@@ -173,6 +174,11 @@ void PlayerCore::SetPlaybackRate(double rate) {
     // A picture waiting for its time and the subtitle display reckon their waits afresh;
     // the audio callback takes the rate up with its next frame.
     wake_->Ring();
+}
+
+void PlayerCore::SetVideoHidden(bool hidden) {
+    // The video thread looks at it with each packet it takes.
+    video_hidden_.store(hidden);
 }
 
 double PlayerCore::Position() const {

@@ -62,6 +62,10 @@ public:
     // that is not a number is refused. Takes effect at once, without a seek.
     void SetPlaybackRate(double rate);
     double PlaybackRate() const { return rate_clock_.rate(); }
+    // Pictures off: the sound and the clock go on, the position moves, and no picture is
+    // decoded, converted or handed to the target. Back on, pictures come again from the next
+    // keyframe of the stream, with the decoder flushed: nothing from before shows.
+    void SetVideoHidden(bool hidden);
     double Position() const;
     double Duration() const;
     int VideoWidth() const;
@@ -154,9 +158,15 @@ private:
     void DecodeVideo();
     bool VideoWaits();
     void FlushVideo();
+    // The pictures go off: what the decoder holds is dropped, and nothing is left to capture.
+    void TurnPicturesOff();
+    // A packet whose picture is not decoded: it leaves the queue at its time, so the reader
+    // keeps the pace of playback, and it moves the position as its picture would have.
+    void PassPacket(PacketQueue::Take take);
     bool SetUpDrawing(int pixel_format);
     void PresentFrame(AVFrame* frame);
-    double FrameTime(AVFrame* frame);
+    // The media time of a picture's time stamp.
+    double FrameTime(int64_t stamp);
     // A picture before the target of the latest start or seek, not to be shown.
     bool SkipsFrame(const AVFrame* frame);
     bool PacketBeforeSkipTarget(const AVPacket* packet) const;
@@ -231,6 +241,7 @@ private:
     std::atomic<int64_t> seek_target_us_{0};
     std::atomic<bool> redraw_requested_{false};
     std::atomic<bool> capture_requested_{false};
+    std::atomic<bool> video_hidden_{false};  // pictures off (SetVideoHidden)
 
     // Reader-owned (FFmpeg calls InterruptCheck on the reader thread).
     uint64_t open_deadline_us_ = 0;  // os_clock_us; 0 when the open has no deadline (any more)
@@ -314,7 +325,10 @@ private:
     double last_frame_time_ = 0;
     double previous_video_time_ = kNoTime;
     double video_timestamp_offset_ = 0;
-    int64_t audio_wait_since_us_ = 0;  // when the wait for the first audio packet began; 0: not yet
+    int64_t audio_wait_since_us_ = 0;  // when the wait for the sound began (VideoWaits); 0: none
+    // Pictures are not decoded: they are off, or back on and waiting for a keyframe, since a
+    // picture decoded from anything else would smear what it refers to.
+    bool pictures_off_ = false;
     // The reference the position last followed when clock_moved was rung; owned by the thread
     // that moves the position: the video thread, or the audio callback in media without video.
     int64_t announced_reference_ = 0;

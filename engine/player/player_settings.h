@@ -21,6 +21,8 @@ struct PlayerSettings {
     // most (a playlist's transport-stream segment), so the core decodes from there instead
     // of seeking in the container, whose search in such a stream lands on any packet.
     bool decode_to_start = false;
+    // Starts with the pictures off, as player_set_video_hidden does.
+    bool video_hidden = false;
     // How long opening network media that FFmpeg reads itself may take in all: connecting,
     // the answer's head and finding the streams. Each read has its own time-out, but a server
     // that trickles header lines or bytes meets it every time and would hold the open for

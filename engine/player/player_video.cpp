@@ -137,10 +137,13 @@ bool PlayerCore::VideoWaits() {
     // only be shown unpaced (after a seek the sound keeps the time from before it until it
     // settles). A flush marker still waiting for this thread means that picture is yet to
     // come. Local files wait too (a sound card's first buffers take a while), but never
-    // longer than a second, so a stream whose audio never comes still plays.
+    // longer than a second, so a stream whose audio never comes still plays. With the
+    // pictures off the same goes after a pause: unpaced, packets would leave their queue at
+    // once, and the reader would read the stream to its end or stall for the empty queue.
     if (HasAudio() && !settings_.unpaced && !std::isnan(first_video_time_.load()) &&
         !video_queue_.flush_pending() &&
-        (settle_count_.load() != 0 || std::isnan(first_audio_time_.load()))) {
+        (settle_count_.load() != 0 || std::isnan(first_audio_time_.load()) ||
+         (pictures_off_ && reference_us_.load() == 0))) {
         const int64_t now = NowUs();
         if (audio_wait_since_us_ == 0) {
             audio_wait_since_us_ = now;
@@ -150,7 +153,10 @@ bool PlayerCore::VideoWaits() {
             wake_->WaitPast(seen, static_cast<int>(left / 1000 + 1));
             return true;
         }
+        return false;
     }
+    // The sound came: the next wait for it has its second afresh.
+    audio_wait_since_us_ = 0;
     return false;
 }
 
@@ -189,12 +195,28 @@ void PlayerCore::DecodeVideo() {
         }
         if (take == PacketQueue::Take::kFlush) {
             FlushVideo();
+            // A seek lands where decoding can start, as it does with pictures on.
+            pictures_off_ = pictures_off_ && video_hidden_.load();
             continue;
         }
         if (discarding) {
             av_packet_unref(video_packet_);
             video_drained_.store(take == PacketQueue::Take::kEndOfInput);
             wake_->Ring();
+            continue;
+        }
+        if (video_hidden_.load()) {
+            if (!pictures_off_) {
+                TurnPicturesOff();
+            }
+            pictures_off_ = true;
+        } else if (pictures_off_ && take == PacketQueue::Take::kPacket &&
+                   (video_packet_->flags & AV_PKT_FLAG_KEY) != 0) {
+            pictures_off_ = false;
+            lateness_ = 0;
+        }
+        if (pictures_off_) {
+            PassPacket(take);
             continue;
         }
         if (take == PacketQueue::Take::kPacket) {
@@ -263,6 +285,37 @@ void PlayerCore::DecodeVideo() {
     }
 }
 
+void PlayerCore::TurnPicturesOff() {
+    avcodec_flush_buffers(video_decoder_);
+    av_frame_unref(last_frame_);
+}
+
+void PlayerCore::PassPacket(PacketQueue::Take take) {
+    if (take == PacketQueue::Take::kEndOfInput) {
+        video_drained_.store(true);
+        wake_->Ring();
+        return;
+    }
+    if (capture_requested_.load()) {
+        ServeCapture(nullptr);
+    }
+    // Before a seek's target a packet goes at once, as its picture would have been dropped.
+    if (!PacketBeforeSkipTarget(video_packet_)) {
+        video_skip_until_.store(kNoTime);
+        redraw_requested_.store(false);
+        // In decoding order: presentation stamps go back and forth between reference pictures.
+        const double time = FrameTime(video_packet_->dts != AV_NOPTS_VALUE ? video_packet_->dts
+                                                                           : video_packet_->pts);
+        const bool first = std::isnan(first_video_time_.load());
+        if (first) {
+            first_video_time_.store(time);
+        }
+        PaceFrame(time, first);
+        previous_video_time_ = time;
+    }
+    av_packet_unref(video_packet_);
+}
+
 bool PlayerCore::PacketBeforeSkipTarget(const AVPacket* packet) const {
     const double target = video_skip_until_.load();
     return !std::isnan(target) && packet->pts != AV_NOPTS_VALUE &&
@@ -284,8 +337,7 @@ bool PlayerCore::SkipsFrame(const AVFrame* frame) {
     return false;
 }
 
-double PlayerCore::FrameTime(AVFrame* frame) {
-    const int64_t stamp = frame->best_effort_timestamp;
+double PlayerCore::FrameTime(int64_t stamp) {
     double time = stamp == AV_NOPTS_VALUE ? 0 : static_cast<double>(stamp) * video_time_base_;
     if (remote_ && !std::isnan(previous_video_time_) && time < previous_video_time_) {
         video_timestamp_offset_ = position_clock_.load() - time;
@@ -358,7 +410,7 @@ void PlayerCore::PresentFrame(AVFrame* frame) {
         return;
     }
     redraw_requested_.store(false);
-    const double time = FrameTime(frame);
+    const double time = FrameTime(frame->best_effort_timestamp);
     const bool first = std::isnan(first_video_time_.load());
     if (first) {
         first_video_time_.store(time);

@@ -43,6 +43,7 @@ struct PlaylistHandle {
     PlayerCore* core = nullptr;  // guarded by core_lock; replaced only by the control thread
                                  // (and by playlist_open before that thread has work)
     double rate = 1.0;           // guarded by core_lock: what every core plays at
+    bool video_hidden = false;   // guarded by core_lock: every core's pictures are off
 
     pthread_mutex_t event_lock;
     int status = EVENT_OPENING;   // guarded by event_lock
@@ -224,6 +225,10 @@ PlayerCore* OpenCore(PlaylistHandle* handle, const char* url, double start_secon
     if (handle->subtitles != nullptr) {
         settings.clock_moved = handle->wake.get();
     }
+    {
+        OsMutexLock hold(&handle->core_lock);
+        settings.video_hidden = handle->video_hidden;
+    }
     settings.decode_to_start =
         start_seconds > 0 && (from_keyframe || handle->player->SegmentsStartOnKeyframes());
     // The core before this one has closed, its reader ended.
@@ -260,6 +265,7 @@ void InstallCore(PlaylistHandle* handle, PlayerCore* core) {
     OsMutexLock hold(&handle->core_lock);
     handle->core = core;
     player_set_rate(core, handle->rate);
+    player_set_video_hidden(core, handle->video_hidden);
     player_play(core);
 }
 
@@ -522,6 +528,7 @@ PlaylistHandle* playlist_open(VPlaylistCatchManager* manager, const char* url, d
     handle->player = new FFPlaylistPlayer;
     handle->target = target;
     handle->options = options;
+    handle->video_hidden = options.settings.video_hidden;
     handle->mode = mode;
     if (!options.subtitle_path.empty() && options.settings.subtitle_target != nullptr) {
         // The side file takes the place of subtitle streams inside the media.
@@ -619,6 +626,15 @@ void playlist_set_rate(PlaylistHandle* handle, double rate) {
     // The subtitle player guards itself, and lives as long as the handle.
     subtitle_player_set_rate(handle->subtitles, rate);
     handle->wake->Ring();
+}
+
+void playlist_set_video_hidden(PlaylistHandle* handle, bool hidden) {
+    if (handle == nullptr) {
+        return;
+    }
+    OsMutexLock hold(&handle->core_lock);
+    handle->video_hidden = hidden;
+    player_set_video_hidden(handle->core, hidden);
 }
 
 double playlist_rate(PlaylistHandle* handle) {

@@ -43,6 +43,9 @@ void playlist_seek(PlaylistHandle* handle, double seconds);
 // a seek's) plays at the rate too, and so does a side subtitle file.
 void playlist_set_rate(PlaylistHandle* handle, double rate);
 double playlist_rate(PlaylistHandle* handle);
+// As player_set_video_hidden, for the playlist: every core it opens from here on starts so.
+// The options' settings.video_hidden opens the playlist with the pictures off.
+void playlist_set_video_hidden(PlaylistHandle* handle, bool hidden);
 double playlist_duration(PlaylistHandle* handle);
 double playlist_position(PlaylistHandle* handle);
 int playlist_video_width(PlaylistHandle* handle);

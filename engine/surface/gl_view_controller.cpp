@@ -177,10 +177,10 @@ void GLViewController::drawVideoFrame(const uint8_t* const planes[3], int width,
                                       double) {
     {
         OsMutexLock hold(&ring_lock_);
-        while (!abort_ && queued_ > 1) {
+        while (!abort_ && !hidden_ && queued_ > 1) {
             os_cond_wait(&ring_changed_, &ring_lock_);
         }
-        if (abort_) {
+        if (abort_ || hidden_) {
             return;
         }
     }
@@ -302,6 +302,15 @@ void GLViewController::seekTo(double seconds) {
 
 void GLViewController::setPlaybackRate(double rate) {
     control_.setPlaybackRate(rate);
+}
+
+void GLViewController::setVideoHidden(bool hidden) {
+    {
+        OsMutexLock hold(&ring_lock_);
+        hidden_ = hidden;
+        pthread_cond_broadcast(&ring_changed_);
+    }
+    control_.setVideoHidden(hidden);
 }
 
 double GLViewController::playbackRate() const {

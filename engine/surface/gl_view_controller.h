@@ -52,6 +52,9 @@ public:
     // As player_set_rate; it holds for every media loaded after it too.
     void setPlaybackRate(double rate);
     double playbackRate() const;
+    // As player_set_video_hidden; it holds for every media loaded after it too. A frame
+    // waiting for a free slot meanwhile is dropped.
+    void setVideoHidden(bool hidden);
     double getDuration() const;
     double getCurrentPos() const;
     void videoSize(int* width, int* height) const;
@@ -87,14 +90,17 @@ private:
     std::atomic<SurfaceDelegate*> notify_delegate_{nullptr};
     bool loaded_ = false;  // owned by the drawing thread
 
-    // The ring: the mutex guards the queued count and the abort flag. A slot belongs to
-    // the video thread while it uploads into it (the write index), and to the drawing
-    // thread once counted as queued (the read index): the writer waits while two frames
-    // are queued, so it never writes the slot being drawn.
+    // The ring: the mutex guards the queued count and the abort and hidden flags. A slot
+    // belongs to the video thread while it uploads into it (the write index), and to the
+    // drawing thread once counted as queued (the read index): the writer waits while two
+    // frames are queued, so it never writes the slot being drawn.
     mutable pthread_mutex_t ring_lock_;
-    pthread_cond_t ring_changed_;  // signalled when a frame is drawn and on close
+    pthread_cond_t ring_changed_;  // signalled when a frame is drawn, on close and on hiding
     int queued_ = 0;               // guarded by ring_lock_
     bool abort_ = false;           // guarded by ring_lock_
+    // Guarded by ring_lock_: pictures are off, and frames are not uploaded: the drawing thread
+    // may have stopped drawing (a minimised window), and the writer must not wait for it.
+    bool hidden_ = false;
     Slot slots_[2];
     int write_index_ = 0;  // owned by the video thread
     int read_index_ = 0;   // owned by the drawing thread

@@ -75,8 +75,9 @@ protected:
         setAppDataFolder({});
     }
 
-    // A new app in place of the one running, on the same data, told that network.
-    void Launch(NetworkStatus reachability) {
+    // A new app in place of the one running, on the same data, told that network; what it
+    // reads at launch is read afresh.
+    void Launch(NetworkStatus reachability = NetworkStatus::ReachableViaWiFi) {
         app_.reset();
         AppOptions options;
         options.reachability = reachability;

@@ -270,12 +270,7 @@ TEST_F(ManyUploads, TheUploadsListOfALoggedInUserPagesOnWithoutGapsOrRepeats) {
         ASSERT_TRUE(store.storeUserName("看客小王"));
     }
     // The saved log-in is read at launch: launch again with it.
-    app_.reset();
-    AppOptions options;
-    options.reachability = NetworkStatus::ReachableViaWiFi;
-    options.keyringTimeout = std::chrono::milliseconds(0);
-    app_ = std::make_unique<VexaVideoApp>(std::move(options));
-    app_->launch();
+    Launch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app_->microblogAccount().savedLogInRead(); }, 5000));
     ASSERT_TRUE(app_->vexaplumo().isLoggedIn());
 

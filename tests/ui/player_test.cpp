@@ -15,6 +15,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -276,6 +277,83 @@ TEST_F(Player, TheEndOpensTheNextEntryOrClosesWithOneEntry) {
         [&] { return player() != nullptr && player()->video().videoId != firstId; }, 30000));
     EXPECT_TRUE(waitForFrames(1));
     screenshot(window(), "player_next.png");
+}
+
+// In the background a video pauses, as it always did. With 后台播放 on it plays on with its
+// sound and not a picture drawn, whether the app is told so or its window is minimised; it
+// pauses and plays there as the media keys ask, its end opens the next entry just as unseen,
+// and in front again the pictures come back.
+TEST_F(Player, InTheBackgroundAVideoPausesOrPlaysOnWithoutPictures) {
+    const auto position = [&] { return player() != nullptr ? player()->mediaPosition() : -1.0; };
+    const auto advances = [&](double seconds) {
+        const double from = position();
+        return QTest::qWaitFor([&] { return position() > from + seconds; }, 10000);
+    };
+    NotificationCenter::defaultCenter().postNotificationName(
+        "notify_playlist", nullptr,
+        playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
+
+    app_->players().play(homeVideo(0));
+    ASSERT_TRUE(waitForFrames(3));
+    app_->didEnterBackground();
+    EXPECT_TRUE(player()->paused()) << "paused while 后台播放 is off";
+    const double pausedAt = position();
+    QTest::qWait(1000);
+    EXPECT_EQ(position(), pausedAt);
+    app_->willEnterForeground();
+    QTest::keyClick(player(), Qt::Key_Escape);
+    QTest::qWait(300);
+
+    app_->screenServices().setBackgroundPlay(true);
+    for (const bool minimise : {false, true}) {
+        SCOPED_TRACE(minimise ? "minimised" : "told");
+        app_->players().play(homeVideo(0));
+        ASSERT_TRUE(waitForFrames(3));
+        // Past the place an earlier round left, and not yet at the place kept every 5 s.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return position() > 3.5; }, 10000));
+        const int id = player()->video().videoId;
+        const double hiddenAt = position();
+        minimise ? window().showMinimized() : app_->didEnterBackground();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app_->backgroundMode(); }, 2000));
+        // As the pause there did: a kill now loses nothing.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<Video> kept = historyEntryFor(id);
+                return kept && std::abs(kept->playPosition / 1000.0 - hiddenAt) < 1.0;
+            },
+            3000))
+            << "the place is not kept going to the background";
+        QTest::qWait(300);  // a picture on its way as they went off
+        EnginePlayerScreen* screen = player();
+        const int frames = screen->picture().framesDrawn();
+        EXPECT_FALSE(screen->paused());
+        ASSERT_TRUE(advances(1.5)) << "plays on in the background";
+        EXPECT_EQ(screen->picture().framesDrawn(), frames) << "pictures drawn in the background";
+        if (!minimise) {
+            // As the media keys do it.
+            screen->setPaused(true);
+            QTest::qWait(500);
+            const double at = position();
+            QTest::qWait(1000);
+            EXPECT_EQ(position(), at) << "paused in the background";
+            screen->setPaused(false);
+            ASSERT_TRUE(advances(1.0));
+            const int firstId = screen->video().videoId;
+            screen->seekTo(10.5);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return player() != nullptr && player()->video().videoId != firstId; },
+                30000));
+            ASSERT_TRUE(advances(1.5)) << "the next entry plays on in the background";
+            EXPECT_EQ(player()->picture().framesDrawn(), 0) << "pictures of the next entry";
+        }
+        const int hidden = player()->picture().framesDrawn();
+        minimise ? window().showNormal() : app_->willEnterForeground();
+        EXPECT_TRUE(waitForFrames(hidden + 5)) << "no pictures in front again";
+        screenshot(window(),
+                   std::string("player_background_") + (minimise ? "minimised" : "told") + ".png");
+        QTest::keyClick(player(), Qt::Key_Escape);
+        QTest::qWait(300);
+    }
 }
 
 TEST_F(Player, BackingOutWhileThePortalIsSlowPresentsNothingLater) {

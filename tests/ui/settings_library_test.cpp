@@ -3,6 +3,7 @@
 // them again), a damaged file refused with its reason and nothing changed.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 #include "downloads/download_budget.h"
 #include "store/database_helper.h"
+#include "store/setting.h"
 #include "tests/ui/browse_fixture.h"
 #include "ui/myspace/my_space_view_controller.h"
 #include "ui/myspace/section_records.h"
@@ -171,6 +173,37 @@ TEST_F(SettingsLibrary, TheDownloadBudgetIsChosenFromItsRow) {
         [] { return downloadBudget() == std::optional<std::uint64_t>(std::uint64_t(2) << 30); },
         5000));
     screenshot(app_->window(), "settings_budget.png");
+}
+
+// 后台播放: off by default; its row flips what is stored both by a press and by the Toggle a
+// screen reader offers, and the application reads it back when it starts again.
+TEST_F(SettingsLibrary, TheBackgroundPlaySwitchFlipsTheStoredSetting) {
+    SettingsViewController& settings = OpenSettings();
+    QPushButton* row = settings.backgroundPlayButton();
+    EXPECT_EQ(row->accessibleName(), "后台播放");
+    ASSERT_TRUE(row->isCheckable());
+    EXPECT_FALSE(row->isChecked());
+    EXPECT_FALSE(Setting::backgroundPlay());
+
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(row->isChecked());
+    EXPECT_TRUE(app_->screenServices().backgroundPlay());
+    EXPECT_TRUE(QTest::qWaitFor([] { return Setting::backgroundPlay(); }, 5000));
+    screenshot(app_->window(), "settings_background_play.png");
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(row->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Setting::backgroundPlay(); }, 5000));
+
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Setting::backgroundPlay(); }, 5000));
+    Launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->screenServices().backgroundPlay(); }, 5000))
+        << "read back at launch";
+    EXPECT_TRUE(OpenSettings().backgroundPlayButton()->isChecked());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ const char kPlayUsage[] =
     "usage: vexa-play [options] URL-OR-FILE\n"
     "  --headless            no window: draw off-screen (EGL) and play audio to no device\n"
     "  --no-draw             headless, and the pictures are not drawn at all\n"
+    "  --hidden              pictures off: the sound plays and no picture is decoded\n"
     "  --start MS            start at MS milliseconds\n"
     "  --seek MS[@AT_MS]     seek to MS once AT_MS of playback has passed (default 0)\n"
     "  --events              print each engine event: event CODE VALUE MONOTONIC_MS\n"
@@ -61,6 +62,8 @@ bool parse_play_options(int argc, char** argv, PlayOptions* options, std::string
         } else if (arg == "--no-draw") {
             options->headless = true;
             options->no_draw = true;
+        } else if (arg == "--hidden") {
+            options->hidden = true;
         } else if (arg == "--events") {
             options->events = true;
         } else if (arg == "--frame-md5") {

@@ -10,6 +10,8 @@ struct PlayOptions {
     // Headless, and pictures are decoded and paced but drawn nowhere: what the engine alone
     // costs.
     bool no_draw = false;
+    // The pictures off from the start, as in the app's background: sound only, nothing decoded.
+    bool hidden = false;
     bool events = false;
     bool frame_md5 = false;
     bool fast = false;

@@ -296,6 +296,7 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     PlayerSettings settings;
     settings.unpaced = options_.fast;
     settings.video_threads = options_.threads;
+    settings.video_hidden = options_.hidden;
     settings.open_timeout_ms =
         static_cast<int>(std::min<int64_t>(options_.open_timeout_ms, INT_MAX));
     settings.audio_output = std::move(audio);

@@ -21,6 +21,7 @@
 #include "platform/services/fake_reachability.h"
 #include "platform/services/free_space.h"
 #include "platform/services/linux_reachability.h"
+#include "store/setting.h"
 #include "ui/account/browser_log_in_sheet.h"
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
@@ -103,6 +104,11 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     services_.uploadClicked = [this] { uploadButtonClicked(); };
     services_.upgradeOffer = [this] { return upgradeDic_; };
     services_.setUpgradeOffer = [this](const UpgradeOffer& offer) { upgradeDic_ = offer; };
+    services_.backgroundPlay = [this] { return backgroundPlay_.value_or(false); };
+    services_.setBackgroundPlay = [this](bool on) {
+        backgroundPlay_ = on;
+        savedLists_.run([on] { Setting::setBackgroundPlay(on); });
+    };
     std::vector<TabScreen> tabs = {
         {topList_, kTopTag, "排行", "icon_top", "icon_top_lighted"},
         {channels_, kChannelTag, "频道", "icon_channel", "icon_channel_lighted"},
@@ -213,6 +219,15 @@ void VexaVideoApp::launch() {
             QApplication::quit();
         };
     }
+    // 后台播放 is read off the GUI thread; a choice made before it arrives stands.
+    savedLists_.run([this, window = QPointer<PhoneWindow>(window_)] {
+        const bool on = Setting::backgroundPlay();
+        mainQueue_.post([this, window, on] {
+            if (window && !backgroundPlay_) {
+                backgroundPlay_ = on;
+            }
+        });
+    });
     // Before the first request, which the cache answers when there is no network.
     observations_.push_back(notificationCenter().addObserver(
         kReachabilityChangedNotification, [this](const Notification&) {
@@ -427,7 +442,11 @@ void VexaVideoApp::didEnterBackground() {
     }
     backgroundMode_ = true;
     DownloadHelper::getInstance().setBackgroundMode(true);
-    if (PlayerScreen* player = players_->presentedPlayer()) {
+    // With 后台播放 the engine's players play on with their sound alone, the one in front and
+    // those presented later (the next entry, one the media keys chose); the platform player
+    // cannot leave its pictures out, and pauses as every player does without it.
+    const bool playsOn = backgroundPlay_.value_or(false) && players_->setPicturesHidden(true);
+    if (PlayerScreen* player = players_->presentedPlayer(); player != nullptr && !playsOn) {
         player->setPaused(true);
     }
     playerStateChanged();
@@ -439,6 +458,7 @@ void VexaVideoApp::willEnterForeground() {
     }
     backgroundMode_ = false;
     DownloadHelper::getInstance().setBackgroundMode(false);
+    players_->setPicturesHidden(false);
     // Something may have been uploaded meanwhile.
     auto* more = dynamic_cast<MyMoreViewController*>(window_->topScreen());
     if (more != nullptr && more->getMyKind() == kUploadsSection) {

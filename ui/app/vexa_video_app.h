@@ -175,6 +175,8 @@ private:
     std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
+    // 后台播放: none until read at launch (off meanwhile), or until the user chose. GUI thread.
+    std::optional<bool> backgroundPlay_;
     bool pictureMoving_ = false;  // counted once in idleTimerCount_ while true
     bool quitting_ = false;
     bool upgradeHeld_ = false;             // the upgrade prompt waits for the player in front to go

@@ -172,6 +172,17 @@ void EnginePicture::setRate(double rate) {
     session->worker.post([session, rate] { session->surface.setPlaybackRate(rate); });
 }
 
+void EnginePicture::setVideoHidden(bool hidden) {
+    // Nothing comes to draw meanwhile: the refresh need not look.
+    if (hidden) {
+        refresh_.stop();
+    } else if (drawingReady_) {
+        refresh_.start();
+    }
+    EngineSession* session = session_.get();
+    session->worker.post([session, hidden] { session->surface.setVideoHidden(hidden); });
+}
+
 void EnginePicture::query(std::function<void(double position, const MediaFacts& facts)> answer) {
     if (queryOnItsWay_) {
         return;

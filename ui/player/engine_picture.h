@@ -46,6 +46,9 @@ public:
     // Media seconds per wall second (0.5 to 2; others are clamped). It holds for the media
     // open and for every media loaded after it.
     void setRate(double rate);
+    // Pictures off (the sound plays on, nothing is decoded or drawn) or back on from the next
+    // keyframe. It holds for the media open and for every media loaded after it.
+    void setVideoHidden(bool hidden);
     // The position and picture size as the engine has them now, on the GUI thread. A query
     // while one is on its way is dropped: the answer on its way serves both.
     void query(std::function<void(double position, const MediaFacts& facts)> answer);

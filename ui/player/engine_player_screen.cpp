@@ -101,6 +101,18 @@ void EnginePlayerScreen::setPaused(bool paused) {
     paused ? picture_->pause() : picture_->play();
 }
 
+bool EnginePlayerScreen::setPictureHidden(bool hidden) {
+    if (hidden != pictureHidden_ && !closing_) {
+        pictureHidden_ = hidden;
+        picture_->setVideoHidden(hidden);
+        // Going to the background keeps the place, as the pause there always did.
+        if (hidden && everPlayed_) {
+            keepPlace(mediaPosition());
+        }
+    }
+    return true;
+}
+
 void EnginePlayerScreen::applyRate(double rate) {
     if (!closing_) {
         picture_->setRate(rate);

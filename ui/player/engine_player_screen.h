@@ -27,6 +27,7 @@ public:
     void loadVideo(const std::string& path, double startSeconds) override;
     void setFrameType(int frameType) override;
     void setPaused(bool paused) override;
+    bool setPictureHidden(bool hidden) override;
     void seekTo(double seconds) override;
     void applyRate(double rate) override;
     double duration() const override { return facts_.duration; }
@@ -48,6 +49,7 @@ private:
     EnginePicture::MediaFacts facts_;
     double position_ = 0;
     bool everPlayed_ = false;  // the position has moved past 0
+    bool pictureHidden_ = false;
 };
 
 }  // namespace vexa

@@ -100,6 +100,12 @@ PlayerScreen* PlayerPresenter::presentedPlayer() const {
     return dynamic_cast<PlayerScreen*>(window_.presented());
 }
 
+bool PlayerPresenter::setPicturesHidden(bool hidden) {
+    picturesHidden_ = hidden;
+    PlayerScreen* player = presentedPlayer();
+    return player == nullptr || player->setPictureHidden(hidden);
+}
+
 void PlayerPresenter::waitView() {
     auto* waiting = new WaitingScreen([this] {
         // Leaving the waiting screen abandons the preparation: whatever the resolver would
@@ -175,6 +181,8 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
     screen->setHost(std::move(host));
     screen->firstFrameShown = firstFrameShown;
     window_.present(screen, true);
+    // Before the media opens, so not a picture is decoded in the background.
+    screen->setPictureHidden(picturesHidden_);
     screen->resume();
     screen->setFrameType(EnginePlayerScreen::kFit);
     tellStateChanged();

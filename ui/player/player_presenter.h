@@ -48,6 +48,10 @@ public:
 
     // The player presented now, if any.
     PlayerScreen* presentedPlayer() const;
+    // Players leave their pictures out while their sound plays on (the background with
+    // 后台播放), the one in front and those presented from now on; or show them again. False
+    // when the one in front cannot (the platform's).
+    bool setPicturesHidden(bool hidden);
     // Which keys do what in the players presented from now on.
     void setKeys(std::shared_ptr<const PlayerKeys> keys) { keys_ = std::move(keys); }
     // Closes the player in front as "完成" does and runs `done` once the places of every
@@ -84,6 +88,7 @@ private:
     std::shared_ptr<SleepTimer> sleepTimer_;  // shared by the players it stops
     std::shared_ptr<const PlayerKeys> keys_ = std::make_shared<const PlayerKeys>();
     std::shared_ptr<double> rate_ = std::make_shared<double>(1.0);  // the speed last chosen
+    bool picturesHidden_ = false;  // the players presented now open with their pictures off
     // Shared with the players, whose media may close after the presenter has gone.
     std::shared_ptr<PlaceKeeper> places_;
     // Shared with the players' hooks for the same reason; emptied by the destructor.

@@ -71,6 +71,10 @@ public:
     int frameType() const { return frameType_; }
     virtual void setPaused(bool paused);
     bool paused() const;
+    // In the background with 后台播放: the sound plays on and no picture is decoded (true);
+    // back in front, the pictures come again (false). False when this player cannot leave its
+    // pictures out (the platform's).
+    virtual bool setPictureHidden(bool /*hidden*/) { return false; }
     virtual void seekTo(double seconds) = 0;
     // A seek the user asked for: the place is kept at once.
     void seekFromUser(double seconds);

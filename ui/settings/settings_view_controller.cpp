@@ -1,9 +1,11 @@
 #include "ui/settings/settings_view_controller.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <ctime>
@@ -38,6 +40,55 @@ QPushButton* settingsRow(QWidget* parent, const QString& text) {
         "QPushButton:pressed { background: #dbe7f7; }"
         "QPushButton:disabled { color: #a0a0a0; }");
     return button;
+}
+
+// The switch drawn at a switch row's right end, showing whether its row is checked.
+class SwitchMark final : public QWidget {
+public:
+    static constexpr int kWidth = 44;
+    static constexpr int kHeight = 26;
+    static constexpr int kMargin = 14;
+
+    explicit SwitchMark(QAbstractButton* row) : QWidget(row), row_(row) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QObject::connect(row, &QAbstractButton::toggled, this, [this] { update(); });
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == row_ && event->type() == QEvent::Resize) {
+            setGeometry(row_->width() - kMargin - kWidth, (row_->height() - kHeight) / 2, kWidth,
+                        kHeight);
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const double radius = track.height() / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(row_->isChecked() ? QColor(0x2f, 0x7b, 0xe0) : QColor(0xc8, 0xcc, 0xd2));
+        painter.drawRoundedRect(track, radius, radius);
+        const double knob = track.height() - 4;
+        const double left = row_->isChecked() ? track.right() - 2 - knob : track.left() + 2;
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(left, track.top() + 2, knob, knob));
+    }
+
+private:
+    QAbstractButton* row_;
+};
+
+// A row that is a switch: checkable, so a screen reader tells its state and its Toggle
+// action flips it just as a press does; what it switches follows `toggled`.
+QPushButton* switchRow(QWidget* parent, const QString& text) {
+    QPushButton* row = settingsRow(parent, text);
+    row->setCheckable(true);
+    new SwitchMark(row);
+    return row;
 }
 
 QString chooseWithDialog(QWidget* parent, bool save) {
@@ -125,6 +176,13 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
             }
         });
     });
+    backgroundPlayButton_ = switchRow(this, "后台播放");
+    backgroundPlayButton_->setChecked(services_.backgroundPlay && services_.backgroundPlay());
+    connect(backgroundPlayButton_, &QPushButton::toggled, this, [this](bool on) {
+        if (services_.setBackgroundPlay) {
+            services_.setBackgroundPlay(on);
+        }
+    });
     versionInfoLabel_ = new QLabel(QString("版本信息：Vexa视频v") + VEXA_CLIENT_VERSION, this);
     versionInfoLabel_->setAccessibleDescription("version");
     versionInfoLabel_->setAlignment(Qt::AlignCenter);
@@ -169,7 +227,8 @@ void SettingsViewController::resizeEvent(QResizeEvent* event) {
     exportLibraryButton_->setGeometry(0, 16 + 3 * rowHeight + 24, width(), rowHeight);
     importLibraryButton_->setGeometry(0, 16 + 4 * rowHeight + 24, width(), rowHeight);
     budgetButton_->setGeometry(0, 16 + 5 * rowHeight + 36, width(), rowHeight);
-    versionInfoLabel_->setGeometry(0, 16 + 6 * rowHeight + 64, width(), 24);
+    backgroundPlayButton_->setGeometry(0, 16 + 6 * rowHeight + 36, width(), rowHeight);
+    versionInfoLabel_->setGeometry(0, 16 + 7 * rowHeight + 64, width(), 24);
 }
 
 void SettingsViewController::showBudget(std::optional<std::uint64_t> bytes) {

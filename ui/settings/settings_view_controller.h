@@ -1,6 +1,7 @@
 // "设置": the microblog account (its user name once logged in; a press logs in, or asks to
 // log out), the version line with a mark when a newer version is offered, the upgrade check
-// on demand, the way to feedback, and the library file to export or import.
+// on demand, the way to feedback, the library file to export or import, the downloads' budget
+// and the 后台播放 switch.
 #pragma once
 
 #include <QString>
@@ -40,6 +41,8 @@ public:
     QPushButton* importLibraryButton() const { return importLibraryButton_; }
     // 下载空间上限: a menu of budgets for the downloads.
     QPushButton* budgetButton() const { return budgetButton_; }
+    // 后台播放: a switch (a checkable row) that the application holds and stores.
+    QPushButton* backgroundPlayButton() const { return backgroundPlayButton_; }
     // Asks for the library file to write (`save`) or to read; "" when the user cancels. A file
     // dialog, unless another is set.
     using LibraryFileChooser = std::function<QString(QWidget* parent, bool save)>;
@@ -70,6 +73,7 @@ private:
     QPushButton* exportLibraryButton_;
     QPushButton* importLibraryButton_;
     QPushButton* budgetButton_;
+    QPushButton* backgroundPlayButton_;
     LibraryFileChooser chooseLibraryFile_;
     QPushButton* versionCheck_;
     QLabel* versionInfoLabel_;

@@ -41,6 +41,10 @@ struct ScreenServices {
     // The newer version the upgrade service last offered, kept by the application.
     std::function<std::optional<UpgradeOffer>()> upgradeOffer;
     std::function<void(const UpgradeOffer&)> setUpgradeOffer;
+    // 后台播放 as the application holds it (no disk is read), and a change of it, which the
+    // application stores.
+    std::function<bool()> backgroundPlay;
+    std::function<void(bool on)> setBackgroundPlay;
     // The microblog account; set once the application has launched.
     MicroblogAccount* account = nullptr;
 };

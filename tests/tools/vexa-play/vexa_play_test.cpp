@@ -157,6 +157,21 @@ int64_t EventMs(const std::string& out, int32_t code) {
     return at_ms;
 }
 
+// With the pictures off no frame is shown, and the media plays to its end all the same.
+TEST(VexaPlay, HiddenPlaysTheMediaWithoutAFrame) {
+    TempDir dir("vexa-play-hidden");
+    const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
+    ASSERT_FALSE(clip.empty());
+    const ProcessResult run = Play({"--headless", "--hidden", "--frame-md5", "--events", clip});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind("event ", 0), 0u) << "a frame shown: " << line;
+    }
+    EXPECT_EQ(lines.back().rfind("event 304 0 ", 0), 0u) << lines.back();
+}
+
 TEST(VexaPlay, AtSpeedTwoTenSecondsOfMediaPlayInFive) {
     TempDir dir("vexa-play-speed");
     const std::string clip =
