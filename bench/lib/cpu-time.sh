@@ -11,7 +11,13 @@ TIME=/usr/bin/time
 [ -x "$TIME" ] || { echo "GNU time (Debian package 'time') is needed" >&2; exit 1; }
 
 cpu_seconds() {
-    "$TIME" -f '%U %S' -o "$WORK/time" "$@" >/dev/null 2>&1 || true
+    # A run that fails (a stale build without an option, a missing file) has no figure: it
+    # would print as a cost of nothing.
+    if ! "$TIME" -f '%U %S' -o "$WORK/time" "$@" >"$WORK/run.log" 2>&1; then
+        echo "bench: this run failed: $*" >&2
+        tail -n 5 "$WORK/run.log" >&2
+        exit 1
+    fi
     awk '{ printf "%.2f", $1 + $2 }' "$WORK/time"
 }
 
@@ -20,7 +26,9 @@ median_cpu() {
     shift
     for _ in $(seq "$ROUNDS"); do
         eval "$setup"
-        values+=("$(cpu_seconds "$@")")
+        local value
+        value=$(cpu_seconds "$@") || exit 1
+        values+=("$value")
     done
     printf '%s\n' "${values[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
