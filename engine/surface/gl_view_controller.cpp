@@ -62,6 +62,9 @@ bool GLViewController::loadView() {
     read_index_ = 0;
     shown_ = false;
     loaded_ = true;
+    // A view made anew (its window changed) while a frame waited for it: the video thread
+    // waits for the frame to be drawn, which is now forgotten.
+    pthread_cond_broadcast(&ring_changed_);
     return true;
 }
 

@@ -314,6 +314,23 @@ TEST_F(SurfaceTest, ThePictureOnScreenIsDrawnAgainWhileTheNextWaits) {
     ExpectQuadrants(turned, "the second RGB frame, drawn again");
 }
 
+// The view is made anew (its window changed) while a frame waits to be drawn: the frame is
+// forgotten, and the decoder waiting behind it goes on.
+TEST_F(SurfaceTest, AViewMadeAnewLetsAWaitingDecoderGoOn) {
+    const Frame frame = MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants);
+    auto uploaded = Upload({frame, frame});
+    ASSERT_TRUE(ready_.WaitFor(1));
+    ASSERT_TRUE(surface_->loadView());
+    const bool went_on = ready_.WaitFor(2);
+    if (!went_on) {
+        surface_->CloseVideo();  // lets the decoder go, so the test ends
+    }
+    ASSERT_TRUE(went_on);
+    EXPECT_EQ(uploaded.wait_for(2s), std::future_status::ready);
+    ASSERT_TRUE(surface_->drawFrame());
+    ExpectQuadrants(kQuadrants, "the frame after the new view");
+}
+
 TEST_F(SurfaceTest, FullRingHoldsTheDecoderUntilDrawnOrClosed) {
     const Frame frame = MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants);
     auto uploaded = Upload({frame, frame, frame});
