@@ -25,7 +25,7 @@ trap 'kill $PORTAL_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/portal.sh"
 start_portal "$PORTAL"
 
-exec /usr/bin/python3 - "$APP" "$CLI" "$PLAY" "$WORK" "$ROUNDS" <<'PY'
+/usr/bin/python3 - "$APP" "$CLI" "$PLAY" "$WORK" "$ROUNDS" <<'PY'
 import json, os, statistics, subprocess, sys, time
 app, cli, play, work, rounds = sys.argv[1:5] + [int(sys.argv[5])]
 config = os.path.join(work, "config.json")

@@ -20,7 +20,7 @@ trap 'kill $PORTAL_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/portal.sh"
 start_portal "$PORTAL"
 
-exec /usr/bin/python3 - "$APP" "$CLI" "$WORK" "$ROUNDS" <<'PY'
+/usr/bin/python3 - "$APP" "$CLI" "$WORK" "$ROUNDS" <<'PY'
 import os, statistics, subprocess, sys, time
 app, cli, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 config = os.path.join(work, "config.json")

@@ -55,7 +55,7 @@ done
 . "$ROOT/bench/lib/portal.sh"
 start_portal "$PORTAL"
 
-exec /usr/bin/python3 - "$PLAY" "$APP" "$CLI" "$WORK" "$ROUNDS" "$SECONDS_OF_MEDIA" \
+/usr/bin/python3 -u - "$PLAY" "$APP" "$CLI" "$WORK" "$ROUNDS" "$SECONDS_OF_MEDIA" \
     "$STEADY_FROM" <<'PY'
 import json, os, statistics, subprocess, sys, time
 play, app, cli, work = sys.argv[1:5]
@@ -84,8 +84,13 @@ def steady(command, length, env=None):
         used = cpu_seconds(process.pid) - first
         peak = peak_mb(process.pid)
     finally:
+        # ffplay can miss a SIGTERM that comes while it draws.
         process.terminate()
-        process.wait()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
     return used * 60 / (until - steady_from), peak
 
 def median_of(command, length, env=None):
