@@ -12,17 +12,11 @@ if [ -z "${VEXA_BENCH_DISPLAY:-}" ]; then
 fi
 BUILD=${VEXA_BUILD:?set VEXA_BUILD to a build folder}
 ROUNDS=${ROUNDS:-7}
-APP="$BUILD/ui/vexavideo"
-PORTAL="$BUILD/tools/vexa-portal/vexa-portal"
-CLI="$BUILD/tools/vexa-cli/vexa-cli"
-PLAY="$BUILD/tools/vexa-play/vexa-play"
-for tool in "$APP" "$PORTAL" "$CLI" "$PLAY"; do
-    [ -x "$tool" ] || { echo "bench: $tool is missing; build it first" >&2; exit 1; }
-done
-WORK=$(mktemp -d)
-trap 'kill $PORTAL_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 # shellcheck source=bench/lib/portal.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/portal.sh"
+portal_bench_tools APP PORTAL CLI PLAY
+WORK=$(mktemp -d)
+trap 'kill $PORTAL_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 start_portal "$PORTAL"
 
 /usr/bin/python3 - "$APP" "$CLI" "$PLAY" "$WORK" "$ROUNDS" <<'PY'

@@ -15,13 +15,9 @@ BUILD=${VEXA_BUILD:?set VEXA_BUILD to a release build folder}
 ROUNDS=${ROUNDS:-3}
 SECONDS_OF_MEDIA=${SECONDS_OF_MEDIA:-20}
 STEADY_FROM=${STEADY_FROM:-3}
-PLAY="$BUILD/tools/vexa-play/vexa-play"
-APP="$BUILD/ui/vexavideo"
-PORTAL="$BUILD/tools/vexa-portal/vexa-portal"
-CLI="$BUILD/tools/vexa-cli/vexa-cli"
-for tool in "$PLAY" "$APP" "$PORTAL" "$CLI"; do
-    [ -x "$tool" ] || { echo "bench: $tool is missing; build it first" >&2; exit 1; }
-done
+# shellcheck source=bench/lib/portal.sh
+. "$ROOT/bench/lib/portal.sh"
+portal_bench_tools APP PORTAL CLI PLAY
 for peer in Xvfb mpv ffplay ffmpeg; do
     command -v "$peer" >/dev/null || { echo "bench: $peer is not installed" >&2; exit 1; }
 done
@@ -51,8 +47,6 @@ for size in 640x360 1920x1080; do
         "$WORK/clip${size#*x}.mp4"
 done
 
-# shellcheck source=bench/lib/portal.sh
-. "$ROOT/bench/lib/portal.sh"
 start_portal "$PORTAL"
 
 /usr/bin/python3 -u - "$PLAY" "$APP" "$CLI" "$WORK" "$ROUNDS" "$SECONDS_OF_MEDIA" \
