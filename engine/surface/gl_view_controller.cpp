@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -36,7 +37,8 @@ GLViewController::~GLViewController() {
     if (loaded_ && provider_->MakeDrawingCurrent()) {
         DeleteTextures(&slots_[0]);
         DeleteTextures(&slots_[1]);
-        shader_program_delete(&program_);
+        shader_program_delete(&yuv_program_);
+        shader_program_delete(&rgb_program_);
     }
     os_cond_destroy(&ring_changed_);
     os_mutex_destroy(&ring_lock_);
@@ -46,17 +48,33 @@ bool GLViewController::loadView() {
     if (!provider_->MakeDrawingCurrent()) {
         return false;
     }
+    // Both programs are made here, so a media of another pixel format never changes the one
+    // the picture on screen is drawn with.
+    if (yuv_program_.program == 0) {
+        yuv_program_ = shader_program_load("YUVPlanarShader");
+    }
+    if (rgb_program_.program == 0) {
+        rgb_program_ = shader_program_load("RGBShader");
+    }
     OsMutexLock hold(&ring_lock_);
     queued_ = 0;
     write_index_ = 0;
     read_index_ = 0;
+    shown_ = false;
     loaded_ = true;
+    // A view made anew (its window changed) while a frame waited for it: the video thread
+    // waits for the frame to be drawn, which is now forgotten.
+    pthread_cond_broadcast(&ring_changed_);
     return true;
 }
 
 int GLViewController::queued_frames() const {
     OsMutexLock hold(&ring_lock_);
     return queued_;
+}
+
+double GLViewController::shownFrameTime() const {
+    return shown_ ? slots_[read_index_ ^ 1].frame_time : NAN;
 }
 
 void GLViewController::notify(int32_t code, int64_t value) {
@@ -96,8 +114,6 @@ void* GLViewController::initEGLOnThread(int pixel_format) {
     }
     // Rows of odd widths are not 4-byte aligned.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    shader_program_delete(&program_);
-    program_ = shader_program_load(is_yuv_ ? "YUVPlanarShader" : "RGBShader");
     return context;
 }
 
@@ -137,6 +153,10 @@ void GLViewController::CreateTextures(Slot* slot, int width, int height, int h_d
     }
     slot->texture_width = texture_width;
     slot->texture_height = texture_height;
+    slot->texture_format = texture_format_;
+    slot->texture_type = texture_type_;
+    slot->yuv = is_yuv_;
+    slot->first_filter = GL_LINEAR;
 }
 
 // Uploads `rows` rows of `upload_width` pixels. GLES2 cannot skip line padding or walk rows
@@ -174,10 +194,10 @@ void GLViewController::UploadPlane(unsigned texture, int unit, const uint8_t* pl
 
 void GLViewController::drawVideoFrame(const uint8_t* const planes[3], int width, int height,
                                       const int line_sizes[3], int h_divisor, int v_divisor,
-                                      double) {
+                                      double frame_time) {
     {
         OsMutexLock hold(&ring_lock_);
-        while (!abort_ && !hidden_ && queued_ > 1) {
+        while (!abort_ && !hidden_ && queued_ > 0) {
             os_cond_wait(&ring_changed_, &ring_lock_);
         }
         if (abort_ || hidden_) {
@@ -194,7 +214,9 @@ void GLViewController::drawVideoFrame(const uint8_t* const planes[3], int width,
     const int texture_width = is_yuv_ ? line : line / h_divisor;
     bool created = false;
     if (slot.textures[0] != 0 &&
-        (slot.texture_width < texture_width || slot.texture_height < height)) {
+        (slot.texture_width < texture_width || slot.texture_height < height ||
+         slot.texture_format != texture_format_ || slot.texture_type != texture_type_ ||
+         slot.yuv != is_yuv_)) {
         DeleteTextures(&slot);
     }
     if (slot.textures[0] == 0) {
@@ -225,9 +247,15 @@ void GLViewController::drawVideoFrame(const uint8_t* const planes[3], int width,
                     height, h_divisor);
     }
     glFlush();
+    slot.frame_time = frame_time;
     write_index_ ^= 1;
-    OsMutexLock hold(&ring_lock_);
-    ++queued_;
+    {
+        OsMutexLock hold(&ring_lock_);
+        ++queued_;
+    }
+    if (SurfaceDelegate* delegate = notify_delegate_.load()) {
+        delegate->frameReady();
+    }
 }
 
 bool GLViewController::drawFrame() {
@@ -237,35 +265,57 @@ bool GLViewController::drawFrame() {
             return false;
         }
     }
-    const Slot& slot = slots_[read_index_];
+    DrawSlot(&slots_[read_index_]);
+    read_index_ ^= 1;
+    shown_ = true;
+    OsMutexLock hold(&ring_lock_);
+    --queued_;
+    os_cond_signal(&ring_changed_);
+    return true;
+}
+
+bool GLViewController::redrawFrame() {
+    if (!shown_) {
+        return false;
+    }
+    DrawSlot(&slots_[read_index_ ^ 1]);
+    return true;
+}
+
+void GLViewController::DrawSlot(Slot* slot) {
     int width = 0;
     int height = 0;
     provider_->DrawableSize(&width, &height);
     glBindFramebuffer(GL_FRAMEBUFFER, provider_->DrawFramebuffer());
     glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (program_.program != 0) {
-        glUseProgram(program_.program);
-        const int planes = is_yuv_ ? 3 : 1;
-        const int samplers[3] = {program_.y_texture, program_.u_texture, program_.v_texture};
+    const ShaderProgram& program = slot->yuv ? yuv_program_ : rgb_program_;
+    if (program.program == 0) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        // The quad covers the whole view and is opaque: nothing needs clearing under it.
+        const int filter =
+            width == slot->last_width && height == slot->last_height ? GL_NEAREST : GL_LINEAR;
+        glUseProgram(program.program);
+        const int planes = slot->yuv ? 3 : 1;
+        const int samplers[3] = {program.y_texture, program.u_texture, program.v_texture};
         for (int i = 0; i < planes; ++i) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-            glBindTexture(GL_TEXTURE_2D, slot.textures[i]);
+            glBindTexture(GL_TEXTURE_2D, slot->textures[i]);
             glUniform1i(samplers[i], i);
+            if (i == 0 && filter != slot->first_filter) {
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+                slot->first_filter = filter;
+            }
         }
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, slot.texture_coordinates);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, slot->texture_coordinates);
         glEnableVertexAttribArray(1);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
     provider_->Present();
-    read_index_ ^= 1;
-    OsMutexLock hold(&ring_lock_);
-    --queued_;
-    os_cond_signal(&ring_changed_);
-    return true;
 }
 
 bool GLViewController::LoadVideo(const char* url, const char* subtitle_file, int media_type,

@@ -1,7 +1,8 @@
 // The video surface: receives decoded frames from a player core's video thread, uploads them
-// into textures of a two-slot ring on that thread, and draws the newest one at each refresh
-// on the drawing thread. It is also the bridge through which a player screen opens, drives
-// and closes single media or playlists, and it forwards the engine's events to its delegate.
+// into textures of a two-slot ring on that thread, tells its delegate a picture is ready, and
+// draws it on the drawing thread; the picture on screen stays in its slot, so it can be drawn
+// again when the view needs repainting. It is also the bridge through which a player screen opens,
+// drives and closes single media or playlists, and it forwards the engine's events to its delegate.
 #pragma once
 
 #include <pthread.h>
@@ -33,11 +34,14 @@ public:
     GLViewController(const GLViewController&) = delete;
     GLViewController& operator=(const GLViewController&) = delete;
 
-    // Drawing thread: makes the drawing context current and prepares the ring.
+    // Drawing thread: makes the drawing context current and prepares the ring and shaders.
     bool loadView();
-    // Drawing thread, at every display refresh: draws the oldest uploaded frame, if any.
+    // Drawing thread, once the delegate heard frameReady: draws the uploaded frame, if any.
     // Answers whether a frame was drawn.
     bool drawFrame();
+    // Drawing thread, when the view needs repainting (exposed, resized) without a new frame:
+    // draws the picture on screen again. Answers whether there was one.
+    bool redrawFrame();
 
     void setNotifyDelegate(SurfaceDelegate* delegate) { notify_delegate_.store(delegate); }
 
@@ -69,22 +73,32 @@ public:
                         double frame_time) override;
     void ReleaseEGLOnThread(void* context) override;
 
-    // Frames uploaded and not yet drawn (0 to 2).
+    // Frames uploaded and not yet drawn (0 or 1).
     int queued_frames() const;
+    // Drawing thread: the time stamp (seconds) of the picture on screen; NaN before any.
+    double shownFrameTime() const;
 
 private:
     struct Slot {
         unsigned textures[3] = {0, 0, 0};  // Y, U, V; only the first for RGB
         int texture_width = 0;
         int texture_height = 0;
+        unsigned texture_format = 0;  // what the textures were made for
+        unsigned texture_type = 0;
+        bool yuv = true;
         int last_width = 0;
         int last_height = 0;
+        double frame_time = 0;
         float texture_coordinates[8] = {};
+        // The first texture's filter: nearest while the picture is drawn at its own size,
+        // where it gives the same pixels as linear filtering for less work.
+        int first_filter = 0;
     };
     void UploadPlane(unsigned texture, int unit, const uint8_t* plane, int line_size,
                      int upload_width, int copy_bytes, int rows, int bytes_per_pixel);
     void CreateTextures(Slot* slot, int width, int height, int h_divisor, int v_divisor);
     void DeleteTextures(Slot* slot);
+    void DrawSlot(Slot* slot);
 
     GpuContextProvider* const provider_;
     std::atomic<SurfaceDelegate*> notify_delegate_{nullptr};
@@ -92,8 +106,9 @@ private:
 
     // The ring: the mutex guards the queued count and the abort and hidden flags. A slot
     // belongs to the video thread while it uploads into it (the write index), and to the
-    // drawing thread once counted as queued (the read index): the writer waits while two
-    // frames are queued, so it never writes the slot being drawn.
+    // drawing thread once counted as queued (the read index) and while its picture is on
+    // screen: the writer waits while a frame is queued, so it never writes the slot being
+    // drawn nor the one shown, which the slots alternate between.
     mutable pthread_mutex_t ring_lock_;
     pthread_cond_t ring_changed_;  // signalled when a frame is drawn, on close and on hiding
     int queued_ = 0;               // guarded by ring_lock_
@@ -104,15 +119,17 @@ private:
     Slot slots_[2];
     int write_index_ = 0;  // owned by the video thread
     int read_index_ = 0;   // owned by the drawing thread
+    bool shown_ = false;   // owned by the drawing thread: the slot before read_index_ is on screen
 
-    // Set by initEGLOnThread on the video thread; read by the drawing thread after a frame
-    // has been queued under ring_lock_.
+    // Owned by the video thread: set by initEGLOnThread for the frames that follow.
     int pixel_format_ = -1;
     bool is_yuv_ = true;
     unsigned texture_format_ = 0;
     unsigned texture_type_ = 0;
-    ShaderProgram program_;
-    std::vector<uint8_t> conversion_buffer_;  // owned by the video thread
+    std::vector<uint8_t> conversion_buffer_;
+    // Owned by the drawing thread, made by loadView.
+    ShaderProgram yuv_program_;
+    ShaderProgram rgb_program_;
 
     // The open media: owned by the controlling (drawing) thread.
     MediaControl control_;

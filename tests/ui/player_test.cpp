@@ -194,6 +194,28 @@ TEST_F(Player, AVideoPlaysInLandscapeAndItsPositionIsKeptOnClosing) {
     EXPECT_FALSE(std::filesystem::exists(playlist)) << "the playlist made for it is gone";
 }
 
+// Paused, the picture is resized (the window turned, say): its new framebuffer shows the
+// picture on screen again rather than nothing until the next frame, which does not come.
+TEST_F(Player, APausedPictureResizedStillShowsThePicture) {
+    app_->players().play(homeVideo());
+    ASSERT_TRUE(waitForFrames(5));
+    player()->setPaused(true);
+    QTest::qWait(300);
+    EnginePicture& picture = player()->picture();
+    const int drawn = picture.framesDrawn();
+    picture.resize(picture.width() - 40, picture.height() - 20);
+    const QImage shown = picture.grabFramebuffer();
+    EXPECT_EQ(picture.framesDrawn(), drawn) << "no new frame while paused";
+    ASSERT_FALSE(shown.isNull());
+    int lit = 0;
+    for (int y = 0; y < shown.height(); y += 8) {
+        for (int x = 0; x < shown.width(); x += 8) {
+            lit += qGray(shown.pixel(x, y)) > 40 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 0) << "the resized picture is black";
+}
+
 // Closing the window while a video plays quits as "完成" would have closed the video first.
 TEST_F(Player, ClosingTheWindowWhilePlayingKeepsThePlaceBeforeQuitting) {
     app_->players().play(homeVideo());

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kHeadlessWidth = 320;
 constexpr int kHeadlessHeight = 180;
+// The window's size until the first picture gives it the video's.
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 540;
 
@@ -86,7 +87,10 @@ int main(int argc, char** argv) {
     }
     int result = PLAY_EXIT_FAILED;
     {
-        auto window = SdlWindowProvider::Create("vexa-play", kWindowWidth, kWindowHeight, &error);
+        const bool sized = options.window_width > 0;
+        auto window =
+            SdlWindowProvider::Create("vexa-play", sized ? options.window_width : kWindowWidth,
+                                      sized ? options.window_height : kWindowHeight, &error);
         if (window == nullptr) {
             std::fprintf(stderr, "vexa-play: no window (%s); try --headless\n", error.c_str());
         } else {

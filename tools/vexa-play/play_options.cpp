@@ -21,6 +21,7 @@ const char kPlayUsage[] =
     "  --duration-limit MS   stop after MS of playback\n"
     "  --open-timeout MS     give up when opening network media takes longer (default 30000)\n"
     "  --capture FILE.png    write the first frame shown (after the --seek) as PNG\n"
+    "  --size WxH            the window's size (default: the video's own, within the screen)\n"
     "  --progress            show position, duration and buffering on standard error\n"
     "  --cache DIR           playlists: cache the segments in DIR (default: the user's cache)\n"
     "  --no-network          playlists: play only what the cache already holds\n"
@@ -36,6 +37,20 @@ bool ParseCount(std::string_view text, int64_t* value) {
     const char* end = text.data() + text.size();
     const auto [rest, code] = std::from_chars(text.data(), end, *value);
     return code == std::errc() && rest == end && *value >= 0;
+}
+
+// WIDTHxHEIGHT, each from 1 to 16384 pixels.
+bool ParseSize(std::string_view text, int* width, int* height) {
+    const size_t x = text.find('x');
+    int64_t w = 0;
+    int64_t h = 0;
+    if (x == std::string_view::npos || !ParseCount(text.substr(0, x), &w) ||
+        !ParseCount(text.substr(x + 1), &h) || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        return false;
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
 }
 
 bool ParseRate(std::string_view text, double* rate) {
@@ -116,6 +131,14 @@ bool parse_play_options(int argc, char** argv, PlayOptions* options, std::string
             }
             if (!ParseRate(argv[++i], &options->speed)) {
                 *error = "--speed takes a rate from 0.5 to 2, not '" + std::string(argv[i]) + "'";
+                return false;
+            }
+        } else if (arg == "--size") {
+            if (!need_value(arg)) {
+                return false;
+            }
+            if (!ParseSize(argv[++i], &options->window_width, &options->window_height)) {
+                *error = "--size takes WIDTHxHEIGHT in pixels, not '" + std::string(argv[i]) + "'";
                 return false;
             }
         } else if (arg == "--capture") {

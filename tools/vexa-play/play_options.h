@@ -23,6 +23,9 @@ struct PlayOptions {
     double speed = 1.0;              // the playback rate, kMinPlaybackRate..kMaxPlaybackRate
     int threads = 0;
     int64_t open_timeout_ms = 30000;  // media FFmpeg reads: opening takes at most this long
+    // The window's size in pixels; 0 x 0: the video's own, within the screen.
+    int window_width = 0;
+    int window_height = 0;
     std::string capture_path;
     std::string cache_dir;      // playlists: where segments are cached
     std::string subtitle_path;  // a side subtitle file

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "engine/player/frame_md5.h"
 #include "engine/subtitle/subtitle_loader.h"
@@ -21,9 +20,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kRefresh = std::chrono::microseconds(16667);
 constexpr int64_t kStallLimitMs = 15000;
 constexpr double kSeekStepSeconds = 10;
 
@@ -78,9 +74,16 @@ void PlaySession::Report(int32_t code, int64_t value) {
 }
 
 void PlaySession::WakeLoop() {
-    std::lock_guard<std::mutex> hold(loop_lock_);
-    ++loop_rings_;
-    loop_wake_.notify_one();
+    {
+        std::lock_guard<std::mutex> hold(loop_lock_);
+        ++loop_rings_;
+        loop_wake_.notify_one();
+    }
+    if (const uint32_t type = wake_event_.load(); type != 0) {
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+    }
 }
 
 uint64_t PlaySession::LoopRings() {
@@ -93,8 +96,8 @@ bool PlaySession::FramesWakeLoop() const {
     return surface_ != nullptr || options_.fast || capture_pending;
 }
 
-// Without a window the loop sleeps until something happens (an event, a picture to draw or
-// to capture, a stop signal) or until the next thing it looks at by the clock is due: the
+// The loop sleeps until something happens (an event, a picture to draw or to capture, a stop
+// signal, with a window its events) or until the next thing it looks at by the clock is due: the
 // progress line, a stalled stream, and at real pace the playback times of the seek and of
 // the limit, which come sooner at a higher speed (unpaced, every picture wakes it instead).
 void PlaySession::WaitForWork(uint64_t seen, int64_t played_ms) {
@@ -123,6 +126,15 @@ void PlaySession::WaitForWork(uint64_t seen, int64_t played_ms) {
     frames_wake_loop_.store(FramesWakeLoop());
     std::unique_lock<std::mutex> hold(loop_lock_);
     const auto woken = [&] { return loop_rings_ != seen; };
+    if (wake_event_.load() != 0) {
+        if (woken()) {
+            return;
+        }
+        hold.unlock();
+        // A wake after the look above is an SDL event by then, which ends this wait.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(wait_ms, INT_MAX)));
+        return;
+    }
     if (wait_ms == INT64_MAX) {
         loop_wake_.wait(hold, woken);
     } else {
@@ -138,6 +150,8 @@ void* PlaySession::initEGLOnThread(int pixel_format) {
 void PlaySession::drawVideoFrame(const uint8_t* const planes[3], int width, int height,
                                  const int line_sizes[3], int h_divisor, int v_divisor,
                                  double frame_time) {
+    video_width_.store(width);
+    video_height_.store(height);
     if (options_.frame_md5) {
         const std::string md5 = frame_md5(pixel_format_, planes, width, height, line_sizes);
         std::lock_guard<std::mutex> hold(output_lock_);
@@ -183,6 +197,10 @@ bool PlaySession::HandleWindowEvents(Playback& playback) {
         if (event.type == SDL_QUIT) {
             return false;
         }
+        if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            repaint_ = true;
+        }
         if (event.type != SDL_KEYDOWN) {
             continue;
         }
@@ -209,6 +227,27 @@ bool PlaySession::HandleWindowEvents(Playback& playback) {
         }
     }
     return true;
+}
+
+// As players do, the window takes the size of the video once its first picture is known, made
+// smaller to fit the screen when need be; drawing more pixels than the picture has only costs.
+void PlaySession::FitWindowToVideo(SDL_Window* window) {
+    const int width = video_width_.load();
+    const int height = video_height_.load();
+    if (window_fitted_ || width <= 0 || height <= 0) {
+        return;
+    }
+    window_fitted_ = true;
+    SDL_Rect bounds{};
+    double scale = 1;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0 &&
+        bounds.w > 0 && bounds.h > 0) {
+        scale = std::min(
+            {1.0, static_cast<double>(bounds.w) / width, static_cast<double>(bounds.h) / height});
+    }
+    SDL_SetWindowSize(window, std::max(1, static_cast<int>(width * scale)),
+                      std::max(1, static_cast<int>(height * scale)));
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void PlaySession::CaptureOnce(Playback& playback) {
@@ -350,10 +389,14 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
                      cause.c_str());
         return PLAY_EXIT_CANNOT_OPEN;
     }
+    window_fitted_ = options_.window_width > 0;
+    const uint32_t wake_event = window != nullptr ? SDL_RegisterEvents(1) : 0;
+    if (wake_event != static_cast<uint32_t>(-1)) {
+        wake_event_.store(wake_event);
+    }
     playback->SetRate(options_.speed);
     playback->Play();
     int result = PLAY_EXIT_DONE;
-    auto next_refresh = std::chrono::steady_clock::now();
     for (;;) {
         // Read before anything is looked at: what happens after this ends the wait below.
         const uint64_t seen = LoopRings();
@@ -364,7 +407,14 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
         if (window != nullptr && !HandleWindowEvents(*playback)) {
             break;
         }
-        const bool drew = surface && surface->drawFrame();
+        if (window != nullptr) {
+            FitWindowToVideo(window);
+        }
+        bool drew = surface && surface->drawFrame();
+        if (surface && !drew && repaint_) {
+            drew = surface->redrawFrame();
+        }
+        repaint_ = false;
         const int32_t outcome = outcome_.load();
         if (outcome == EVENT_UNSUPPORTED_FORMAT) {
             std::fprintf(stderr, "vexa-play: the video's pixel format is not supported\n");
@@ -396,22 +446,11 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
             result = PLAY_EXIT_STALLED;
             break;
         }
-        if (window != nullptr) {
-            // A window is drawn at the display's pace; its events are looked at as often.
-            if (!drew) {
-                next_refresh += kRefresh;
-                const auto now = std::chrono::steady_clock::now();
-                if (next_refresh < now) {
-                    next_refresh = now;
-                }
-                std::this_thread::sleep_until(next_refresh);
-            }
-            continue;
-        }
         if (!drew) {
             WaitForWork(seen, played_ms);
         }
     }
+    wake_event_.store(0);
     ShowProgress(*playback, true);
     if (surface) {
         surface->CloseVideo();

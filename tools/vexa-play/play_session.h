@@ -1,5 +1,6 @@
 // One run of vexa-play: a player core (or the playlist player) drawing through the video surface,
-// driven from the main thread, which also draws at each refresh and reports what the engine says.
+// driven from the main thread, which draws each picture once it is uploaded (and again when the
+// window needs it), and reports what the engine says.
 #pragma once
 
 #include <atomic>
@@ -51,6 +52,7 @@ private:
     static void OnEvent(const EngineEvent& event, void* self);
     void Report(int32_t code, int64_t value);
     bool HandleWindowEvents(Playback& playback);  // false when asked to quit
+    void FitWindowToVideo(SDL_Window* window);
     void CaptureOnce(Playback& playback);
     void ShowProgress(Playback& playback, bool last);
     int64_t ElapsedMs() const;
@@ -77,10 +79,17 @@ private:
     std::atomic<int64_t> seeks_done_{0};
     std::atomic<int64_t> frames_before_seek_{0};  // frames shown when the seek was done
     std::atomic<bool> frames_wake_loop_{true};    // a picture shown wakes the main loop
+    std::atomic<int> video_width_{0};             // of the last picture
+    std::atomic<int> video_height_{0};
+    // With a window the main loop waits in SDL for its events; a wake is an SDL event of this
+    // type then (0 without a window).
+    std::atomic<uint32_t> wake_event_{0};
 
     // Main thread only.
     bool seek_made_ = false;
     bool captured_ = false;
     bool paused_ = false;
+    bool repaint_ = false;            // the window lost its picture (exposed, resized)
+    bool window_fitted_ = false;      // the window has the video's size, or the one asked for
     int64_t progress_shown_ms_ = -1;  // when the progress line was last written
 };

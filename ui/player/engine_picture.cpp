@@ -11,8 +11,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kRefreshMs = 16;
-
 // Runs `work` on the GUI thread, whichever thread asks.
 void onGuiThread(std::function<void()> work) {
     if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -46,6 +44,16 @@ struct EngineSession final : SurfaceDelegate, SubtitleTarget {
     }
     ~EngineSession() override { surface.setNotifyDelegate(nullptr); }
 
+    // The video thread uploaded a picture that is due: the widget paints it at once, and
+    // nothing is painted while no picture comes.
+    void frameReady() override {
+        onGuiThread([weak = std::weak_ptr<EngineSession>(self)] {
+            if (auto session = weak.lock(); session && session->picture) {
+                session->picture->update();
+            }
+        });
+    }
+
     // Engine threads: the event goes to the GUI thread, to the picture if it still exists.
     void notify(int32_t code, int64_t arg) override {
         onGuiThread([weak = std::weak_ptr<EngineSession>(self), code, arg] {
@@ -78,16 +86,9 @@ EnginePicture::EnginePicture(PlayerSettings settings, VPlaylistCatchManager* man
     session_->self = session_;
     session_->picture = this;
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    refresh_.setInterval(kRefreshMs);
-    connect(&refresh_, &QTimer::timeout, this, [this] {
-        if (drawingReady_ && session_->surface.queued_frames() > 0) {
-            update();
-        }
-    });
 }
 
 EnginePicture::~EnginePicture() {
-    refresh_.stop();
     // The last reference goes back to the GUI thread once the media is closed, so the worker
     // is never ended from its own thread.
     EngineSession* session = session_.get();
@@ -101,17 +102,23 @@ EnginePicture::~EnginePicture() {
 void EnginePicture::initializeGL() {
     session_->gpu.prepare();
     drawingReady_ = session_->surface.loadView();
-    refresh_.start();
     if (pendingLoad_) {
         std::exchange(pendingLoad_, {})();
     }
 }
 
+// Painted when a new picture is ready, and when the widget lost its pixels (shown, resized):
+// then the picture on screen is drawn again.
 void EnginePicture::paintGL() {
-    if (drawingReady_ && session_->surface.drawFrame()) {
-        if (++framesDrawn_ == 1 && firstFrameDrawn) {
-            firstFrameDrawn();
-        }
+    if (!drawingReady_) {
+        return;
+    }
+    if (!session_->surface.drawFrame()) {
+        session_->surface.redrawFrame();
+        return;
+    }
+    if (++framesDrawn_ == 1 && firstFrameDrawn) {
+        firstFrameDrawn();
     }
 }
 
@@ -173,12 +180,7 @@ void EnginePicture::setRate(double rate) {
 }
 
 void EnginePicture::setVideoHidden(bool hidden) {
-    // Nothing comes to draw meanwhile: the refresh need not look.
-    if (hidden) {
-        refresh_.stop();
-    } else if (drawingReady_) {
-        refresh_.start();
-    }
+    // Paints follow the pictures that come, so none are asked for while hidden.
     EngineSession* session = session_.get();
     session->worker.post([session, hidden] { session->surface.setVideoHidden(hidden); });
 }

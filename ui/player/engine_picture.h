@@ -6,7 +6,6 @@
 
 #include <QOpenGLWidget>
 #include <QPointer>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,8 +80,6 @@ private:
     std::function<void()> pendingLoad_;  // a load waiting for the drawing context
     bool drawingReady_ = false;
     bool queryOnItsWay_ = false;
-    // The surface keeps at most two frames: the refresh looks for one at the display's pace.
-    QTimer refresh_;
     int framesDrawn_ = 0;
 };
 

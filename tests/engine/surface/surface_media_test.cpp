@@ -1,10 +1,14 @@
 // The surface as a player screen uses it: LoadVideo opens single media or a playlist
-// through the control functions, frames reach the off-screen view, and CloseVideo frees a
-// decoder that waits on a full ring.
+// through the control functions, frames reach the off-screen view, each drawn when the surface
+// says it is ready and none late, and CloseVideo frees a decoder that waits on a full ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/surface/gl_view_controller.h"
 #include "platform/egl/egl_surfaceless_provider.h"
@@ -70,10 +74,10 @@ void PlayThenCloseWithAFullRing(const Load& load, const std::string& url,
     }
     EXPECT_GT(drawn, 5);
     EXPECT_GT(surface.getCurrentPos(), 0.2);
-    for (int i = 0; i < 100 && surface.queued_frames() < 2; ++i) {
+    for (int i = 0; i < 100 && surface.queued_frames() < 1; ++i) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(surface.queued_frames(), 2);
+    EXPECT_EQ(surface.queued_frames(), 1);
     const auto closing = std::chrono::steady_clock::now();
     surface.CloseVideo();
     EXPECT_LT(std::chrono::steady_clock::now() - closing, 5s);
@@ -100,6 +104,66 @@ TEST(SurfaceMedia, PlaylistDrawsAndClosesWithAFullRing) {
     WebServerFixture server(options);
     PlayThenCloseWithAFullRing({"playlist", 1, 10.0, 320, 240}, server.Url("/hls/vod/index.m3u8"),
                                dir.path());
+}
+
+// Tells the drawing thread of each uploaded frame, as a window's loop is woken.
+class Wakes : public SurfaceDelegate {
+public:
+    void notify(int32_t code, int64_t arg) override { log.Add(code, arg); }
+    void frameReady() override {
+        std::lock_guard<std::mutex> hold(lock);
+        ++ready;
+        changed.notify_all();
+    }
+    EventLog log;
+    std::mutex lock;
+    std::condition_variable changed;
+    int ready = 0;  // guarded by lock
+};
+
+// Drawn as soon as the surface says so, every picture of a 10 fps clip is shown, none later
+// than one frame's time after the clock said it was due: the time on the wall at which each
+// was drawn, less its time stamp, never exceeds that of the earliest by 100 ms.
+TEST(SurfaceMedia, EachPictureIsDrawnWhenReadyAndNoneLate) {
+    TempDir dir("surface-pacing");
+    const std::string clip = MakeClip(
+        dir.path(), "clip.mp4",
+        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-c:v", "libx264"});
+    ASSERT_FALSE(clip.empty());
+    std::string error;
+    auto provider = EglSurfacelessProvider::Create(160, 120, &error);
+    ASSERT_NE(provider, nullptr) << error;
+    GLViewController surface(provider.get(), TestSettings(), nullptr, dir.path());
+    Wakes wakes;
+    surface.setNotifyDelegate(&wakes);
+    ASSERT_TRUE(surface.loadView());
+    ASSERT_TRUE(surface.LoadVideo(clip.c_str(), nullptr, 0, 0));
+    surface.playVideo();
+    std::vector<double> offsets;  // wall seconds less the picture's time stamp
+    const auto start = std::chrono::steady_clock::now();
+    int seen = 0;
+    while (offsets.size() < 20) {
+        {
+            std::unique_lock<std::mutex> hold(wakes.lock);
+            if (!wakes.changed.wait_for(hold, 5s, [&] { return wakes.ready > seen; })) {
+                break;
+            }
+            seen = wakes.ready;
+        }
+        while (surface.drawFrame()) {
+            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+            offsets.push_back(wall.count() - surface.shownFrameTime());
+        }
+    }
+    surface.CloseVideo();
+    surface.setNotifyDelegate(nullptr);
+    ASSERT_EQ(offsets.size(), 20u);
+    const double earliest = *std::min_element(offsets.begin(), offsets.end());
+    int late = 0;
+    for (double offset : offsets) {
+        late += offset - earliest > 0.1 ? 1 : 0;
+    }
+    EXPECT_EQ(late, 0);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The surface draws known frames headless (EGL, Mesa's surfaceless platform) and the pixels
 // read back have the expected colours, whatever the pixel format, line padding or row order;
-// its two-slot ring holds the decoder back and lets it go on close.
+// a picture at its own size keeps every pixel; the picture on screen can be drawn again while
+// the next waits; its two-slot ring holds the decoder back and lets it go on close.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +126,30 @@ Frame MakeRgb(int format, int width, int height, int padding, const Rgb* quadran
     return frame;
 }
 
+// Counts the surface's frameReady calls, which come on the uploading thread.
+class ReadyFrames : public SurfaceDelegate {
+public:
+    void notify(int32_t, int64_t) override {}
+    void frameReady() override {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++count_;
+        changed_.notify_all();
+    }
+    bool WaitFor(int count) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return changed_.wait_for(hold, 10s, [&] { return count_ >= count; });
+    }
+    int count() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return count_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int count_ = 0;  // guarded by lock_
+};
+
 class SurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -129,7 +157,16 @@ protected:
         provider_ = EglSurfacelessProvider::Create(kViewWidth, kViewHeight, &error);
         ASSERT_NE(provider_, nullptr) << error;
         surface_ = std::make_unique<GLViewController>(provider_.get(), PlayerSettings{});
+        surface_->setNotifyDelegate(&ready_);
         ASSERT_TRUE(surface_->loadView());
+    }
+    void TearDown() override { surface_->setNotifyDelegate(nullptr); }
+
+    // Draws the `count`-th frame once it has been uploaded, as a drawing thread told by
+    // frameReady does.
+    void DrawWhenReady(int count) {
+        ASSERT_TRUE(ready_.WaitFor(count));
+        ASSERT_TRUE(surface_->drawFrame());
     }
 
     // Plays the video thread's part for a list of frames, on a thread of its own.
@@ -159,6 +196,14 @@ protected:
         }
     }
 
+    // Paints the view one colour, as a lost window would be.
+    void Wipe() {
+        glBindFramebuffer(GL_FRAMEBUFFER, provider_->DrawFramebuffer());
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    ReadyFrames ready_;
     std::unique_ptr<EglSurfacelessProvider> provider_;
     std::unique_ptr<GLViewController> surface_;
 };
@@ -204,34 +249,105 @@ TEST_F(SurfaceTest, SmallerFrameAfterALargerOneFillsTheView) {
     auto uploaded = Upload({MakeYuv(AV_PIX_FMT_YUV420P, 100, 80, 2, 2, 28, false, kQuadrants),
                             MakeYuv(AV_PIX_FMT_YUV420P, 100, 80, 2, 2, 28, false, kQuadrants),
                             MakeYuv(AV_PIX_FMT_YUV420P, 40, 30, 2, 2, 24, false, swapped)});
-    ASSERT_TRUE(surface_->drawFrame() ||
-                (std::this_thread::sleep_for(200ms), surface_->drawFrame()));
+    DrawWhenReady(1);
     ExpectQuadrants(kQuadrants, "large");
+    DrawWhenReady(2);
+    DrawWhenReady(3);
     uploaded.get();
-    ASSERT_TRUE(surface_->drawFrame());
-    ASSERT_TRUE(surface_->drawFrame());
     // The smaller frame reused the first slot's textures; only the coordinates changed.
     ExpectQuadrants(swapped, "small");
 }
 
+// Every luma value differs from its neighbours': drawn at the view's own size, no pixel may
+// take anything of the next one's.
+TEST_F(SurfaceTest, APictureAtItsOwnSizeKeepsEveryPixel) {
+    Frame frame = MakeYuv(AV_PIX_FMT_YUV420P, kViewWidth, kViewHeight, 2, 2, 0, false, kQuadrants);
+    for (int y = 0; y < kViewHeight; ++y) {
+        for (int x = 0; x < kViewWidth; ++x) {
+            frame.memory[0][static_cast<size_t>(y) * kViewWidth + x] =
+                static_cast<uint8_t>((x + y) % 2 == 0 ? 16 + 3 * x : 235 - 2 * y);
+        }
+    }
+    for (int p = 1; p < 3; ++p) {
+        std::fill(frame.memory[p].begin(), frame.memory[p].end(), 128);
+    }
+    Upload({frame}).get();
+    ASSERT_TRUE(surface_->drawFrame());
+    const std::vector<uint8_t> pixels = provider_->ReadPixels();
+    int wrong = 0;
+    for (int y = 0; y < kViewHeight; ++y) {
+        for (int x = 0; x < kViewWidth; ++x) {
+            const int luma = frame.memory[0][static_cast<size_t>(y) * kViewWidth + x];
+            const int grey = Clamp(1.16438 * (luma - 16));
+            const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * kViewWidth + x) * 4;
+            wrong += std::abs(p[1] - grey) > 2 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << kViewWidth * kViewHeight << " pixels";
+}
+
+// The window lost its pixels (exposed, resized) while the next frame waits to be drawn: the
+// picture on screen comes back, and the waiting one is drawn after it, each with its shader,
+// also when the next media's frames have another pixel format.
+TEST_F(SurfaceTest, ThePictureOnScreenIsDrawnAgainWhileTheNextWaits) {
+    const Rgb swapped[4] = {kQuadrants[3], kQuadrants[2], kQuadrants[1], kQuadrants[0]};
+    const Rgb turned[4] = {kQuadrants[1], kQuadrants[3], kQuadrants[0], kQuadrants[2]};
+    EXPECT_FALSE(surface_->redrawFrame());
+    auto yuv = Upload({MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants)});
+    DrawWhenReady(1);
+    yuv.get();
+    auto rgb = Upload({MakeRgb(AV_PIX_FMT_RGB24, 64, 48, 5, swapped),
+                       MakeRgb(AV_PIX_FMT_RGB24, 60, 48, 0, turned)});
+    ASSERT_TRUE(ready_.WaitFor(2));
+    Wipe();
+    ASSERT_TRUE(surface_->redrawFrame());
+    ExpectQuadrants(kQuadrants, "the YUV picture on screen, drawn again");
+    ASSERT_TRUE(surface_->drawFrame());
+    ExpectQuadrants(swapped, "the first RGB frame");
+    // The second RGB frame goes into the slot the YUV frame had, whose textures are large
+    // enough but of another format.
+    DrawWhenReady(3);
+    rgb.get();
+    ExpectQuadrants(turned, "the second RGB frame");
+    Wipe();
+    ASSERT_TRUE(surface_->redrawFrame());
+    ExpectQuadrants(turned, "the second RGB frame, drawn again");
+}
+
+// The view is made anew (its window changed) while a frame waits to be drawn: the frame is
+// forgotten, and the decoder waiting behind it goes on.
+TEST_F(SurfaceTest, AViewMadeAnewLetsAWaitingDecoderGoOn) {
+    const Frame frame = MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants);
+    auto uploaded = Upload({frame, frame});
+    ASSERT_TRUE(ready_.WaitFor(1));
+    ASSERT_TRUE(surface_->loadView());
+    const bool went_on = ready_.WaitFor(2);
+    if (!went_on) {
+        surface_->CloseVideo();  // lets the decoder go, so the test ends
+    }
+    ASSERT_TRUE(went_on);
+    EXPECT_EQ(uploaded.wait_for(2s), std::future_status::ready);
+    ASSERT_TRUE(surface_->drawFrame());
+    ExpectQuadrants(kQuadrants, "the frame after the new view");
+}
+
 TEST_F(SurfaceTest, FullRingHoldsTheDecoderUntilDrawnOrClosed) {
     const Frame frame = MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants);
-    auto uploaded = Upload({frame, frame, frame, frame});
-    // Two frames fit; the third waits for the display.
-    for (int i = 0; i < 100 && surface_->queued_frames() < 2; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    auto uploaded = Upload({frame, frame, frame});
+    // One frame waits to be drawn; the next waits for it.
+    ASSERT_TRUE(ready_.WaitFor(1));
     EXPECT_EQ(uploaded.wait_for(300ms), std::future_status::timeout);
-    EXPECT_EQ(surface_->queued_frames(), 2);
+    EXPECT_EQ(surface_->queued_frames(), 1);
+    EXPECT_EQ(ready_.count(), 1);
     ASSERT_TRUE(surface_->drawFrame());
-    // The third goes in, the fourth waits again; closing lets it return without uploading.
-    for (int i = 0; i < 100 && surface_->queued_frames() < 2; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    // The second goes in beside the one on screen, the third waits again; closing lets it
+    // return without uploading.
+    ASSERT_TRUE(ready_.WaitFor(2));
     EXPECT_EQ(uploaded.wait_for(200ms), std::future_status::timeout);
     surface_->CloseVideo();
     EXPECT_EQ(uploaded.wait_for(2s), std::future_status::ready);
-    EXPECT_EQ(surface_->queued_frames(), 2);
+    EXPECT_EQ(surface_->queued_frames(), 1);
+    EXPECT_EQ(ready_.count(), 2);
 }
 
 }  // namespace

@@ -242,6 +242,7 @@ TEST(VexaPlay, FailuresExitWithAClearMessage) {
         {"not media", {"--headless", text}, 2, "cannot open"},
         {"unsupported pixels", {"--headless", "--fast", gray}, 3, "not supported"},
         {"bad option", {"--headless", "--seek", "soon", gray}, 1, "--seek"},
+        {"bad window size", {"--size", "640x0", gray}, 1, "--size"},
         {"speed out of range", {"--headless", "--speed", "3", gray}, 1, "--speed"},
         {"no input", {"--headless"}, 1, "no URL"},
     };
