@@ -70,7 +70,9 @@ std::optional<std::string> timeText(std::int64_t seconds) {
         return std::nullopt;
     }
     char text[64];
-    std::strftime(text, sizeof text, kTimeFormat, &utc);
+    if (std::strftime(text, sizeof text, kTimeFormat, &utc) == 0) {
+        return std::nullopt;
+    }
     return text;
 }
 

@@ -45,8 +45,9 @@ private:
     std::function<void()> ended_;
 };
 
-MicroblogAccount::MicroblogAccount(MicroblogConfig config, Options options, MainQueue& mainQueue,
-                                   NotificationCenter& center, PlumoAccountPrompts& prompts)
+MicroblogAccount::MicroblogAccount(MicroblogConfig config, const Options& options,
+                                   MainQueue& mainQueue, NotificationCenter& center,
+                                   PlumoAccountPrompts& prompts)
     : mainQueue_(mainQueue),
       center_(center),
       prompts_(prompts),

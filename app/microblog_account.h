@@ -32,7 +32,7 @@ public:
 
     // Main thread. Neither the queue, the centre nor the prompts are owned; all must outlive
     // the account.
-    MicroblogAccount(MicroblogConfig config, Options options, MainQueue& mainQueue,
+    MicroblogAccount(MicroblogConfig config, const Options& options, MainQueue& mainQueue,
                      NotificationCenter& center, PlumoAccountPrompts& prompts);
     // Waits for the reading of the saved log-in, which the keyring's time-out bounds.
     ~MicroblogAccount() override;

@@ -21,9 +21,7 @@ std::string fillAddress(std::string_view addressTemplate,
     for (size_t i = 0; i < addressTemplate.size(); ++i) {
         const char c = addressTemplate[i];
         const std::string_view rest = addressTemplate.substr(i);
-        if (c != '%') {
-            out += c;
-        } else if (rest.starts_with("%%")) {
+        if (rest.starts_with("%%")) {
             out += '%';
             ++i;
         } else if (rest.starts_with("%d")) {

@@ -1,6 +1,7 @@
 #include "downloads/download_helper.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +106,11 @@ void DownloadHelper::removeLeftOverFolders() {
     std::error_code ec;
     std::vector<std::filesystem::path> leftOvers;
     for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
-        const int id = std::atoi(entry.path().filename().c_str());
-        if (ids->count(id) == 0) {
+        // A download's folder is named by its id and nothing else: "12-old" is not 12's.
+        const std::string name = entry.path().filename().string();
+        int id = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+        if (error != std::errc() || end != name.data() + name.size() || ids->count(id) == 0) {
             leftOvers.push_back(entry.path());
         }
     }

@@ -83,6 +83,7 @@ std::string lastPathComponent(const std::string& name) {
 std::wstring foldedForSorting(const std::string& text) {
     std::mbstate_t state{};
     const char* source = text.c_str();
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): with a state of its own it shares nothing
     const size_t length = std::mbsrtowcs(nullptr, &source, 0, &state);
     if (length == static_cast<size_t>(-1)) {
         return std::wstring(text.begin(), text.end());
@@ -90,7 +91,10 @@ std::wstring foldedForSorting(const std::string& text) {
     std::wstring wide(length, L'\0');
     state = std::mbstate_t{};
     source = text.c_str();
-    std::mbsrtowcs(wide.data(), &source, length, &state);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): with a state of its own it shares nothing
+    if (std::mbsrtowcs(wide.data(), &source, length, &state) != length) {
+        return std::wstring(text.begin(), text.end());
+    }
     for (wchar_t& c : wide) {
         c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     }
@@ -210,7 +214,7 @@ bool Downloading::insert(Downloading& record) {
     const std::optional<std::string> highest = helper.executeScalar(
         "select MAX(Priority) from Downloading where Status<>?", {std::int64_t{kDownloadDone}});
     if (highest && !highest->empty()) {
-        record.priority = std::atoi(highest->c_str()) + 1;
+        record.priority = static_cast<int>(std::strtol(highest->c_str(), nullptr, 10)) + 1;
     }
     return helper.executeNonQuery(
         "insert into Downloading (Name,Url,Referrer,Progress,Status,Size,Duration,MediaInfo,"

@@ -45,7 +45,7 @@ std::optional<Date> liveStreamEnd(const std::string& url) {
         const size_t end = std::min(url.find('&', start), url.size());
         const std::string part = url.substr(start, end - start);
         if (part.rfind("end=", 0) == 0) {
-            return Date(std::chrono::seconds(std::atoll(part.c_str() + 4)));
+            return Date(std::chrono::seconds(std::strtoll(part.c_str() + 4, nullptr, 10)));
         }
         start = end + 1;
     }

@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <vector>
+
+#include "platform/log/error_text.h"
 
 namespace vexa {
 
@@ -69,7 +70,7 @@ std::unique_ptr<LoopbackRedirectListener> LoopbackRedirectListener::open(uint16_
     // thread in accept().
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        *error = std::string("cannot create a socket: ") + std::strerror(errno);
+        *error = std::string("cannot create a socket: ") + errorText(errno);
         return nullptr;
     }
     int yes = 1;
@@ -82,13 +83,13 @@ std::unique_ptr<LoopbackRedirectListener> LoopbackRedirectListener::open(uint16_
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, kListenBacklog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+        *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + errorText(errno);
         ::close(fd);
         return nullptr;
     }
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC) != 0) {
-        *error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        *error = std::string("cannot create a pipe: ") + errorText(errno);
         ::close(fd);
         return nullptr;
     }

@@ -16,7 +16,7 @@ enum class RedirectKind {
     kForged,       // a code or error without this log-in's "state": refused
 };
 
-struct RedirectExamination {
+struct RedirectExamination {  // NOLINT(bugprone-exception-escape): nlohmann::json moves noexcept
     RedirectKind kind = RedirectKind::kNotRedirect;
     std::string code;  // with kCode
     nlohmann::json

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <utility>
 
 #include "social/plumo_url.h"
 
@@ -307,7 +308,7 @@ std::shared_ptr<VexaPlumoRequest> VexaPlumo::requestWithURL(const std::string& p
                                                             std::optional<PlumoParams> params,
                                                             const std::string& httpMethod,
                                                             VexaPlumoRequestDelegate* delegate) {
-    PlumoParams callParams = params.value_or(PlumoParams{});
+    PlumoParams callParams = std::move(params).value_or(PlumoParams{});
     if (!isAuthValid()) {
         PlumoError error = makePlumoError(kPlumoErrorTokenExpired, "Token expired");
         std::weak_ptr<bool> alive = alive_;

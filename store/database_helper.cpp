@@ -9,11 +9,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <set>
 
+#include "platform/log/error_text.h"
 #include "platform/log/log.h"
 #include "platform/services/owner_only_file.h"
 #include "store/setting.h"
@@ -74,12 +74,8 @@ std::string textOrAbsent(const std::optional<std::string>& text) {
 
 // The integer value of a cell's text as the client always read it: leading blanks, a sign
 // and digits; anything else ends the number; out of range saturates.
-int intValue(const SqlRow& row, const char* column) {
-    auto it = row.find(column);
-    if (it == row.end()) {
-        return 0;
-    }
-    long long value = std::strtoll(it->second.c_str(), nullptr, 10);
+int intFromText(const std::string& text) {
+    long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (value > INT_MAX) {
         return INT_MAX;
     }
@@ -87,6 +83,11 @@ int intValue(const SqlRow& row, const char* column) {
         return INT_MIN;
     }
     return static_cast<int>(value);
+}
+
+int intValue(const SqlRow& row, const char* column) {
+    auto it = row.find(column);
+    return it == row.end() ? 0 : intFromText(it->second);
 }
 
 std::int64_t int64Value(const SqlRow& row, const char* column) {
@@ -108,7 +109,9 @@ std::string formatPubTime(const std::optional<std::time_t>& pubTime) {
         return kAbsentText;
     }
     char text[32];
-    std::strftime(text, sizeof text, kPubTimeFormat, &local);
+    if (std::strftime(text, sizeof text, kPubTimeFormat, &local) == 0) {
+        return kAbsentText;
+    }
     return text;
 }
 
@@ -225,7 +228,7 @@ bool DatabaseHelper::createIfMissingLocked() {
     // Favourites, history and the account's settings are the user's alone.
     if (rc == SQLITE_OK && ::chmod(building.c_str(), 0600) != 0) {
         rc = SQLITE_CANTOPEN;
-        message = std::strerror(errno);
+        message = errorText(errno);
     }
     if (rc != SQLITE_OK) {
         std::filesystem::remove(building, ec);
@@ -235,7 +238,7 @@ bool DatabaseHelper::createIfMissingLocked() {
     if (::link(building.c_str(), databasePath_.c_str()) != 0 && errno != EEXIST) {
         int err = errno;
         std::filesystem::remove(building, ec);
-        return fail(std::string("cannot create the database: ") + std::strerror(err));
+        return fail(std::string("cannot create the database: ") + errorText(err));
     }
     std::filesystem::remove(building, ec);
     return true;
@@ -448,7 +451,7 @@ bool DatabaseHelper::setConfigLocked(const std::string& name, const std::string&
 int DatabaseHelper::getVideosNumber(int videoType) {
     std::optional<std::string> count =
         executeScalar("select count(*) from Video where VideoType=?", {std::int64_t{videoType}});
-    return count ? std::atoi(count->c_str()) : 0;
+    return count ? intFromText(*count) : 0;
 }
 
 std::optional<std::vector<StoredVideo>> DatabaseHelper::getVideos(int videoType) {

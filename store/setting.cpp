@@ -56,13 +56,15 @@ bool Setting::setTabSequence(const std::vector<std::string>& tags) {
 
 bool Setting::checkDatabaseVersion() {
     std::string stored = getConfig(kDatabaseVersionName, "");
-    int version = stored.empty() ? kBaseDatabaseVersion : std::atoi(stored.c_str());
+    // strtol, not atoi: a stored number beyond int's range must not be undefined behaviour.
+    const long version =
+        stored.empty() ? kBaseDatabaseVersion : std::strtol(stored.c_str(), nullptr, 10);
     if (version < kBaseDatabaseVersion || version >= kCurrentDatabaseVersion) {
         return true;
     }
     DatabaseHelper helper;
-    return helper.upgradeDatabase(version, kCurrentDatabaseVersion, kDatabaseVersionName) ==
-           kCurrentDatabaseVersion;
+    return helper.upgradeDatabase(static_cast<int>(version), kCurrentDatabaseVersion,
+                                  kDatabaseVersionName) == kCurrentDatabaseVersion;
 }
 
 bool Setting::isLiveVideoUrl(const std::string& url) {

@@ -12,11 +12,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s URL [READ_SIZE]\n", argv[0]);
         return 2;
     }
-    const int read_size = argc > 2 ? std::atoi(argv[2]) : 262144;
-    if (read_size <= 0) {
+    const long asked = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 262144;
+    if (asked <= 0 || asked > (64 << 20)) {
         std::fprintf(stderr, "bad read size\n");
         return 2;
     }
+    const int read_size = static_cast<int>(asked);
     std::vector<char> buffer(static_cast<size_t>(read_size));
     const auto start = std::chrono::steady_clock::now();
     CHttpEasy http(argv[1]);

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Clock::time_point seeking = Clock::now();
-    playlist_seek(session->handle(), std::atof(argv[3]));
+    playlist_seek(session->handle(), std::strtod(argv[3], nullptr));
     if (!target.Wait([&] { return target.HasFrameAfterSeek(); })) {
         std::fprintf(stderr, "no frame after the seek\n");
         return 1;

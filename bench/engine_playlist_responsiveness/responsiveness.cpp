@@ -301,13 +301,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s ROOT ROUNDS\n", argv[0]);
         return 2;
     }
-    const int rounds = std::max(1, std::atoi(argv[2]));
+    const int rounds = static_cast<int>(std::max(1L, std::strtol(argv[2], nullptr, 10)));
     SlowFolderServer server(argv[1]);
     const std::string url = server.Url("/index.m3u8");
     vexa::test::TempDir work("vexa-bench-responsiveness");
     int cache_number = 0;
     const auto fresh_cache = [&] {
-        const std::string dir = work.path() + "/cache" + std::to_string(cache_number++);
+        std::string dir = work.path() + "/cache" + std::to_string(cache_number++);
         std::filesystem::create_directories(dir);
         return dir;
     };

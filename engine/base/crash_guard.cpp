@@ -39,9 +39,10 @@ void PreloadUnwinder() {
 
 void OnFatalSignal(int signal_number) {
     if (!os_is_engine_thread()) {
-        // Not ours to contain: let the process fail the way it would have without us.
-        std::signal(signal_number, SIG_DFL);
-        std::raise(signal_number);
+        // Not ours to contain: let the process fail the way it would have without us. A
+        // signal that arrived here is a valid one, which neither call can refuse.
+        static_cast<void>(std::signal(signal_number, SIG_DFL));
+        static_cast<void>(std::raise(signal_number));
         return;
     }
     auto* record = static_cast<ExitRecord*>(pthread_getspecific(g_record_key));
@@ -70,7 +71,7 @@ void os_crash_guard_install() {
     sigaction(SIGSEGV, &action, nullptr);
     sigaction(SIGBUS, &action, nullptr);
 
-    std::signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));  // a valid signal: it cannot fail
 }
 
 void os_thread_set_exit_hook(void* argument, os_exit_hook callback) {

@@ -53,6 +53,7 @@ public:
     RefPtr(RefPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
     ~RefPtr() { Reset(nullptr); }
 
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): Reset adds before it releases
     RefPtr& operator=(const RefPtr& other) {
         Reset(other.ptr_);
         return *this;

@@ -8,7 +8,6 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -21,6 +20,7 @@
 #include "engine/cache/header_flush.h"
 #include "engine/net/http_easy.h"
 #include "engine/net/interrupter.h"
+#include "platform/log/error_text.h"
 
 namespace {
 
@@ -312,7 +312,7 @@ void CCatchItem::FetchThread(int64_t start_ticket) {
     last_header_save_us_ = static_cast<int64_t>(os_clock_us());
     if (!file_open) {
         SetFailed(ENGINE_FAIL,
-                  "cannot open the cache file " + path_ + ": " + std::strerror(open_error));
+                  "cannot open the cache file " + path_ + ": " + vexa::errorText(open_error));
     } else {
         int64_t resume = -1;
         bool finished = false;
@@ -609,8 +609,8 @@ bool CCatchItem::DownloadLoop(bool direct, int64_t* writeback_from) {
                 errno = 0;
                 if (WriteNext(buffer.get(), n) != n) {
                     const int error = errno != 0 ? errno : EIO;
-                    SetFailed(ENGINE_FAIL,
-                              std::string("cannot write the cache file: ") + std::strerror(error));
+                    SetFailed(ENGINE_FAIL, std::string("cannot write the cache file: ") +
+                                               vexa::errorText(error));
                     return true;
                 }
                 MarkBlocksThrough(from, written_.load(), size);
@@ -684,9 +684,8 @@ void CCatchItem::FinishState(bool direct) {
     if (size > 0 && !direct && written < size) {
         SetFailed(ENGINE_ESHORT, "the body ended after " + std::to_string(written) + " of the " +
                                      std::to_string(size) + " bytes announced");
-    } else if (ranged_.load() || seek_by_url_.load() || kind_.load() != 1 || written == 0) {
-        SetState(ITEM_COMPLETE);
-    } else if (written % kTransportPacketSize == 0) {
+    } else if (ranged_.load() || seek_by_url_.load() || kind_.load() != 1 || written == 0 ||
+               written % kTransportPacketSize == 0) {
         SetState(ITEM_COMPLETE);
     } else {
         SetFailed(ENGINE_ESHORT, "the body ended inside a transport packet, after " +

@@ -213,7 +213,7 @@ bool CPlaylistCatch::Load() {
                 base = stored.base_url;
             }
         }
-        std::fclose(file);
+        static_cast<void>(std::fclose(file));  // only read: nothing to lose
     }
     const char* redirect = parser_->GetRedirectUrl();
     std::string resolved;

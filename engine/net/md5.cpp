@@ -96,10 +96,9 @@ std::array<uint8_t, 16> Md5::Final() {
     }
     Update(length_bytes, 8);
     std::array<uint8_t, 16> digest;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            digest[static_cast<size_t>(i * 4 + j)] =
-                static_cast<uint8_t>(state_[static_cast<size_t>(i)] >> (8 * j));
+    for (size_t i = 0; i < 4; ++i) {
+        for (size_t j = 0; j < 4; ++j) {
+            digest[i * 4 + j] = static_cast<uint8_t>(state_[i] >> (8 * j));
         }
     }
     return digest;

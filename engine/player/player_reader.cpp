@@ -256,7 +256,7 @@ void PlayerCore::UpdateBuffering(bool ended) {
         // The nearer of the two ends: the media time wanted, or full queues. The first
         // picture leaves its queue while the rest fills, so the level only ever climbs.
         const int level = std::min<int>(99, static_cast<int>(std::max<double>(
-                                                static_cast<double>(total * 100 / kQueueLimitBytes),
+                                                static_cast<double>(total) * 100 / kQueueLimitBytes,
                                                 seconds * 100 / buffer_seconds_)));
         if (!ended && level > last_buffer_level_) {
             last_buffer_level_ = level;

@@ -645,7 +645,8 @@ double playlist_duration(PlaylistHandle* handle) {
     if (handle == nullptr) {
         return 0;
     }
-    return static_cast<double>(handle->player->GetTotalDuration() / 1000);
+    const int64_t whole_seconds = handle->player->GetTotalDuration() / 1000;
+    return static_cast<double>(whole_seconds);
 }
 
 double playlist_position(PlaylistHandle* handle) {

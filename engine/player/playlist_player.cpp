@@ -40,6 +40,7 @@ CPlaylistPlayer::CPlaylistPlayer() {
 
 CPlaylistPlayer::~CPlaylistPlayer() {
     CloseSplice();
+    // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall): no subclass overrides it
     ClosePlaylist();
     os_mutex_destroy(&prepare_lock_);
     os_cond_destroy(&run_on_ended_);

@@ -36,7 +36,8 @@ void AppendTag(const char* path, const char* tag, const char* value) {
     if (std::fseek(file, 0, SEEK_END) == 0) {
         std::fprintf(file, "\n%s%s", tag, value);
     }
-    std::fclose(file);
+    // A tag that could not be written reads as absent, as when the file cannot be opened.
+    static_cast<void>(std::fclose(file));
 }
 
 }  // namespace
@@ -172,7 +173,10 @@ int CM3U8Parser::Localize(const char* output_path, const char* base_path) {
             std::fprintf(out, "%s\r\n", line);
         }
     }
-    std::fclose(out);
+    // A write that failed (a full disk) leaves its mark on the stream; the last ones show
+    // when it is closed.
+    const bool written = std::ferror(out) == 0;
+    const bool closed = std::fclose(out) == 0;
     close(in);
-    return 1;
+    return written && closed ? 1 : 0;
 }

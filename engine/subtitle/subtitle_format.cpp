@@ -25,6 +25,8 @@ bool StartsWithIgnoringCase(const std::string& line, std::string_view prefix) {
 
 // A pattern matches when the scan fills all of its numeric fields; for "{%d}{}" and
 // "[%d][]" the characters after the number must be there too (%n is only reached then).
+// Only whether a pattern matches counts, never the numbers read.
+// NOLINTBEGIN(cert-err34-c)
 int MatchLine(const std::string& text) {
     const char* line = text.c_str();
     int a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0;
@@ -97,6 +99,7 @@ int MatchLine(const std::string& text) {
     }
     return SUBTITLE_FORMAT_UNKNOWN;
 }
+// NOLINTEND(cert-err34-c)
 
 constexpr SubtitleFormat kPlayedFormats[] = {
     {"subrip", "SubRIP", SUBTITLE_FORMAT_SUBRIP, SubtitleTextKind::kPlain, ParseTimeLineSubtitles},

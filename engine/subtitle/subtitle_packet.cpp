@@ -28,6 +28,7 @@ SubtitleCue CueFromDialogueLine(std::string_view packet, double start) {
     char field[17] = {};
     int h1 = 0, m1 = 0, s1 = 0, c1 = 0, h2 = 0, m2 = 0, s2 = 0, c2 = 0;
     int consumed = -1;
+    // NOLINTNEXTLINE(cert-err34-c): an out-of-range time only gives a wrong duration
     const int filled = std::sscanf(scanned.c_str(), "Dialogue:%16[^,],%d:%d:%d.%d,%d:%d:%d.%d,%n",
                                    field, &h1, &m1, &s1, &c1, &h2, &m2, &s2, &c2, &consumed);
     if (filled < 9 || consumed < 0 || static_cast<size_t>(consumed) > packet.size()) {

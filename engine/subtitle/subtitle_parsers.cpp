@@ -32,7 +32,9 @@ int DigitsBetween(const char* line, int from, int to) {
 }
 
 // The time line of each format: the fractions are read with their positions, so that
-// "01.5", "01.50" and "01.500" all mean half a second.
+// "01.5", "01.50" and "01.500" all mean half a second. A number too large for int comes out
+// as some other number, which only misplaces its cue: the clock's sums are 64-bit.
+// NOLINTBEGIN(cert-err34-c)
 bool ScanTimeLine(const std::string& text, int id, Clock* start, Clock* end) {
     const char* line = text.c_str();
     int f1 = 0, f2 = 0, g1 = 0, g2 = 0;
@@ -64,6 +66,7 @@ bool ScanTimeLine(const std::string& text, int id, Clock* start, Clock* end) {
     end->fraction_digits = DigitsBetween(line, g1, g2);
     return true;
 }
+// NOLINTEND(cert-err34-c)
 
 void ReplaceAll(std::string* text, std::string_view from, std::string_view to) {
     for (size_t at = text->find(from); at != std::string::npos;
@@ -127,10 +130,13 @@ void ParseSsaSubtitles(const std::vector<std::string>& lines, int id,
         Clock start;
         Clock end;
         start.fraction_digits = end.fraction_digits = 2;
+        // An out-of-range time only misplaces its cue, as in ScanTimeLine.
+        // NOLINTBEGIN(cert-err34-c)
         const int filled =
             std::sscanf(line.c_str(), "Dialogue: %15[^,],%d:%d:%d.%d,%d:%d:%d.%d,%[^\r\n]", field,
                         &start.hours, &start.minutes, &start.seconds, &start.fraction, &end.hours,
                         &end.minutes, &end.seconds, &end.fraction, rest.data());
+        // NOLINTEND(cert-err34-c)
         if (filled != 10) {
             continue;
         }

@@ -234,6 +234,7 @@ void GLViewController::drawVideoFrame(const uint8_t* const planes[3], int width,
         slot.last_height = height;
     }
     if (is_yuv_) {
+        // NOLINTNEXTLINE(readability-suspicious-call-argument): luma bytes are its pixels
         UploadPlane(slot.textures[0], 0, planes[0], line_sizes[0], texture_width, width, height, 1);
         const int chroma_width = texture_width / h_divisor;
         const int chroma_rows = DivideUp(height, v_divisor);

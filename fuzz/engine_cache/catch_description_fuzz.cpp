@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CatchDescription description;
     const int32_t expected_count = data[size - 1] % 8;
     const bool ok = ReadCatchDescription(file, expected_count, &description);
-    std::fclose(file);
+    static_cast<void>(std::fclose(file));  // only read: nothing to lose
     if (!ok) {
         return 0;
     }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reread.entries.size() != description.entries.size()) {
         std::abort();
     }
-    std::fclose(again);
+    static_cast<void>(std::fclose(again));  // only read: nothing to lose
     unlink(pattern);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/headless/capture_audio_output.h"
 
 #include <chrono>
+#include <utility>
 
 CaptureAudioOutput::CaptureAudioOutput(Pace pace, bool record) : pace_(pace), record_(record) {}
 
@@ -111,7 +112,7 @@ void CaptureAudioOutput::Run() {
 }
 
 AudioOutputFactory CaptureAudioOutput::FactoryInto(std::shared_ptr<Shared> sink, Pace pace) {
-    return [sink, pace]() -> std::unique_ptr<AudioOutput> {
+    return [sink = std::move(sink), pace]() -> std::unique_ptr<AudioOutput> {
         auto output = std::make_unique<CaptureAudioOutput>(pace, true);
         output->shared_ = sink;
         return output;

@@ -13,7 +13,7 @@
 #include "platform/media/audio_buffer_ring.h"
 #include "platform/media/audio_output.h"
 
-class CaptureAudioOutput : public AudioOutput {
+class CaptureAudioOutput final : public AudioOutput {
 public:
     enum class Pace { kRealTime, kFast };
 

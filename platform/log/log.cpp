@@ -87,7 +87,8 @@ void write(Level level, std::string_view topic, std::string_view text) {
         return;
     }
     line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    // Standard error is where a failure would be told; there is nowhere else.
+    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stderr));
 }
 
 }  // namespace vexa::log

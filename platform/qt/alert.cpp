@@ -10,7 +10,7 @@
 namespace vexa {
 
 Alert Alert::show(QWidget* parent, int tag, const QString& title, const QString& message,
-                  const QStringList& buttons, Tapped tapped) {
+                  const QStringList& buttons, const Tapped& tapped) {
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(title.isEmpty() ? QStringLiteral("Vexa") : shownText(title));

@@ -19,7 +19,7 @@ public:
 
     // `buttons[0]` is the cancel button; `tapped` may be empty (nobody listens).
     static Alert show(QWidget* parent, int tag, const QString& title, const QString& message,
-                      const QStringList& buttons, Tapped tapped = {});
+                      const QStringList& buttons, const Tapped& tapped = {});
 
     Alert() = default;
     bool isShowing() const;

@@ -10,7 +10,7 @@
 #include "platform/media/audio_buffer_ring.h"
 #include "platform/media/audio_output.h"
 
-class SdlAudioOutput : public AudioOutput {
+class SdlAudioOutput final : public AudioOutput {
 public:
     SdlAudioOutput() = default;
     ~SdlAudioOutput() override;

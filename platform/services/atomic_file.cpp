@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/log/error_text.h"
 
 namespace vexa {
 namespace {
 
 std::string describe(const std::string& what, const std::filesystem::path& path, int err) {
-    return what + " " + path.string() + ": " + std::strerror(err);
+    return what + " " + path.string() + ": " + errorText(err);
 }
 
 bool writeAll(int fd, std::string_view contents) {

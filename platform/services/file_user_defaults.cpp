@@ -1,10 +1,10 @@
 #include "platform/services/file_user_defaults.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "platform/log/error_text.h"
 #include "platform/services/atomic_file.h"
 #include "platform/services/owner_only_file.h"
 
@@ -31,7 +31,7 @@ FileUserDefaults::FileUserDefaults(std::filesystem::path path) : path_(std::move
         if (in) {
             text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         } else {
-            loadError_ = path_.string() + ": " + std::strerror(errno);
+            loadError_ = path_.string() + ": " + errorText(errno);
         }
     }
     if (loadError_.empty()) {

@@ -14,6 +14,7 @@ std::optional<std::string> readHardwareAddress(const std::filesystem::path& sysC
     }
     std::array<unsigned, 6> bytes{};
     char tail = 0;
+    // NOLINTNEXTLINE(cert-err34-c): two hex digits at most, so no number can be out of range
     if (std::sscanf(text->c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &bytes[0], &bytes[1], &bytes[2],
                     &bytes[3], &bytes[4], &bytes[5], &tail) != 6) {
         return std::nullopt;

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/log/error_text.h"
 
 namespace vexa {
 
@@ -16,7 +17,7 @@ bool makeOwnerOnly(const std::filesystem::path& path, std::string& error) {
         if (errno == ENOENT) {
             return true;
         }
-        error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        error = "cannot open " + path.string() + ": " + errorText(errno);
         return false;
     }
     struct stat info {};
@@ -25,7 +26,7 @@ bool makeOwnerOnly(const std::filesystem::path& path, std::string& error) {
         ok = ::fchmod(fd, info.st_mode & S_IRWXU) == 0;
     }
     if (!ok) {
-        error = "cannot make " + path.string() + " owner-only: " + std::strerror(errno);
+        error = "cannot make " + path.string() + " owner-only: " + errorText(errno);
     }
     ::close(fd);
     return ok;

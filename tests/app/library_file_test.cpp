@@ -84,7 +84,7 @@ protected:
         EXPECT_EQ(actual.watchLater, expected.watchLater) << describe(actual.watchLater);
     }
     std::filesystem::path Write(const std::string& name, const std::string& text) const {
-        const std::filesystem::path path = folder_.path() / name;
+        std::filesystem::path path = folder_.path() / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }

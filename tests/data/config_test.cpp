@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/environment.h"
+
 namespace vexa {
 namespace {
 
@@ -21,7 +23,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
     std::filesystem::path Write(const std::string& name, const std::string& text) {
-        const auto path = folder_ / name;
+        auto path = folder_ / name;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
         return path;
@@ -76,7 +78,7 @@ TEST_F(ConfigFile, BadFilesAreClearErrors) {
 }
 
 TEST_F(ConfigFile, LooksInTheXdgFolderUnlessAPathIsGiven) {
-    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    test::SetEnvironment("XDG_CONFIG_HOME", folder_.string());
     EXPECT_EQ(DataConfig::defaultPath(), folder_ / "vexavideo" / "config.json");
     EXPECT_EQ(DataConfig::loadFrom(std::nullopt).searchService, DataConfig{}.searchService);
 
@@ -85,8 +87,8 @@ TEST_F(ConfigFile, LooksInTheXdgFolderUnlessAPathIsGiven) {
     EXPECT_EQ(DataConfig::loadFrom(std::nullopt).searchService, "http://xdg");
     EXPECT_EQ(DataConfig::loadFrom(explicitPath).searchService, "http://explicit");
 
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", folder_.c_str(), 1);
+    test::SetEnvironment("XDG_CONFIG_HOME", std::nullopt);
+    test::SetEnvironment("HOME", folder_.string());
     EXPECT_EQ(DataConfig::defaultPath(), folder_ / ".config" / "vexavideo" / "config.json");
 }
 

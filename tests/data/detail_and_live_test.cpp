@@ -7,6 +7,7 @@
 #include "data/live_video.h"
 #include "data/video_detail.h"
 #include "tests/data/test_urls.h"
+#include "tests/support/environment.h"
 
 namespace vexa {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using test::TestUrls;
 
 TEST(DetailReaders, SimpleInfoOfAClip) {
-    setenv("TZ", "UTC", 1);
+    test::SetEnvironment("TZ", "UTC");
     tzset();
     const auto detail = VideoDetail::parseSimpleVideoInfo(
         R"({"result":1,"vid":"123","title":"<i>T</i>","desc":"d&quot;q&quot;","time_length":3725000,

@@ -38,7 +38,9 @@ TEST(EndpointAddresses, EveryOperation) {
     const ChannelFilter live = ChannelFilter::initWithData("版本", "现场版", "ve", "live");
     char today[16];
     const std::time_t now = std::time(nullptr);
-    std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
+    std::tm local{};
+    ASSERT_NE(localtime_r(&now, &local), nullptr);
+    ASSERT_NE(std::strftime(today, sizeof today, "%Y-%m-%d", &local), 0u);
 
     const Expected cases[] = {
         {"channel 3, sort 2, area 2", *endpoint::getChannelVideoList(u, 3, 2, &area, 1),

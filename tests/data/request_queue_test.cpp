@@ -384,10 +384,10 @@ TEST_F(RequestQueue, ImagesArriveAsTheirBytes) {
 // are in flight.
 class Gate {
 public:
-    ScriptedReply Hold(std::string answer) {
+    ScriptedReply Hold(const std::string& answer) {
         std::unique_lock guard(lock_);
         opened_.wait_for(guard, 10s, [&] { return open_; });
-        return ScriptedReply::Ok(std::move(answer));
+        return ScriptedReply::Ok(answer);
     }
     void Open() {
         std::lock_guard guard(lock_);

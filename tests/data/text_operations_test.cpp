@@ -6,6 +6,7 @@
 
 #include "data/utility.h"
 #include "data/video.h"
+#include "tests/support/environment.h"
 
 namespace vexa {
 namespace {
@@ -79,7 +80,7 @@ std::string CleanHtmlByTheRule(std::string s) {
 }
 
 TEST(VideoText, CleanHtmlAgreesWithTheRuleOnRandomTexts) {
-    std::mt19937 random(20121213);
+    std::mt19937 random(20121213);  // NOLINT(cert-msc51-cpp): the same texts every run
     const std::string pieces[] = {"<", ">", "&lt;",  "&gt;",   "&l",     "t;",  "&g", "&",
                                   "a", " ", "&amp;", "&nbsp;", "&quot;", "lt;", "gt;"};
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
@@ -122,7 +123,7 @@ TEST(VideoKinds, ProgramManualAndPublicationText) {
     EXPECT_TRUE(v.isProgram());
 
     EXPECT_FALSE(v.getPubTimeString());
-    setenv("TZ", "UTC", 1);
+    test::SetEnvironment("TZ", "UTC");
     tzset();
     v.pubTime = Date(std::chrono::seconds(1335873600));
     EXPECT_EQ(v.getPubTimeString(), "2012-05-01 12:00");
@@ -157,13 +158,13 @@ TEST(UtilityText, FileSizeString) {
 
 TEST(UtilityDates, BeijingTimeWhateverTheDeviceZone) {
     for (const char* zone : {"UTC", "EST5EDT", "JST-9"}) {
-        setenv("TZ", zone, 1);
+        test::SetEnvironment("TZ", zone);
         tzset();
         const auto date = Utility::dateFromString("2012-05-01 20:00", "yyyy-MM-dd HH:mm");
         ASSERT_TRUE(date) << zone;
         EXPECT_EQ(date->time_since_epoch().count(), 1335873600) << zone;
     }
-    setenv("TZ", "JST-9", 1);
+    test::SetEnvironment("TZ", "JST-9");
     tzset();
     EXPECT_EQ(
         Utility::stringFromDate(Date(std::chrono::seconds(1335873600)), "yyyy-MM-dd HH:mm:ss"),

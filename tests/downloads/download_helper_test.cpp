@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "downloads/download_budget.h"
 #include "downloads/download_notifications.h"
@@ -218,9 +220,9 @@ TEST_F(DownloadManager, PauseAndResumeContinueWhereTheDownloadStopped) {
     // Paused means no more requests. The server writes the line of the request the pause cut
     // short once its connection has closed, which can come just after the pause: the count is
     // taken once that has had time to happen.
-    sleep(2);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const size_t logged = server_->AccessLog(1).size();
-    sleep(2);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(server_->AccessLog().size(), logged);
     EXPECT_EQ(Row(id)->status, vexa::kDownloadPaused);
 
@@ -247,7 +249,7 @@ TEST_F(DownloadManager, CancellingARunningDownloadLeavesNoTraceAndStartsTheNext)
     EXPECT_FALSE(Row(a));
     EXPECT_FALSE(std::filesystem::exists(FolderOf(a)));
     ASSERT_TRUE(WaitForStatus(b, vexa::kDownloadRunning));
-    sleep(1);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_FALSE(std::filesystem::exists(FolderOf(a))) << "nothing writes there afterwards";
 
     // A waiting download cancels as well, and unknown ids change nothing.
@@ -273,10 +275,14 @@ TEST_F(DownloadManager, AtStartUpNothingResumesByItselfAndLeftOversGo) {
     }
     appFolder_.WriteFile("__ignore/Download/999/0.mav", "left over");
     appFolder_.WriteFile("__ignore/Download/junk/a", "left over");
+    // Named like a live download, but not by its id alone.
+    const std::string lookalike = std::to_string(ids[vexa::kDownloadDone]) + "-old";
+    appFolder_.WriteFile("__ignore/Download/" + lookalike + "/a", "left over");
 
     StartManager().stopAll();
     EXPECT_FALSE(std::filesystem::exists(FolderOf(999)));
     EXPECT_FALSE(std::filesystem::exists(vexa::Setting::getDownloadingFolder() / "junk"));
+    EXPECT_FALSE(std::filesystem::exists(vexa::Setting::getDownloadingFolder() / lookalike));
     for (const auto& [status, id] : ids) {
         EXPECT_TRUE(std::filesystem::exists(FolderOf(id))) << id;
     }
@@ -287,7 +293,7 @@ TEST_F(DownloadManager, AtStartUpNothingResumesByItselfAndLeftOversGo) {
     }
     DrainMainQueue();
     EXPECT_EQ(PostedNamed(vexa::kDownloadingChangedNotification).size(), 1u);
-    sleep(2);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_TRUE(manager_->currentDownloads().empty());
     EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
 
@@ -304,7 +310,7 @@ TEST_F(DownloadManager, CellularWaitsForWiFi) {
     const std::string playlist = Playlist("p.m3u8");
     ASSERT_TRUE(Queue(playlist));
     const int id = IdOf(playlist);
-    sleep(2);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(Row(id)->status, vexa::kDownloadWaiting);
     EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
 

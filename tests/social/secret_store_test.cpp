@@ -15,6 +15,7 @@
 
 #include "social/file_secret_store.h"
 #include "social/keyring_secret_store.h"
+#include "tests/support/environment.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -78,7 +79,7 @@ TEST(FileSecretStore, AFailedSaveKeepsWhatWasStored) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool wroteNew = store.save("token", std::string(1000, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
+    static_cast<void>(::signal(SIGXFSZ, previousHandler));  // the handler it gave back
 
     EXPECT_FALSE(wroteNew);
     EXPECT_NE(store.lastError(), "");
@@ -86,38 +87,12 @@ TEST(FileSecretStore, AFailedSaveKeepsWhatWasStored) {
     EXPECT_EQ(test::ReadWholeFile(path), "{\"token\":\"old\"}");
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // The keyring is only used when a secret service answers; every other case falls back to
 // the owner-only file, within the time-out.
 TEST(KeyringFallback, WithoutASessionBusTheFileIsUsed) {
     TempDir dir;
-    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", dir.path());
     EXPECT_FALSE(sessionBusConfigured());
     std::string why;
     auto store = openSecretStore(dir.path() + "/c.json", std::chrono::seconds(2), &why);
@@ -139,7 +114,7 @@ TEST(KeyringFallback, ABusThatIsGoneOrNeverAnswersFallsBackWithinTheTimeOut) {
 
     for (const std::string& busAddress :
          {"unix:path=" + dir.path() + "/no-such-bus", "unix:path=" + silentPath}) {
-        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", busAddress);
         std::string why;
         auto store = openSecretStore(dir.path() + "/c.json", std::chrono::milliseconds(500), &why);
         EXPECT_EQ(store->kind(), "file") << busAddress;
@@ -167,7 +142,7 @@ TEST(KeyringFallback, ABusWithoutASecretServiceFallsBackAndItsEndDoesNotEndUs) {
             }
         }
         ASSERT_TRUE(busAddress) << "dbus-daemon printed no address";
-        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", *busAddress);
+        test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", *busAddress);
         std::string why;
         auto store = openSecretStore(dir.path() + "/c.json", std::chrono::seconds(5), &why);
         EXPECT_EQ(store->kind(), "file");
@@ -175,7 +150,7 @@ TEST(KeyringFallback, ABusWithoutASecretServiceFallsBackAndItsEndDoesNotEndUs) {
     }
     // The bus is gone now: the process goes on, and the next look falls back again.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", *busAddress);
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", *busAddress);
     EXPECT_EQ(openSecretStore(dir.path() + "/c.json", std::chrono::seconds(2))->kind(), "file");
 }
 

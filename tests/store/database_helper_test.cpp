@@ -74,7 +74,7 @@ TEST_F(DatabaseTest, TheDatabaseFileIsTheOwnersAlone) {
     const std::filesystem::path older = Setting::getDatabasePath().parent_path() / "older.db";
     std::ofstream(older).close();
     ASSERT_EQ(::chmod(older.c_str(), 0644), 0);
-    DatabaseHelper{older};
+    const DatabaseHelper firstUse{older};
     ASSERT_EQ(::stat(older.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }

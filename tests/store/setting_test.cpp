@@ -109,7 +109,7 @@ TEST(SettingTest, AFailingStepKeepsTheVersionAndTheNextLaunchFinishes) {
             if (!db.setConfig("config_database_version", "1")) {
                 return std::string("could not prepare the database");
             }
-            const std::string error =
+            std::string error =
                 readOnly ? test::remountReadOnly(mount) : test::fillFilesystem(mount / "filler");
             if (!error.empty()) {
                 return error;

@@ -10,11 +10,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/log/error_text.h"
 
 extern char** environ;
 
@@ -127,11 +128,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
     ProcessResult result;
     int out_pipe[2], err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-        result.err = "pipe: " + std::string(std::strerror(errno));
+        result.err = "pipe: " + errorText(errno);
         return result;
     }
     if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-        result.err = "pipe: " + std::string(std::strerror(errno));
+        result.err = "pipe: " + errorText(errno);
         ::close(out_pipe[0]);
         ::close(out_pipe[1]);
         return result;
@@ -147,7 +148,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
     ::close(err_pipe[1]);
     if (pid < 0) {
         result.err = "cannot start " + (argv.empty() ? std::string("(nothing)") : argv[0]) + ": " +
-                     std::strerror(-pid);
+                     errorText(-pid);
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
         return result;
@@ -208,7 +209,7 @@ SpawnedProcess::SpawnedProcess(const std::vector<std::string>& argv, const std::
     if (pid_ < 0) {
         throw std::runtime_error("cannot start " +
                                  (argv.empty() ? std::string("(nothing)") : argv[0]) + ": " +
-                                 std::strerror(-pid_));
+                                 errorText(-pid_));
     }
 }
 
@@ -269,7 +270,7 @@ std::string ThreadStacksOfThisProcess() {
     char log[] = "/tmp/vexa-stacks-XXXXXX";
     const int fd = mkstemp(log);
     if (fd < 0) {
-        return std::string("(no file for the stacks: ") + std::strerror(errno) + ")";
+        return std::string("(no file for the stacks: ") + errorText(errno) + ")";
     }
     close(fd);
     int status = -1;

@@ -12,13 +12,14 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/log/error_text.h"
 
 namespace vexa::test {
 namespace {
@@ -521,7 +522,7 @@ bool ScriptedHttpServer::Impl::WriteReply(const Socket& socket, const ScriptedRe
 
 ScriptedHttpServer::ScriptedHttpServer() : impl_(std::make_unique<Impl>()) {
     if (::pipe2(impl_->stop_pipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("scripted server: pipe: " + std::string(std::strerror(errno)));
+        throw std::runtime_error("scripted server: pipe: " + errorText(errno));
     }
     impl_->listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -533,7 +534,7 @@ ScriptedHttpServer::ScriptedHttpServer() : impl_(std::make_unique<Impl>()) {
         ::bind(impl_->listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(impl_->listen_fd, 64) != 0 ||
         ::getsockname(impl_->listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::string error = std::strerror(errno);
+        std::string error = errorText(errno);
         ::close(impl_->stop_pipe[0]);
         ::close(impl_->stop_pipe[1]);
         if (impl_->listen_fd >= 0) {

@@ -2,12 +2,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/log/error_text.h"
 
 namespace vexa::test {
 
@@ -19,7 +20,7 @@ TempDir::TempDir(std::string_view prefix) {
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {
         throw std::runtime_error("cannot create a temp folder " + pattern + ": " +
-                                 std::strerror(errno));
+                                 errorText(errno));
     }
     path_ = buffer.data();
 }

@@ -269,7 +269,7 @@ std::string WebServerFixture::WriteLighttpdConfig() const {
     if (options_.kbytes_per_second != 0) {
         c << "connection.kbytes-per-second = " << options_.kbytes_per_second << "\n";
     }
-    const std::string path = dir + "/lighttpd.conf";
+    std::string path = dir + "/lighttpd.conf";
     WriteWholeFile(path, c.str());
     return path;
 }
@@ -325,7 +325,7 @@ std::string WebServerFixture::WriteNginxConfig() const {
           << Quoted(to) << "; }\n";
     }
     c << "  }\n}\n";
-    const std::string path = dir + "/nginx.conf";
+    std::string path = dir + "/nginx.conf";
     WriteWholeFile(path, c.str());
     return path;
 }

@@ -394,7 +394,7 @@ TEST_F(Browse, CommentRowsSayHowOldEachCommentIs) {
         std::tm parts{};
         gmtime_r(&written, &parts);
         char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts);
+        ASSERT_NE(std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &parts), 0u);
         comments.push_back({stamp, "", "", "网友", std::string("写于") + c.age, ""});
     }
     appendCommentRows(list, comments, app_->screenServices(), now);

@@ -54,6 +54,7 @@
 // it is not ours to free. Qt 6.4's FFmpeg media backend leaves an option dictionary behind
 // per opened stream; its frames carry no frame pointers, so only libavutil shows in the stack;
 // the engine's FFmpeg use is leak-checked by the engine's tests.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer looks for
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\nleak:libGLX_mesa\nleak:swrast_dri\nleak:libxcb\nleak:libX11\n"
            "leak:libSDL2\nleak:libdbus-1\nleak:libavutil\n"

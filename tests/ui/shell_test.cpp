@@ -39,6 +39,7 @@
 #include "ui/shell/phone_window.h"
 
 // Fontconfig keeps its caches until exit; they are not ours to free.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer looks for
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }

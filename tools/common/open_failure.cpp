@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "engine/net/http_easy.h"
+#include "platform/log/error_text.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ constexpr int kProbeTimeoutMs = 10000;
 std::string DescribeFile(const std::string& path, const std::string& what) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-        return std::strerror(errno);
+        return vexa::errorText(errno);
     }
     if (S_ISDIR(info.st_mode)) {
         return "it is a folder";
     }
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::strerror(errno);
+        return vexa::errorText(errno);
     }
     close(fd);
     return "the file is not " + what + " that can be played";

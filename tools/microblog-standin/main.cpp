@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     });
     bool served = server->listen_after_bind();
     if (stopper.joinable()) {
+        // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread): blocked, so sigwait takes it
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
     }

@@ -123,7 +123,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
     if (at >= args.size()) {
         throw UsageError("no command");
     }
-    const std::string command = args[at++];
+    const std::string& command = args[at++];
     configurePortal(DataConfig::loadFrom(config_path));
     const AddressTemplates& urls = *portalAddresses();
 
@@ -148,7 +148,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
                                words.Number("--filter", 0, 0, 99), words.Number("--sort", 0, 0, 4)),
                            urls);
     } else if (command == "hot") {
-        Words(args, at, {}, 0);
+        NoMoreWords(args, at);
         result = AskPortal(endpoint::getSearchKeyword(urls), urls);
     } else if (command == "detail") {
         Words words(args, at, {"--kind"}, 1);
@@ -164,10 +164,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
                                      words.positional[1], words.Number("--page", 1, 1, 100000)),
             urls);
     } else if (command == "live") {
-        Words(args, at, {}, 0);
+        NoMoreWords(args, at);
         result = AskPortal(endpoint::getLiveVideoList(urls, 0, false), urls);
     } else if (command == "sports") {
-        Words(args, at, {}, 0);
+        NoMoreWords(args, at);
         result = AskPortal(endpoint::getLiveSportsVideoList(urls), urls);
     } else if (command == "playlist") {
         Words words(args, at, {}, 1);
@@ -175,7 +175,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
         PrintPlaylist(AskPortal(endpoint::getPlayList(urls, video_id), urls), video_id, out);
         return 0;
     } else if (command == "upgrade") {
-        Words(args, at, {}, 0);
+        NoMoreWords(args, at);
         result = AskPortal({endpoint::getUpgradeUrl(urls, deviceGuid()), data_type::kJson}, urls);
     } else if (command == "resolve") {
         return ResolveCommand(Words(args, at, {}, 1), out);

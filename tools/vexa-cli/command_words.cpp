@@ -38,6 +38,10 @@ Words::Words(const std::vector<std::string>& args, size_t from,
     }
 }
 
+void NoMoreWords(const std::vector<std::string>& args, size_t from) {
+    static_cast<void>(Words(args, from, {}, 0));  // reading the words is what checks them
+}
+
 std::optional<std::string> Words::Option(const std::string& name) const {
     auto found = options.find(name);
     return found == options.end() ? std::nullopt : std::optional(found->second);

@@ -30,4 +30,7 @@ struct Words {
     int Number(const std::string& name, int fallback, int low, int high) const;
 };
 
+// For a command that takes no values and no options: throws UsageError for any word after it.
+void NoMoreWords(const std::vector<std::string>& args, size_t from);
+
 }  // namespace vexa::cli

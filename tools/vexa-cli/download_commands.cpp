@@ -174,7 +174,7 @@ int DownloadCommand(const std::vector<std::string>& args, size_t at, std::ostrea
         return Add(Words(args, at + 1, {}, 1), out);
     }
     if (action == "list") {
-        Words(args, at + 1, {}, 0);
+        NoMoreWords(args, at + 1);
         return List(out);
     }
     if (action == "pause" || action == "resume") {
@@ -184,7 +184,7 @@ int DownloadCommand(const std::vector<std::string>& args, size_t at, std::ostrea
         return Cancel(Words(args, at + 1, {}, 1));
     }
     if (action == "run") {
-        Words(args, at + 1, {}, 0);
+        NoMoreWords(args, at + 1);
         return RunQueue(out);
     }
     throw UsageError("unknown download action '" + action + "'");

@@ -35,7 +35,8 @@ Video RecordFor(const std::string& video) {
     const RequestResult result =
         AskPortal(endpoint::getVideoInfo(data_type::kSimpleVideoInfo, video), *portalAddresses());
     if (const auto* detail = std::get_if<VideoDetail>(&result)) {
-        Video record = *detail;
+        // The detail's own fields are not the record's.
+        Video record = static_cast<const Video&>(*detail);
         record.videoInfoUrl = video;
         return record;
     }
@@ -58,7 +59,7 @@ int PersonalListCommand(const std::vector<std::string>& args, size_t at, std::os
     Setting::checkDatabaseVersion();
     const std::string& action = args[at];
     if (action == "list") {
-        Words(args, at + 1, {}, 0);
+        NoMoreWords(args, at + 1);
         return PrintList(type, out);
     }
     if (action != "add" && action != "remove") {

@@ -75,8 +75,7 @@ void ReadProgressLine(const std::string& line, PlayedTime& played) {
 std::filesystem::path PlayerBinary() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path player =
-        self.parent_path().parent_path() / "vexa-play" / "vexa-play";
+    std::filesystem::path player = self.parent_path().parent_path() / "vexa-play" / "vexa-play";
     if (error || access(player.c_str(), X_OK) != 0) {
         throw std::runtime_error("vexa-play is not installed beside vexa-cli (looked for " +
                                  player.string() + ")");

@@ -21,6 +21,7 @@
 #include "engine/base/os_file.h"
 #include "engine/base/wake_signal.h"
 #include "engine/cache/catch_manager.h"
+#include "platform/log/error_text.h"
 #include "tools/common/help_version.h"
 #include "tools/common/open_failure.h"
 #include "tools/common/stop_signals.h"
@@ -237,7 +238,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(options.cache_dir, ec);
         if (ec || access(options.cache_dir.c_str(), W_OK | X_OK) != 0) {
             return Fail("cannot write the cache folder " + options.cache_dir +
-                        (ec ? ": " + ec.message() : ": " + std::string(std::strerror(errno))));
+                        (ec ? ": " + ec.message() : ": " + vexa::errorText(errno)));
         }
     }
     catch_manager_t manager = catch_manager_new();

@@ -14,7 +14,9 @@ inline std::string BeijingDateTime(int64_t seconds_since_1970, const char* forma
     std::tm parts{};
     gmtime_r(&shifted, &parts);
     char text[64];
-    std::strftime(text, sizeof text, format, &parts);
+    if (std::strftime(text, sizeof text, format, &parts) == 0) {
+        return {};
+    }
     return text;
 }
 

@@ -92,7 +92,7 @@ void AddClips(std::vector<Clip>* clips, size_t uploads) {
     const int newsCount =
         static_cast<int>(std::count_if(ClipTexts().begin(), ClipTexts().end(),
                                        [](const ClipText& text) { return text.channel == 0; }));
-    for (int issue = 1; issue <= kNewsArchiveClips; ++issue) {
+    for (int issue = 1; newsCount > 0 && issue <= kNewsArchiveClips; ++issue) {
         const ClipText& text = ClipTexts()[(issue - 1) % newsCount];
         Clip clip =
             NewsStyleClip(index, 0, "新闻回顾第" + std::to_string(issue) + "期：" + text.title);

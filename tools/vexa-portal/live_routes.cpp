@@ -82,7 +82,9 @@ void ServeSports(const PortalServer& server, const httplib::Request& request,
     const std::time_t local_now = static_cast<std::time_t>(now);
     std::tm local_parts{};
     localtime_r(&local_now, &local_parts);
-    std::strftime(local_day, sizeof local_day, "%Y-%m-%d", &local_parts);
+    if (std::strftime(local_day, sizeof local_day, "%Y-%m-%d", &local_parts) == 0) {
+        local_day[0] = '\0';
+    }
     const bool today = date == BeijingDateTime(now, "%Y-%m-%d") || date == local_day;
     const auto at = [&](int minutes_from_now, const char* fixed) {
         return today ? BeijingDateTime(now + minutes_from_now * 60, "%Y-%m-%d %H:%M")

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(signal(SIGPIPE, SIG_IGN));  // a valid signal: it cannot fail
 
     vexa::portal::PortalServer server(settings);
     for (const vexa::portal::KnobSetting& knob : knobs) {

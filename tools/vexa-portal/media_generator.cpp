@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <vector>
 
+#include "platform/log/error_text.h"
 #include "tools/vexa-portal/media_files.h"
 
 extern char** environ;
@@ -38,7 +38,7 @@ bool RunFfmpeg(const std::string& binary, std::vector<std::string> args, std::st
     int rc = posix_spawnp(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        *error = "cannot run " + binary + ": " + std::strerror(rc);
+        *error = "cannot run " + binary + ": " + errorText(rc);
         return false;
     }
     int status = 0;

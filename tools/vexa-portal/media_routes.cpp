@@ -51,7 +51,8 @@ void ServePlayList(const PortalServer& server, const httplib::Request& request,
 
 // As FLV streaming servers answer "?start=N": the FLV header and an empty first
 // previous-tag size, then the file from byte N (a tag boundary the keyframe index gave).
-void ServeFlvFrom(std::string file, const std::string& start_text, httplib::Response& response) {
+void ServeFlvFrom(const std::string& file, const std::string& start_text,
+                  httplib::Response& response) {
     long long start = 0;
     if (!start_text.empty()) {
         auto [end, ec] =
@@ -66,12 +67,12 @@ void ServeFlvFrom(std::string file, const std::string& start_text, httplib::Resp
         return;
     }
     if (start <= static_cast<long long>(kFlvHeaderSize)) {
-        response.set_content(std::move(file), "video/x-flv");
+        response.set_content(file, "video/x-flv");
         return;
     }
     std::string body = file.substr(0, kFlvHeaderSize) + std::string(4, '\0');
     body.append(file, static_cast<size_t>(start));
-    response.set_content(std::move(body), "video/x-flv");
+    response.set_content(body, "video/x-flv");
 }
 
 void ServeSegment(const PortalServer& server, const httplib::Request& request,
@@ -92,9 +93,9 @@ void ServeSegment(const PortalServer& server, const httplib::Request& request,
         return;
     }
     if (format == SegmentFormat::kHlv) {
-        ServeFlvFrom(std::move(*file), TextParam(request, "start"), response);
+        ServeFlvFrom(*file, TextParam(request, "start"), response);
     } else {
-        response.set_content(std::move(*file), "video/mp2t");
+        response.set_content(*file, "video/mp2t");
     }
 }
 

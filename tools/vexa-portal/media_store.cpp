@@ -43,7 +43,7 @@ void ServeMediaFile(const PortalServer& server, const std::string& name,
         ReplyMediaMissing(name, response);
         return;
     }
-    response.set_content(std::move(*bytes), content_type);
+    response.set_content(*bytes, content_type);
 }
 
 }  // namespace vexa::portal

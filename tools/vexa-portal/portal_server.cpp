@@ -189,16 +189,17 @@ void PortalServer::Get(Service service, const std::string& path, Handler handler
 
 void PortalServer::Post(Service service, const std::string& path, Handler handler) {
     server_.Post(EscapeRegex(std::string(ServicePrefix(service)) + path),
-                 [this, handler](const httplib::Request& request, httplib::Response& response) {
+                 [this, handler = std::move(handler)](const httplib::Request& request,
+                                                      httplib::Response& response) {
                      Serve(request, response, handler);
                  });
 }
 
 void PortalServer::GetPattern(const std::string& pattern, Handler handler) {
-    server_.Get(pattern,
-                [this, handler](const httplib::Request& request, httplib::Response& response) {
-                    Serve(request, response, handler);
-                });
+    server_.Get(pattern, [this, handler = std::move(handler)](const httplib::Request& request,
+                                                              httplib::Response& response) {
+        Serve(request, response, handler);
+    });
 }
 
 size_t PortalServer::Served(const std::string& path) const {

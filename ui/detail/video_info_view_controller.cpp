@@ -622,7 +622,7 @@ void VideoInfoViewController::morePlayClicked(int tab) {
     }
     int y = 10;
     for (int i = 0; i < range.count; ++i) {
-        QPushButton* button = buttons[static_cast<size_t>(range.first + i)];
+        QPushButton* button = buttons[static_cast<size_t>(range.first) + static_cast<size_t>(i)];
         button->move(button->x(), y);
         button->show();
         if (i % 5 == 4 || i == range.count - 1) {

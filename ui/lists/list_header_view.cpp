@@ -77,7 +77,7 @@ void ListHeaderView::paintEvent(QPaintEvent*) {
             const double angle = 2 * M_PI * i / kSpinnerSteps;
             const int age = (spinnerStep_ - i + kSpinnerSteps) % kSpinnerSteps;
             QColor colour(90, 90, 90);
-            colour.setAlphaF(1.0 - age / double(kSpinnerSteps));
+            colour.setAlphaF(static_cast<float>(1.0 - age / double(kSpinnerSteps)));
             painter.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
             const QPointF direction(std::sin(angle), -std::cos(angle));
             painter.drawLine(centre + direction * 5, centre + direction * 10);

@@ -396,6 +396,7 @@ void VideoCellView::tapped() {
     // After the touch has been handled, as a tap recogniser's action would run.
     QTimer::singleShot(0, this, [this] {
         const int tag = viewTag(this);
+        // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): viewTag's null check, not ours
         if (!editable_ && (tag == kFavouritesList || tag == kWatchLaterList)) {
             services_.savedLists.videos(
                 tag == kFavouritesList ? kFavourites : kWatchLater,

@@ -183,7 +183,7 @@ void MySpaceViewController::requestError(const std::string&, int context) {
 
 void MySpaceViewController::uploadsAnswered(int context,
                                             std::optional<std::vector<Video>> uploads) {
-    videoUploadList_ = uploads.value_or(std::vector<Video>{});
+    videoUploadList_ = std::move(uploads).value_or(std::vector<Video>{});
     if (context == kBuildContext) {
         showListView();
     } else if (context == kRefreshUploadsContext) {

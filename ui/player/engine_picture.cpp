@@ -92,6 +92,7 @@ EnginePicture::~EnginePicture() {
     // The last reference goes back to the GUI thread once the media is closed, so the worker
     // is never ended from its own thread.
     EngineSession* session = session_.get();
+    // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new): out of memory ends the app anyway
     auto* held = new std::shared_ptr<EngineSession>(std::move(session_));
     session->worker.post([session, held] {
         session->surface.CloseVideo();
@@ -138,7 +139,7 @@ void EnginePicture::onWorker(std::function<Result()> work, std::function<void(Re
 void EnginePicture::load(const std::string& url, int mediaType, double startSeconds,
                          std::function<void(const MediaFacts&)> opened) {
     if (!drawingReady_) {
-        pendingLoad_ = [this, url, mediaType, startSeconds, opened] {
+        pendingLoad_ = [this, url, mediaType, startSeconds, opened = std::move(opened)] {
             load(url, mediaType, startSeconds, opened);
         };
         return;
@@ -152,7 +153,7 @@ void EnginePicture::load(const std::string& url, int mediaType, double startSeco
             facts.opened = ok;
             return facts;
         },
-        [opened](MediaFacts facts) {
+        [opened = std::move(opened)](MediaFacts facts) {
             if (opened) {
                 opened(facts);
             }
@@ -196,7 +197,7 @@ void EnginePicture::query(std::function<void(double position, const MediaFacts& 
         [session] {
             return Answer{session->surface.getCurrentPos(), session->facts()};
         },
-        [this, answer](Answer result) {
+        [this, answer = std::move(answer)](Answer result) {
             queryOnItsWay_ = false;
             if (answer) {
                 answer(result.first, result.second);
@@ -208,7 +209,7 @@ void EnginePicture::close(std::function<void(double position, double duration)> 
                           std::function<void()> closed) {
     EngineSession* session = session_.get();
     onWorker<bool>(
-        [session, work] {
+        [session, work = std::move(work)] {
             const double position = session->surface.getCurrentPos();
             const double duration = session->surface.getDuration();
             session->surface.CloseVideo();
@@ -217,7 +218,7 @@ void EnginePicture::close(std::function<void(double position, double duration)> 
             }
             return true;
         },
-        [closed](bool) {
+        [closed = std::move(closed)](bool) {
             if (closed) {
                 closed();
             }

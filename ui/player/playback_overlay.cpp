@@ -113,7 +113,7 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(false);
     clockSinceStart_.start();
-    currentVolume_ = static_cast<int>(applicationVolume() * 100 + 0.5);
+    currentVolume_ = static_cast<int>(std::lround(applicationVolume() * 100));
 
     unlockedView_ = new QWidget(this);
     unlockedView_->setAttribute(Qt::WA_TransparentForMouseEvents, false);

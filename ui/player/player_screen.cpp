@@ -199,7 +199,7 @@ void PlayerScreen::queueDownload(
                                                                video.videoInfoUrl, &answer.second);
             return answer;
         },
-        [done = std::move(done)](Answer answer) { done(answer.first, answer.second); });
+        [done = std::move(done)](const Answer& answer) { done(answer.first, answer.second); });
 }
 
 void PlayerScreen::resume() {

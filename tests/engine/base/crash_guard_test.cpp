@@ -101,7 +101,7 @@ TEST(CrashGuardDeathTest, FaultOutsideEngineThreadsStillEndsTheProcess) {
     EXPECT_DEATH(
         {
             os_crash_guard_install();
-            std::raise(SIGSEGV);
+            static_cast<void>(std::raise(SIGSEGV));  // it does not come back
         },
         "");
 }

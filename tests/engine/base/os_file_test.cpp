@@ -48,13 +48,13 @@ TEST_F(OsFile, OpenModes) {
     char back[4] = {};
     EXPECT_EQ(std::fread(back, 1, 3, f), 3u);  // "+" made it readable too
     EXPECT_STREQ(back, "abc");
-    std::fclose(f);
+    EXPECT_EQ(std::fclose(f), 0);
 
     const std::string truncated = Path("truncated");
     Write(truncated, "old content");
     f = os_fopen(truncated.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    EXPECT_EQ(std::fclose(f), 0);
     EXPECT_EQ(Read(truncated), "");
 
     const std::string appended = Path("appended");
@@ -63,7 +63,7 @@ TEST_F(OsFile, OpenModes) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::ftell(f), 4);  // positioned at the old end
     std::fputs("45", f);
-    std::fclose(f);
+    EXPECT_EQ(std::fclose(f), 0);
     EXPECT_EQ(Read(appended), "012345");
 
     const std::string updated = Path("updated");
@@ -71,7 +71,7 @@ TEST_F(OsFile, OpenModes) {
     f = os_fopen(updated.c_str(), "r+");
     ASSERT_NE(f, nullptr);
     std::fputs("J", f);
-    std::fclose(f);
+    EXPECT_EQ(std::fclose(f), 0);
     EXPECT_EQ(Read(updated), "Jello");
 }
 
@@ -87,7 +87,7 @@ TEST_F(OsFile, DescriptorsAreCloseOnExec) {
     FILE* f = os_fopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
     EXPECT_NE(fcntl(fileno(f), F_GETFD) & FD_CLOEXEC, 0);
-    std::fclose(f);
+    EXPECT_EQ(std::fclose(f), 0);
 }
 
 TEST_F(OsFile, NullPathFailsWithNoSuchFile) {

@@ -107,7 +107,8 @@ TEST(FlvSplitter, RetriesTheHeaderWhileTheSegmentIsStillArriving) {
 }
 
 TEST(FlvSplitter, RejectsWhatIsNotAnFlvFile) {
-    Split not_flv("GIF89a\x01\x00\x01\x00 and more bytes than a header");
+    using namespace std::string_literals;  // the bytes go on past the zeros
+    Split not_flv("GIF89a\x01\x00\x01\x00 and more bytes than a header"s);
     EXPECT_FALSE(not_flv.Read());
     EXPECT_EQ(not_flv.source.closes, 1);
     EXPECT_TRUE(not_flv.splitter->keyframes().empty());

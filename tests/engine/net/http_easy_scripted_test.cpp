@@ -12,7 +12,6 @@
 
 namespace {
 
-using vexa::test::ReceivedRequest;
 using vexa::test::ScriptedHttpServer;
 using vexa::test::ScriptedReply;
 

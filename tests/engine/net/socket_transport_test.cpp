@@ -28,7 +28,8 @@ public:
         port_ = ntohs(address.sin_port);
         for (int i = 0; i < 4; ++i) {
             const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            connect(fd, reinterpret_cast<sockaddr*>(&address), size);
+            // Without blocking it returns while the connection is still on its way.
+            static_cast<void>(connect(fd, reinterpret_cast<sockaddr*>(&address), size));
             fillers_.push_back(fd);
         }
         usleep(100000);

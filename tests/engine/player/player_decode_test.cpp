@@ -42,10 +42,8 @@ struct FileSource {
         table.size = [](void* user) {
             FILE* f = static_cast<FileSource*>(user)->file;
             const long here = std::ftell(f);
-            std::fseek(f, 0, SEEK_END);
-            const long size = std::ftell(f);
-            std::fseek(f, here, SEEK_SET);
-            return static_cast<int64_t>(size);
+            const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+            return std::fseek(f, here, SEEK_SET) == 0 ? static_cast<int64_t>(size) : -1;
         };
         table.seek = [](void* user, int64_t position) {
             return std::fseek(static_cast<FileSource*>(user)->file, static_cast<long>(position),
@@ -55,7 +53,7 @@ struct FileSource {
         };
         table.close = [](void* user, const char*) {
             auto* self = static_cast<FileSource*>(user);
-            std::fclose(self->file);
+            static_cast<void>(std::fclose(self->file));  // only read: nothing to lose
             self->file = nullptr;
         };
     }

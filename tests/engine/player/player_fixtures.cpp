@@ -16,7 +16,7 @@ std::string MakeClip(const std::string& dir, const std::string& name,
                      const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"ffmpeg", "-y", "-v", "error"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string path = dir + "/" + name;
+    std::string path = dir + "/" + name;
     argv.push_back(path);
     const ProcessResult result = RunProcess(argv);
     if (result.exit_code != 0) {

@@ -177,6 +177,7 @@ TEST_F(M3U8Parser, LocalizeNumbersSegmentsAndAddsOneAtTheEnd) {
     EXPECT_EQ(Read(out),
               "#EXTM3U\r\n#EXT-X-TARGETDURATION:10\r\n#EXTINF:9,\r\n0.ts\r\n"
               "#EXTINF:4,\r\n1.ts\r\n#EXTINF:1,\r\n2.ts\r\n#EXT-X-ENDLIST\r\n");
+    EXPECT_EQ(parser->Localize("/dev/full", nullptr), 0) << "a full disk fails, not cuts short";
 }
 
 }  // namespace

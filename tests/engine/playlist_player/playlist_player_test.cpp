@@ -753,6 +753,7 @@ Keyframe KeyframeAt(const std::string& path, double seconds, double start) {
         double time = 0;
         long long pos = 0;
         char flags[8] = {};
+        // NOLINTNEXTLINE(cert-err34-c): ffprobe's own numbers, which fit
         if (std::sscanf(line.c_str(), "%lf,%lld,%7s", &time, &pos, flags) == 3) {
             if (flags[0] == 'K' && time - start <= seconds + 1e-3) {
                 found.position = pos;

@@ -128,7 +128,7 @@ TEST(SubtitleLoader, FileBeyondTheSizeCapIsRefusedWithoutReadingIt) {
         // A hole: the file is large without using the disk.
         ASSERT_EQ(std::fseek(file, 64 << 20, SEEK_SET), 0);
         std::fputc('\n', file);
-        std::fclose(file);
+        ASSERT_EQ(std::fclose(file), 0);
     }
     SubtitleTrack track;
     EXPECT_EQ(LoadSubtitleFile(path, &track), SubtitleLoadStatus::kTooLarge);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +59,7 @@ struct Frame {
 };
 
 uint8_t Clamp(double v) {
-    return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5), 0, 255));
+    return static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
 }
 
 // A YUV frame; each plane's line is `padding` bytes longer than needed and, when

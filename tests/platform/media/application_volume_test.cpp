@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_audio_output.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -89,9 +90,9 @@ TEST(ApplicationVolume, GainScalesEverySampleType) {
 // A square wave of ±16000 through the SDL output at 50 % and 100 %, as SDL's disk driver
 // writes it.
 std::vector<int16_t> PlayThroughSdl(float volume, const std::string& file) {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    vexa::test::SetEnvironment("SDL_AUDIODRIVER", "disk");
+    vexa::test::SetEnvironment("SDL_DISKAUDIOFILE", file);
+    vexa::test::SetEnvironment("SDL_DISKAUDIODELAY", "0");
     setApplicationVolume(volume);
     struct Source {
         std::mutex lock;

@@ -11,6 +11,7 @@
 #include "platform/services/free_space.h"
 #include "platform/services/hardware_address.h"
 #include "tests/platform/services/fake_network_tree.h"
+#include "tests/support/environment.h"
 
 namespace vexa {
 namespace {
@@ -135,25 +136,17 @@ TEST(HardwareAddressTest, FirstWirelessElseFirstNonLoopbackInterface) {
 }
 
 TEST(AppDataFolderTest, OverrideThenXdgThenHome) {
-    const char* savedXdg = std::getenv("XDG_DATA_HOME");
-    const char* savedHome = std::getenv("HOME");
-    std::string xdg = savedXdg ? savedXdg : "";
-    std::string home = savedHome ? savedHome : "";
-
-    ::setenv("XDG_DATA_HOME", "/xdg/data", 1);
-    ::setenv("HOME", "/home/someone", 1);
+    const test::ScopedEnvironment xdg("XDG_DATA_HOME", "/xdg/data");
+    const test::ScopedEnvironment home("HOME", "/home/someone");
     EXPECT_EQ(appDataFolder(), "/xdg/data/vexavideo");
-    ::setenv("XDG_DATA_HOME", "relative/data", 1);  // not absolute: ignored
+    test::SetEnvironment("XDG_DATA_HOME", "relative/data");  // not absolute: ignored
     EXPECT_EQ(appDataFolder(), "/home/someone/.local/share/vexavideo");
-    ::unsetenv("XDG_DATA_HOME");
+    test::SetEnvironment("XDG_DATA_HOME", std::nullopt);
     EXPECT_EQ(appDataFolder(), "/home/someone/.local/share/vexavideo");
     setAppDataFolder("/tmp/elsewhere");
     EXPECT_EQ(appDataFolder(), "/tmp/elsewhere");
     setAppDataFolder({});
     EXPECT_EQ(appDataFolder(), "/home/someone/.local/share/vexavideo");
-
-    savedXdg ? ::setenv("XDG_DATA_HOME", xdg.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
-    savedHome ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
 }
 
 }  // namespace

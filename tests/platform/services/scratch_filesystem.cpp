@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "platform/log/error_text.h"
 
 namespace vexa::test {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 constexpr int kCannotMount = 77;
 
 std::string errnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
+    return std::string(what) + ": " + errorText(errno);
 }
 
 bool writeText(const char* path, const std::string& text) {
@@ -157,7 +158,7 @@ std::string fillFilesystem(const std::filesystem::path& file) {
         if (written < 0) {
             int err = errno;
             ::close(fd);
-            return err == ENOSPC ? "" : std::string("filling the disk: ") + std::strerror(err);
+            return err == ENOSPC ? "" : std::string("filling the disk: ") + errorText(err);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/environment.h"
 #include "tests/tools/vexa-cli/cli_portal_process.h"
 
 namespace vexa::cli::test {
@@ -35,8 +36,8 @@ protected:
     void SetUp() override {
         CliPortalTest::SetUp();
         // The tests must not reach a keyring of the machine they run on.
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+        vexa::test::SetEnvironment("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        vexa::test::SetEnvironment("XDG_RUNTIME_DIR", dir_.path());
         const std::string log = dir_.path() + "/standin.log";
         standin_ = std::make_unique<vexa::test::SpawnedProcess>(
             std::vector<std::string>{VEXA_MICROBLOG_STANDIN_BINARY, "--http", "--port", "0"}, log);

@@ -17,7 +17,7 @@ protected:
         return {Records({"history"}), Records({"fav", "list"}), Records({"later", "list"})};
     }
     std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = dir_.path() + "/" + name;
+        std::string path = dir_.path() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "tests/engine/cache/cache_test_support.h"
+#include "tests/support/environment.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/tools/vexa-cli/cli_portal_process.h"
 
@@ -289,7 +290,7 @@ TEST_F(CliPlaybackTest, NearlyFullDiskLeavesDownloadsPausedWithAWarning) {
     if (mounted.exit_code != 0) {
         GTEST_SKIP() << "a small file system needs mount rights: " << mounted.err;
     }
-    setenv("XDG_DATA_HOME", small.c_str(), 1);
+    vexa::test::SetEnvironment("XDG_DATA_HOME", small);
     // Nothing returns early while the file system is mounted.
     EXPECT_EQ(Records({"download", "add", "30001"}).size(), 1u);
     const ProcessResult run = Cli({"download", "run"});

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "tests/support/environment.h"
+
 namespace vexa::cli::test {
 
 void CliPortalTest::SetUp() {
@@ -27,9 +29,9 @@ void CliPortalTest::SetUp() {
         }
     }
     ASSERT_FALSE(base_url_.empty()) << vexa::test::ReadWholeFile(log);
-    setenv("XDG_DATA_HOME", (dir_.path() + "/data").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
+    vexa::test::SetEnvironment("XDG_DATA_HOME", dir_.path() + "/data");
+    vexa::test::SetEnvironment("SDL_AUDIODRIVER", "dummy");
+    vexa::test::SetEnvironment("DISPLAY", std::nullopt);
 }
 
 vexa::test::ProcessResult CliPortalTest::Cli(std::vector<std::string> args) {

@@ -11,6 +11,7 @@
 #include "social/file_secret_store.h"
 #include "social/plumo_url.h"
 #include "tests/social/standin_server.h"
+#include "tests/support/environment.h"
 #include "tools/vexa-portal/portal_server.h"
 
 namespace vexa {
@@ -59,9 +60,6 @@ private:
 class MicroblogSessionTest : public ::testing::Test {
 protected:
     MicroblogSessionTest() {
-        // The tests must not reach a keyring of the machine they run on.
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        ::setenv("XDG_RUNTIME_DIR", dataDir_.path().c_str(), 1);
         config_.serviceBase = server_.base();
         config_.caFile = server_.caFile();
         options_.dataFolder = dataDir_.path();
@@ -88,6 +86,10 @@ protected:
     }
 
     test::TempDir dataDir_{"vexa-session"};
+    // The tests must not reach a keyring of the machine they run on. Set before the server's
+    // threads start.
+    test::ScopedEnvironment noBus_{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    test::ScopedEnvironment runtimeDir_{"XDG_RUNTIME_DIR", dataDir_.path()};
     StandinServer server_;
     MicroblogConfig config_;
     MicroblogSession::Options options_;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/support/environment.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
@@ -29,6 +30,8 @@ protected:
     }
 
     void SetUp() override {
+        // The local playlists go under the data folder. Set before the server's threads run.
+        vexa::test::SetEnvironment("XDG_DATA_HOME", dir_.path() + "/data");
         server_ = std::make_unique<portal::PortalServer>(
             portal::PortalSettings{0, VEXA_PORTAL_TEST_MEDIA});
         std::string error;
@@ -36,8 +39,6 @@ protected:
         config_ = dir_.path() + "/config.json";
         ASSERT_TRUE(portal::WriteClientConfig(config_, server_->BaseUrl(),
                                               server_->upload_list_port(), &error));
-        // The local playlists go under the data folder.
-        setenv("XDG_DATA_HOME", (dir_.path() + "/data").c_str(), 1);
     }
 
     ProcessResult Cli(std::vector<std::string> args, const std::string& config = "") {

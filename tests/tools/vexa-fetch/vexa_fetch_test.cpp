@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/log/error_text.h"
 #include "tests/engine/cache/cache_test_support.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_http_server.h"
@@ -213,7 +215,7 @@ TEST(VexaFetch, AnEncodedSegmentThatOutgrowsTheDiskFails) {
                    std::chrono::seconds(300));
     EXPECT_EQ(full.exit_code, 1) << full.out;
     EXPECT_NE(full.err.find("segment 1: " + server.Url("/seg1.ts") +
-                            ": cannot write the cache file: " + std::strerror(EFBIG)),
+                            ": cannot write the cache file: " + vexa::errorText(EFBIG)),
               std::string::npos)
         << full.err;
     const auto segment = [&](int i) {
@@ -286,7 +288,7 @@ TEST(VexaFetch, KilledRunResumes) {
         TempDir cache;
         {
             SpawnedProcess fetch({VEXA_FETCH_PATH, "--quiet", url, cache.path()});
-            sleep(4);
+            std::this_thread::sleep_for(std::chrono::seconds(4));
             ASSERT_TRUE(fetch.Running());
             kill(fetch.pid(), signal_number);
             for (int i = 0; i < 500 && fetch.Running(); ++i) {

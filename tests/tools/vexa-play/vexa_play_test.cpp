@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/engine/player/player_fixtures.h"
+#include "tests/support/environment.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_dir.h"
@@ -121,8 +122,8 @@ TEST(VexaPlay, WindowPlaysUnderXvfbWithSdlAudio) {
     const std::string clip = MakeClip(dir.path(), "clip.mp4", kClip);
     ASSERT_FALSE(clip.empty());
     // SDL and the D-Bus library it loads keep a few allocations until the process ends.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SetEnvironment("ASAN_OPTIONS", "detect_leaks=0");
+    SetEnvironment("SDL_AUDIODRIVER", "dummy");
     const ProcessResult run = RunProcess({"xvfb-run", "-a", VEXA_PLAY_PATH, "--events",
                                           "--frame-md5", "--duration-limit", "800", clip},
                                          std::chrono::seconds(60));
@@ -414,7 +415,7 @@ int CacheFiles(const std::string& folder) {
 // and a playlist file caches its remote segments where --cache says.
 TEST(VexaPlay, EachPlaylistHasACacheOfItsOwn) {
     TempDir home("vexa-play-home");
-    ASSERT_EQ(setenv("XDG_CACHE_HOME", home.path().c_str(), 1), 0);
+    SetEnvironment("XDG_CACHE_HOME", home.path());
     WebServerOptions options;
     options.document_root = MediaFolder();
     WebServerFixture server(options);
@@ -426,7 +427,7 @@ TEST(VexaPlay, EachPlaylistHasACacheOfItsOwn) {
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(Md5sOf(run), FfmpegFrameMd5s(MediaPath(path)));
     }
-    unsetenv("XDG_CACHE_HOME");
+    SetEnvironment("XDG_CACHE_HOME", std::nullopt);
 
     TempDir folder("vexa-play-list-file");
     std::string list;

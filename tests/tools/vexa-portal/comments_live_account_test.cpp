@@ -121,8 +121,8 @@ TEST_F(PortalTest, LiveStreamIsASlidingWindowOfMpegTsSegments) {
     const size_t sequence_at = text.find("#EXT-X-MEDIA-SEQUENCE:");
     ASSERT_NE(sequence_at, std::string::npos);
     const long long first = std::stoll(text.substr(sequence_at + 22));
-    EXPECT_NEAR(static_cast<double>(first),
-                static_cast<double>(std::time(nullptr) / kLiveSegmentSeconds - 2), 2);
+    const long long expected = std::time(nullptr) / kLiveSegmentSeconds - 2;
+    EXPECT_NEAR(static_cast<double>(first), static_cast<double>(expected), 2);
     size_t segments = 0;
     for (size_t at = text.find("http://"); at != std::string::npos;
          at = text.find("http://", at + 1)) {
