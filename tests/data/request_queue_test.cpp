@@ -338,6 +338,27 @@ TEST_F(RequestQueue, OversizedAnswerIsAnErrorNotAnAllocation) {
     EXPECT_FALSE(outcome.error.empty());
 }
 
+// The services see these bytes in this order; a change of how the exchange drives curl must
+// not move a header line.
+TEST_F(RequestQueue, APostWithValidatorsPutsTheseExactBytesOnTheWire) {
+    server_.Enqueue(ScriptedReply::Ok("{}"));
+    HttpExchange exchange;
+    exchange.url = host_ + "/post.php?x=1";
+    exchange.post = true;
+    exchange.body = "a=1&b=2";
+    exchange.ifNoneMatch = "\"v1\"";
+    exchange.ifModifiedSince = "Tue, 01 Oct 2024 10:00:00 GMT";
+    ASSERT_TRUE(performExchange(exchange).transportOk);
+    const auto r = server_.Requests().at(0);
+    EXPECT_EQ(r.raw, "POST /post.php?x=1 HTTP/1.1\r\nHost: " + host_.substr(7) +
+                         "\r\nAccept-Encoding: deflate\r\n"
+                         "If-Modified-Since: Tue, 01 Oct 2024 10:00:00 GMT\r\n"
+                         "Version: HTTP/1.1\r\nAccept: */*\r\nAccept-Charset: GB2312,utf-8\r\n"
+                         "Connection: keep-alive\r\nIf-None-Match: \"v1\"\r\n"
+                         "Content-Length: 7\r\n\r\n");
+    EXPECT_EQ(r.body, "a=1&b=2");
+}
+
 // Starts the next request from inside its delivery, as the player does.
 class ChainingDelegate : public RecordingDelegate {
 public:

@@ -48,6 +48,36 @@ TEST(VexaPlumoRequest, PostSendsTheMultipartBodyAndKeepsParametersOutOfTheAddres
                   std::string("\x89PNG\r\n\0x", 8) + "\r\n--" + b + "--\r\n");
 }
 
+// The service sees these bytes in this order, whichever way the exchange drives curl.
+TEST(VexaPlumoRequest, RequestsPutTheseExactBytesOnTheWire) {
+    ScriptedHttpServer server;
+    server.Enqueue(ScriptedReply::Ok("{}", "application/json"));
+    server.Enqueue(ScriptedReply::Ok("{}", "application/json"));
+    LoopMainQueue queue;
+    PlumoRecorder recorder(queue);
+    auto get =
+        VexaPlumoRequest::requestWithURL(server.Url("/2/users/show.json"), "GET",
+                                         PlumoParams{{"uid", std::string("7")}}, &recorder, queue);
+    get->connect();
+    RunLoop(queue);
+    auto post = VexaPlumoRequest::requestWithURL(server.Url("/2/statuses/update.json"), "POST",
+                                                 PlumoParams{{"status", std::string("hi")}},
+                                                 &recorder, queue);
+    post->connect();
+    RunLoop(queue);
+
+    const std::string b = "293iosfksdfkiowjksdf31jsiuwq003s02dsaffafass3qw";
+    const std::string host = server.Url("").substr(7, server.Url("").size() - 8);
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[0].raw,
+              "GET /2/users/show.json?uid=7 HTTP/1.1\r\nHost: " + host + "\r\nAccept: */*\r\n\r\n");
+    EXPECT_EQ(server.Requests()[1].raw,
+              "POST /2/statuses/update.json HTTP/1.1\r\nHost: " + host +
+                  "\r\nAccept: */*\r\nContent-Type: multipart/form-data; boundary=" + b +
+                  "\r\nContent-Length: " + std::to_string(server.Requests()[1].body.size()) +
+                  "\r\n\r\n");
+}
+
 TEST(PlumoMultipartBody, EveryBodyEndsWithTheClosingBoundary) {
     const std::string b = kPlumoBoundary;
     EXPECT_EQ(
