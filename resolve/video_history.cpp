@@ -1,52 +1,67 @@
 #include "resolve/video_history.h"
 
+#include <type_traits>
+#include <variant>
+
+#include "data/video_fields.h"
 #include "store/database_helper.h"
 
 namespace vexa {
 
+namespace {
+
+// Copies each kept field of the record between its two forms: the record's texts are never
+// absent, the row's times are seconds.
+template <typename Copy>
+void forEachKeptField(Copy copy) {
+    for (const VideoField& field : kVideoFields) {
+        if (field.column == nullptr) {
+            continue;
+        }
+        std::visit(copy, field.member, *storedMemberOf(field.column));
+    }
+}
+
+std::string textOf(const std::optional<std::string>& text) {
+    return text.value_or("");
+}
+std::optional<std::string> textOf(const std::string& text) {
+    return text;
+}
+std::optional<Date> timeOf(const std::optional<std::time_t>& seconds) {
+    return seconds ? std::optional(Date(std::chrono::seconds(*seconds))) : std::nullopt;
+}
+std::optional<std::time_t> timeOf(const std::optional<Date>& date) {
+    return date ? std::optional(static_cast<std::time_t>(date->time_since_epoch().count()))
+                : std::nullopt;
+}
+
+// Assigns one form's value to the other's. std::visit makes every pairing of kinds, but only
+// those of one kind run: video_fields.h checks that when compiling.
+template <typename To, typename From>
+void assign(To& to, const From& from) {
+    if constexpr (std::is_same_v<To, From>) {
+        to = from;
+    } else if constexpr (requires { to = textOf(from); }) {
+        to = textOf(from);
+    } else if constexpr (requires { to = timeOf(from); }) {
+        to = timeOf(from);
+    }
+}
+
+}  // namespace
+
 StoredVideo storedVideoFrom(const Video& video) {
     StoredVideo stored;
-    stored.videoId = video.videoId;
-    stored.playPosition = video.playPosition;
-    stored.m3u8File = video.m3u8File;
-    stored.title = video.title;
-    stored.description = video.description;
-    stored.playUrl = video.playUrl;
-    stored.thumbnailUrl = video.thumbnailUrl;
-    stored.videoInfoUrl = video.videoInfoUrl;
-    stored.channelType = video.channelType;
-    stored.duration = video.duration;
-    stored.shareUrl = video.shareUrl;
-    stored.artist = video.artist;
-    stored.type = video.type;
-    if (video.pubTime) {
-        stored.pubTime = static_cast<std::time_t>(video.pubTime->time_since_epoch().count());
-    }
-    stored.videoCount = video.videoCount;
-    stored.score = video.score;
+    forEachKeptField(
+        [&](auto member, auto storedMember) { assign(stored.*storedMember, video.*member); });
     return stored;
 }
 
 Video videoFrom(const StoredVideo& stored) {
     Video video;
-    video.videoId = stored.videoId;
-    video.playPosition = stored.playPosition;
-    video.m3u8File = stored.m3u8File.value_or("");
-    video.title = stored.title.value_or("");
-    video.description = stored.description.value_or("");
-    video.playUrl = stored.playUrl.value_or("");
-    video.thumbnailUrl = stored.thumbnailUrl.value_or("");
-    video.videoInfoUrl = stored.videoInfoUrl.value_or("");
-    video.channelType = stored.channelType;
-    video.duration = stored.duration.value_or("");
-    video.shareUrl = stored.shareUrl.value_or("");
-    video.artist = stored.artist.value_or("");
-    video.type = stored.type.value_or("");
-    if (stored.pubTime) {
-        video.pubTime = Date(std::chrono::seconds(*stored.pubTime));
-    }
-    video.videoCount = stored.videoCount.value_or("");
-    video.score = stored.score;
+    forEachKeptField(
+        [&](auto member, auto storedMember) { assign(video.*member, stored.*storedMember); });
     return video;
 }
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <type_traits>
 
 #include "platform/log/error_text.h"
 #include "platform/log/log.h"
@@ -131,24 +132,48 @@ std::optional<std::time_t> parsePubTime(const std::string& text) {
 
 StoredVideo videoFromRow(const SqlRow& row) {
     StoredVideo video;
-    video.videoId = intValue(row, "VideoId");
-    video.playPosition = intValue(row, "PlayPosition");
-    video.m3u8File = textValue(row, "M3u8File");
-    video.title = textValue(row, "Title");
-    video.description = textValue(row, "Description");
-    video.playUrl = textValue(row, "PlayUrl");
-    video.thumbnailUrl = textValue(row, "ThumbnailUrl");
-    video.videoInfoUrl = textValue(row, "VideoInfoUrl");
-    video.channelType = intValue(row, "ChannelType");
-    video.duration = textValue(row, "Duration");
-    video.shareUrl = textValue(row, "ShareUrl");
-    video.artist = textValue(row, "Artist");
-    video.type = textValue(row, "Type");
-    video.pubTime = parsePubTime(textValue(row, "PubTime"));
-    video.videoCount = textValue(row, "VideoCount");
-    video.score = intValue(row, "Score");
+    for (const StoredColumn& column : kStoredVideoColumns) {
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(video.*member)>;
+                if constexpr (std::is_same_v<Value, int>) {
+                    video.*member = intValue(row, column.column);
+                } else if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+                    video.*member = textValue(row, column.column);
+                } else {
+                    video.*member = parsePubTime(textValue(row, column.column));
+                }
+            },
+            column.member);
+    }
     video.savedAt = int64Value(row, "SavedAt");
     return video;
+}
+
+SqlValue cellOf(const StoredVideo& video, const StoredMember& member) {
+    return std::visit(
+        [&](auto field) -> SqlValue {
+            using Value = std::remove_cvref_t<decltype(video.*field)>;
+            if constexpr (std::is_same_v<Value, int>) {
+                return std::int64_t{video.*field};
+            } else if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+                return textOrAbsent(video.*field);
+            } else {
+                return formatPubTime(video.*field);
+            }
+        },
+        member);
+}
+
+// "insert into Video(VideoId, ..., VideoType, SavedAt) values (?, ...)", a value a column.
+std::string insertVideoStatement() {
+    std::string columns;
+    std::string markers;
+    for (const StoredColumn& column : kStoredVideoColumns) {
+        columns += std::string(column.column) + ", ";
+        markers += "?, ";
+    }
+    return "insert into Video(" + columns + "VideoType, SavedAt) values (" + markers + "?, ?)";
 }
 
 // A cell as text; "(null)", the mark of an absent text, reads as the empty text.
@@ -469,20 +494,14 @@ std::optional<std::vector<StoredVideo>> DatabaseHelper::getVideos(int videoType)
 }
 
 bool DatabaseHelper::insertVideo(const StoredVideo& video, int videoType) {
-    return executeNonQuery(
-        "insert into Video(VideoId, PlayPosition ,M3u8File ,Title, Description, PlayUrl, "
-        "ThumbnailUrl, VideoInfoUrl, ChannelType, Duration, ShareUrl, Artist, Type, PubTime, "
-        "VideoCount, Score, VideoType, SavedAt) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?)",
-        {std::int64_t{video.videoId}, std::int64_t{video.playPosition},
-         textOrAbsent(video.m3u8File), textOrAbsent(video.title), textOrAbsent(video.description),
-         textOrAbsent(video.playUrl), textOrAbsent(video.thumbnailUrl),
-         textOrAbsent(video.videoInfoUrl), std::int64_t{video.channelType},
-         textOrAbsent(video.duration), textOrAbsent(video.shareUrl), textOrAbsent(video.artist),
-         textOrAbsent(video.type), formatPubTime(video.pubTime), textOrAbsent(video.videoCount),
-         // The score always went in as quoted text; the INTEGER column turns it into a number.
-         std::to_string(video.score), std::int64_t{videoType},
-         video.savedAt.value_or(static_cast<std::int64_t>(std::time(nullptr)))});
+    static const std::string statement = insertVideoStatement();
+    std::vector<SqlValue> values;
+    for (const StoredColumn& column : kStoredVideoColumns) {
+        values.push_back(cellOf(video, column.member));
+    }
+    values.emplace_back(std::int64_t{videoType});
+    values.emplace_back(video.savedAt.value_or(static_cast<std::int64_t>(std::time(nullptr))));
+    return executeNonQuery(statement, values);
 }
 
 bool DatabaseHelper::updateVideo(int videoId, int playPosition) {

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 namespace vexa {
 
@@ -34,6 +36,44 @@ struct StoredVideo {
 
     bool operator==(const StoredVideo&) const = default;
 };
+
+// The Video table's columns of a record, in the table's order, with the member each one
+// keeps; the row's own Id, VideoType and SavedAt are not a record's. Every reading and writing
+// of a row goes through this table.
+using StoredMember = std::variant<std::optional<std::string> StoredVideo::*, int StoredVideo::*,
+                                  std::optional<std::time_t> StoredVideo::*>;
+struct StoredColumn {
+    const char* column;
+    StoredMember member;
+};
+inline constexpr StoredColumn kStoredVideoColumns[] = {
+    {"VideoId", &StoredVideo::videoId},
+    {"PlayPosition", &StoredVideo::playPosition},
+    {"M3u8File", &StoredVideo::m3u8File},
+    {"Title", &StoredVideo::title},
+    {"Description", &StoredVideo::description},
+    {"PlayUrl", &StoredVideo::playUrl},
+    {"ThumbnailUrl", &StoredVideo::thumbnailUrl},
+    {"VideoInfoUrl", &StoredVideo::videoInfoUrl},
+    {"ChannelType", &StoredVideo::channelType},
+    {"Duration", &StoredVideo::duration},
+    {"ShareUrl", &StoredVideo::shareUrl},
+    {"Artist", &StoredVideo::artist},
+    {"Type", &StoredVideo::type},
+    {"PubTime", &StoredVideo::pubTime},
+    {"VideoCount", &StoredVideo::videoCount},
+    {"Score", &StoredVideo::score},
+};
+
+// The member a column keeps; none for a column that is not a record's.
+constexpr std::optional<StoredMember> storedMemberOf(std::string_view column) {
+    for (const StoredColumn& stored : kStoredVideoColumns) {
+        if (stored.column == column) {
+            return stored.member;
+        }
+    }
+    return std::nullopt;
+}
 
 // The lists the Video table holds, by its VideoType column.
 enum VideoListType : int { kWatchLater = 0, kFavourites = 1, kPlayHistory = 2 };

@@ -136,6 +136,48 @@ TEST_F(DatabaseTest, AbsentTitleAndPubTimeAreStoredAsNullMarkAndReadBackEmpty) {
     EXPECT_EQ(row->front(), (SqlRow{{"title", ""}}));
 }
 
+// A file written before the rows were built from the column table: the version-3 schema (no
+// time of saving yet), and rows inserted the way the client's text-built statements wrote
+// them, with quoted numbers and the "(null)" mark. It must upgrade and read field by field.
+TEST(DatabaseFileTest, AFileWrittenByTheOldStatementsUpgradesAndReadsEveryColumn) {
+    StoreTestFolder folder;
+    const std::filesystem::path path = folder.path() / "old.sqlite";
+    {
+        DatabaseHelper old(path);
+        ASSERT_EQ(old.upgradeDatabase(1, 3, "DatabaseVersion"), 3);
+        ASSERT_TRUE(old.executeNonQuery(
+            "insert into Video(VideoId, PlayPosition ,M3u8File ,Title, Description, PlayUrl, "
+            "ThumbnailUrl, VideoInfoUrl, ChannelType, Duration, ShareUrl, Artist, Type, PubTime, "
+            "VideoCount, Score, VideoType) values ('4711', '-1', '(null)', 'It''s old', "
+            "'(null)', 'http://p.test/m.m3u8', 'http://p.test/t.jpg', 'http://p.test/d/4711', "
+            "'3', '5400', '', 'O''Brien', '电影', '2012-05-01 20:07', '12', '87', '1')"));
+    }
+    DatabaseHelper db(path);
+    ASSERT_EQ(db.upgradeDatabase(3, 4, "DatabaseVersion"), 4);
+    const auto videos = db.getVideos(kFavourites);
+    ASSERT_TRUE(videos);
+    ASSERT_EQ(videos->size(), 1u);
+    StoredVideo expected;
+    expected.videoId = 4711;
+    expected.playPosition = -1;
+    expected.m3u8File = "";
+    expected.title = "It's old";
+    expected.description = "";
+    expected.playUrl = "http://p.test/m.m3u8";
+    expected.thumbnailUrl = "http://p.test/t.jpg";
+    expected.videoInfoUrl = "http://p.test/d/4711";
+    expected.channelType = 3;
+    expected.duration = "5400";
+    expected.shareUrl = "";
+    expected.artist = "O'Brien";
+    expected.type = "电影";
+    expected.pubTime = localMinute(2012, 5, 1, 20, 7);
+    expected.videoCount = "12";
+    expected.score = 87;
+    expected.savedAt = 0;  // not known for rows from before the time was kept
+    EXPECT_EQ(videos->front(), expected);
+}
+
 TEST_F(DatabaseTest, EmptyListIsNoneAndCountsZero) {
     DatabaseHelper db;
     ASSERT_TRUE(db.insertVideo(fullVideo(1), kFavourites));

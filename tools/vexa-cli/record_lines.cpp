@@ -1,5 +1,10 @@
 #include "tools/vexa-cli/record_lines.h"
 
+#include <type_traits>
+#include <variant>
+
+#include "data/video_fields.h"
+
 namespace vexa::cli {
 namespace {
 
@@ -19,30 +24,22 @@ void AddLines(const std::vector<Record>& records, nlohmann::ordered_json (*to_js
 }  // namespace
 
 nlohmann::ordered_json VideoJson(const Video& video) {
-    return {
-        {"description", video.description},
-        {"duration", video.duration},
-        {"playUrl", video.playUrl},
-        {"channelType", video.channelType},
-        {"thumbnailUrl", video.thumbnailUrl},
-        {"title", video.title},
-        {"videoId", video.videoId},
-        {"videoInfoUrl", video.videoInfoUrl},
-        {"shareUrl", video.shareUrl},
-        {"artist", video.artist},
-        {"type", video.type},
-        {"pubTime", DateJson(video.pubTime)},
-        {"videoCount", video.videoCount},
-        {"score", video.score},
-        {"m3u8File", video.m3u8File},
-        {"playPosition", video.playPosition},
-        {"channel", video.channel},
-        {"newsid", video.newsid},
-        {"scid", video.scid},
-        {"rid", video.rid},
-        {"endTime", DateJson(video.endTime)},
-        {"livecastId", video.livecastId},
-    };
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (const VideoField& field : kVideoFields) {
+        if (!field.shown) {
+            continue;
+        }
+        std::visit(
+            [&](auto member) {
+                if constexpr (std::is_same_v<decltype(member), std::optional<Date> Video::*>) {
+                    json[field.name] = DateJson(video.*member);
+                } else {
+                    json[field.name] = video.*member;
+                }
+            },
+            field.member);
+    }
+    return json;
 }
 
 nlohmann::ordered_json VideoDetailJson(const VideoDetail& detail) {
