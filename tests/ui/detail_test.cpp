@@ -245,7 +245,12 @@ TEST_F(Detail, AClipsCommentsPageAndAPostedCommentShowsOnTopAsTyped) {
     const int total = clip.vid % 26;
     VideoInfoViewController& detail = OpenDetail(0, clip.title);
     VideoListView& list = detail.listView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return commentRows(list).size() == 20; }, 20000));
+    // The count and the first page are two requests, answered in either order.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return commentRows(list).size() == 20 && !detail.commentNumLabel().text().isEmpty();
+        },
+        20000));
     EXPECT_EQ(detail.commentNumLabel().text(), QString("评论：%1条").arg(total));
     EXPECT_TRUE(detail.relatedView().isHidden()) << "a clip has no related programmes";
     QTest::qWait(300);
