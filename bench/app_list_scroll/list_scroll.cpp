@@ -19,6 +19,7 @@
 #include "app/saved_lists.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
+#include "data/web_portal_client.h"
 #include "platform/qt/image_loader.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/services/app_data_folder.h"
@@ -104,8 +105,9 @@ int main(int argc, char** argv) {
     vexa::QtMainQueue mainQueue;
     vexa::ImageLoader images(mainQueue);
     vexa::SavedLists saved(mainQueue);
-    vexa::ScreenServices services(mainQueue, images, vexa::NotificationCenter::defaultCenter(),
-                                  saved);
+    vexa::WebPortalClient portalClient(mainQueue);
+    vexa::ScreenServices services(mainQueue, portalClient, images,
+                                  vexa::NotificationCenter::defaultCenter(), saved);
     std::vector<vexa::Video> videos(kRows);
     for (int i = 0; i < kRows; ++i) {
         videos[i].videoId = 10001 + i;

@@ -81,7 +81,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
           options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
       images_(mainQueue_),
       savedLists_(mainQueue_),
-      services_(mainQueue_, images_, NotificationCenter::defaultCenter(), savedLists_),
+      services_(mainQueue_, portal_, images_, NotificationCenter::defaultCenter(), savedLists_),
       requests_(mainQueue_, *this) {
     NotificationCenter& center = notificationCenter();
     if (options_.reachability) {

@@ -18,6 +18,7 @@
 #include "app/upgrade_policy.h"
 #include "data/async_request_delegate.h"
 #include "data/request_owner.h"
+#include "data/web_portal_client.h"
 #include "downloads/free_space_check.h"
 #include "platform/qt/alert.h"
 #include "platform/qt/image_loader.h"
@@ -170,6 +171,7 @@ private:
     FreeSpaceCheck freeSpace_;
     ImageLoader images_;
     SavedLists savedLists_;
+    WebPortalClient portal_{mainQueue_};
     ScreenServices services_;
     std::unique_ptr<AccountAlerts> accountAlerts_;   // made with the window
     std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account

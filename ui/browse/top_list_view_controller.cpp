@@ -7,7 +7,6 @@
 
 #include "app/play_list_notifications.h"
 #include "data/channel_filter.h"
-#include "data/web_api.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
 #include "ui/browse/list_below_bar.h"
@@ -23,17 +22,20 @@
 namespace vexa {
 namespace {
 
-constexpr int kTopListContext = 2;
-constexpr int kTopCount = 20;
 constexpr int kCategoryHeight = 30;
 constexpr int kCategoriesPerRow = 5;
-// The portal ranks its own app first in some lists; it is no video.
-constexpr const char* kOwnAppEntry = "VexaPlumo手机客户端";
 
 }  // namespace
 
 TopListViewController::TopListViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    : QWidget(parent), services_(services), model_(services.portal) {
+    model_.loadStarted = [this] { loadStarted(); };
+    model_.rowsShown = [this](const std::vector<Video>& rows) { showRows(rows); };
+    model_.emptyShown = [this] { emptyPanel_->showOver(listView_->geometry()); };
+    model_.loadEnded = [this] { finishLoading(); };
+    model_.keptFrom = [this](std::chrono::system_clock::time_point when) {
+        offlineMark_->keptFrom(when);
+    };
     setWindowTitle("排行榜");
     setAccessibleName("排行榜");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
@@ -46,13 +48,13 @@ TopListViewController::TopListViewController(ScreenServices& services, QWidget* 
     sortView_ = new SortBar("分类", {"今日热播", "微博热传"}, "", 142, this);
     sortView_->toggled = [this] { filterTopView_->toggle(); };
     sortView_->segmentChosen = [this](int kind) {
-        setChannelType(channelType_, kind == 0 ? 0 : 1);
+        setChannelType(model_.channelType(), kind == 0 ? 0 : 1);
     };
 
     filterTopView_ = std::make_unique<FoldOutPanel>(
         this, [this] { layoutViews(); }, [this] { listView_->relayoutHeaderAndFooterView(); });
     emptyPanel_ = new EmptyPanel(this);
-    emptyPanel_->tapped = [this] { setChannelType(channelType_, topType_); };
+    emptyPanel_->tapped = [this] { model_.refresh(); };
     offlineMark_ = new OfflineMark(listView_);
     createWaitingView(this, rect().center());
     layoutViews();
@@ -125,92 +127,57 @@ void TopListViewController::filterClicked(int category) {
     if (categories_ != nullptr) {
         choose(*categories_, category);
     }
-    setChannelType(category, topType_);
+    setChannelType(category, model_.topType());
 }
 
 void TopListViewController::setChannelType(int channelType, int topType) {
     emptyPanel_->hide();
-    const int shown = channelType == kTopListsChannel ? kWholeSite : channelType;
-    if (isWaiting(this) && shown == channelType_ && topType == topType_) {
-        return;
-    }
-    if (!listView_->isLoading()) {
-        showWaitingView(this, true);
-    }
-    requests_.cancelAll();
-    listView_->cleanListView();
-    offlineMark_->clear();
-    if (channelType == kTopListsChannel) {
+    if (channelType == kTopListsChannel && !model_.loading()) {
         initFilterTopView();
-        channelType = kWholeSite;
     }
-    channelType_ = channelType;
-    if (topType != topType_) {
+    if (topType != model_.topType()) {
         sortView_->setSegment(topType);
-        topType_ = topType;
     }
-    WebApi::getTopVideoList(channelType_, topType_, kTopCount, &requests_, kTopListContext);
+    model_.setRanking(channelType, topType);
 }
 
 void TopListViewController::refresh() {
-    setChannelType(channelType_, topType_);
+    model_.refresh();
 }
 
 void TopListViewController::clean() {
-    requests_.cancelAll();
+    model_.clean();
     listView_->cleanListView();
     listView_->relayoutHeaderAndFooterView();
-    showWaitingView(this, false);
 }
 
-void TopListViewController::requestComplete(const RequestResult& result, int context) {
-    if (context != kTopListContext) {
-        return;
+void TopListViewController::loadStarted() {
+    if (!listView_->isLoading()) {
+        showWaitingView(this, true);
     }
-    const auto* answer = std::get_if<std::vector<Video>>(&result);
-    std::vector<Video> videos = answer != nullptr ? *answer : std::vector<Video>{};
-    if (!videos.empty() && videos.front().title == kOwnAppEntry) {
-        videos.erase(videos.begin());
-    }
-    if (!videos.empty()) {
-        services_.center.postNotificationName(kPlayListNotification, nullptr,
-                                              playListPayload({videos.begin(), videos.end()}));
-    }
-    showResult(std::move(videos));
+    listView_->cleanListView();
+    offlineMark_->clear();
 }
 
-void TopListViewController::requestCompleteFromCache(
-    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
-    if (context == kTopListContext) {
-        offlineMark_->keptFrom(fetchedAt);
-    }
-    requestComplete(result, context);
-}
-
-void TopListViewController::requestError(const std::string&, int context) {
-    if (context == kTopListContext) {
-        showResult(std::nullopt);
-    }
-}
-
-void TopListViewController::showResult(std::optional<std::vector<Video>> videos) {
-    if (videos && !videos->empty()) {
-        emptyPanel_->hide();
-        appendVideoRows(*listView_, *videos, *this, services_);
-        relayoutListView(*listView_, RowKind::kVideoCell, 0, true);
-    } else {
-        emptyPanel_->showOver(listView_->geometry());
-    }
-    listView_->relayoutHeaderAndFooterView();
-    showWaitingView(this, false);
-    if (rowsShown && videos && !videos->empty()) {
+void TopListViewController::showRows(const std::vector<Video>& videos) {
+    services_.center.postNotificationName(kPlayListNotification, nullptr,
+                                          playListPayload({videos.begin(), videos.end()}));
+    emptyPanel_->hide();
+    appendVideoRows(*listView_, videos, *this, services_);
+    relayoutListView(*listView_, RowKind::kVideoCell, 0, true);
+    if (rowsShown) {
         // After the paint that shows them.
-        QTimer::singleShot(0, this, [this, rows = *videos] {
+        QTimer::singleShot(0, this, [this, rows = videos] {
             if (rowsShown) {
                 rowsShown(rows);
             }
         });
     }
+}
+
+void TopListViewController::finishLoading() {
+    listView_->relayoutHeaderAndFooterView();
+    showWaitingView(this, false);
 }
 
 }  // namespace vexa

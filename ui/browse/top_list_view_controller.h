@@ -9,8 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
+#include "app/top_list_model.h"
 #include "data/video.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/video_list_view.h"
@@ -25,13 +24,10 @@ class OfflineMark;
 class SortBar;
 struct ScreenServices;
 
-class TopListViewController final : public QWidget,
-                                    public CellHost,
-                                    private VideoListViewDelegate,
-                                    private AsyncRequestDelegate {
+class TopListViewController final : public QWidget, public CellHost, private VideoListViewDelegate {
 public:
-    static constexpr int kTopListsChannel = 10;  // builds the panel and shows the whole site
-    static constexpr int kWholeSite = 14;
+    static constexpr int kTopListsChannel = TopListModel::kTopListsChannel;  // builds the panel
+    static constexpr int kWholeSite = TopListModel::kWholeSite;
     static constexpr int kBarHeight = 40;
 
     explicit TopListViewController(ScreenServices& services, QWidget* parent = nullptr);
@@ -45,8 +41,8 @@ public:
     // Empties the list and gives up this screen's requests (a tab switch away).
     void clean();
 
-    int getChannelType() const override { return channelType_; }
-    int getTopType() const { return topType_; }
+    int getChannelType() const override { return model_.channelType(); }
+    int getTopType() const { return model_.topType(); }
     SortBar& sortBar() const { return *sortView_; }
     CellHostKind cellHostKind() const override { return CellHostKind::kTopList; }
     VideoListView& listView() const { return *listView_; }
@@ -64,25 +60,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
-    void requestCompleteFromCache(const RequestResult& result,
-                                  std::chrono::system_clock::time_point fetchedAt,
-                                  int context) override;
-    void showResult(std::optional<std::vector<Video>> videos);
+    // The model's hooks.
+    void loadStarted();
+    void showRows(const std::vector<Video>& videos);
+    void finishLoading();
     void initFilterTopView();
     void layoutViews();
 
     ScreenServices& services_;
-    int channelType_ = -1;
-    int topType_ = 0;
+    TopListModel model_;
     SortBar* sortView_;
     QButtonGroup* categories_ = nullptr;
     std::unique_ptr<FoldOutPanel> filterTopView_;
     VideoListView* listView_;
     EmptyPanel* emptyPanel_;
     OfflineMark* offlineMark_;
-    RequestOwner requests_;  // last: detached first when the screen goes
 };
 
 }  // namespace vexa

@@ -12,7 +12,6 @@
 
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
-#include "data/web_api.h"
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/catalogue_strip.h"
@@ -34,16 +33,24 @@
 namespace vexa {
 namespace {
 
-constexpr int kListContext = 0;
-constexpr int kFocusContext = 1;
-constexpr int kManualContext = 2;
 constexpr int kFocusHeaderTag = 1;
-constexpr const char* kMusicRows[] = {"风格", "地区", "年代", "类别", "版本"};
 
 }  // namespace
 
 VideoListViewController::VideoListViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    : QWidget(parent), services_(services), model_(services.portal) {
+    model_.loadStarted = [this] { loadStarted(); };
+    model_.rowsAdded = [this](const ChannelRows& added) { rowsAdded(added); };
+    model_.pageArrived = [this](const std::vector<Video>& page) {
+        services_.center.postNotificationName(kPlayListNotification, nullptr,
+                                              playListPayload({page.begin(), page.end()}));
+    };
+    model_.emptyShown = [this] { showEmptyState(); };
+    model_.noMoreShown = [this] { noMoreShown(); };
+    model_.loadEnded = [this] { finishLoading(); };
+    model_.keptFrom = [this](std::chrono::system_clock::time_point when) {
+        offlineMark_->keptFrom(when);
+    };
     setWindowTitle("精选");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
@@ -63,7 +70,7 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
             relayoutVideoCell(false);
         });
     emptyPanel_ = new EmptyPanel(this);
-    emptyPanel_->tapped = [this] { setChannelType(channelType_); };
+    emptyPanel_->tapped = [this] { model_.refresh(); };
     offlineMark_ = new OfflineMark(listView_);
 
     createWaitingView(this, rect().center());
@@ -112,199 +119,75 @@ void VideoListViewController::keyPressEvent(QKeyEvent* event) {
 }
 
 void VideoListViewController::setupSortBar() {
-    const ChannelInfo info = channelInfo(channelType_);
+    const ChannelInfo& info = model_.info();
     sortView_->setToggleVisible(info.catalogueToggle);
     sortBarShown_ = info.sortBar;
 }
 
 void VideoListViewController::setChannelType(int channelType) {
-    loadChannel(channelType, channelType != channelType_);
-}
-
-void VideoListViewController::loadChannel(int channelType, bool newChoice) {
-    if (isWaiting(this) && !newChoice) {
-        return;
-    }
-    if (!listView_->isLoading()) {
-        showWaitingView(this, true);
-    }
-    requests_.cancelAll();
-    listView_->cleanListView();
-    emptyPanel_->hide();
-    offlineMark_->clear();
-    if (channelType != channelType_) {
-        hideCatalogView(true, false);
-        channelType_ = channelType;
-        channelFilter_.reset();
-        initCatalogView();
-    }
-    setupSortBar();
-    setTitle(QString::fromStdString(channelInfo(channelType).title));
-    listDataCompleted_ = focusDataCompleted_ = manualDataCompleted_ = false;
-    showFlag_ = false;
-    pageIndex_ = 1;
-    layoutViews();
-    switch (channelInfo(channelType).request) {
-        case ChannelRequest::kHome:
-            WebApi::getRecommendVideoImage(&requests_, kFocusContext);
-            WebApi::getManualRecommendVideoList(&requests_, kManualContext);
-            WebApi::getRecommendVideoList(&requests_, kListContext);
-            break;
-        case ChannelRequest::kNone:
-            showWaitingView(this, false);
-            break;
-        default:
-            sendListRequest(1);
-            break;
-    }
-}
-
-void VideoListViewController::sendListRequest(int page) {
-    const auto filter = [](const std::optional<ChannelFilter>& value) {
-        return value ? &*value : nullptr;
-    };
-    if (channelInfo(channelType_).request == ChannelRequest::kMusicList) {
-        WebApi::getChannelYYVideoList(filter(musicFilters_[0]), filter(musicFilters_[1]),
-                                      filter(musicFilters_[2]), filter(musicFilters_[3]),
-                                      filter(musicFilters_[4]), sortType_ != 0, page, &requests_,
-                                      kListContext);
-    } else {
-        WebApi::getChannelVideoList(channelType_, sortType_, filter(channelFilter_), page,
-                                    &requests_, kListContext);
-    }
+    model_.setChannelType(channelType);
 }
 
 void VideoListViewController::setSortType(int sortType) {
-    const bool newChoice = sortType != sortType_;
-    sortType_ = sortType;
-    loadChannel(channelType_, newChoice);
-}
-
-void VideoListViewController::setChannelFilter(const ChannelFilter& filter) {
-    channelFilter_ = filter;
-    loadChannel(channelType_, true);
+    model_.setSortType(sortType);
 }
 
 void VideoListViewController::refresh() {
-    setChannelType(channelType_);
+    model_.refresh();
 }
 
 void VideoListViewController::showMore() {
-    setNextPage();
-}
-
-void VideoListViewController::setNextPage() {
-    if (channelType_ == channel_type::kHome || isWaiting(this) ||
-        channelInfo(channelType_).request == ChannelRequest::kNone) {
+    if (!model_.showMore()) {
         listView_->relayoutHeaderAndFooterView();
-        return;
     }
-    ++pageIndex_;
-    listDataCompleted_ = focusDataCompleted_ = manualDataCompleted_ = false;
-    sendListRequest(pageIndex_);
 }
 
 void VideoListViewController::clean() {
-    requests_.cancelAll();
+    model_.clean();
     listView_->cleanListView();
     listView_->relayoutHeaderAndFooterView();
-    showWaitingView(this, false);
 }
 
-void VideoListViewController::requestComplete(const RequestResult& result, int context) {
-    const auto* videos = std::get_if<std::vector<Video>>(&result);
-    answered(context, videos != nullptr ? std::optional(*videos) : std::vector<Video>{});
-}
-
-void VideoListViewController::requestCompleteFromCache(
-    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
-    offlineMark_->keptFrom(fetchedAt);
-    requestComplete(result, context);
-}
-
-void VideoListViewController::requestError(const std::string&, int context) {
-    answered(context, std::nullopt);
-}
-
-void VideoListViewController::answered(int context, std::optional<std::vector<Video>> videos) {
-    switch (context) {
-        case kListContext:
-            if (videos && !videos->empty()) {
-                services_.center.postNotificationName(
-                    kPlayListNotification, nullptr,
-                    playListPayload({videos->begin(), videos->end()}));
-            }
-            videoList_ = std::move(videos);
-            listDataCompleted_ = true;
-            break;
-        case kFocusContext:
-            focusList_ = std::move(videos);
-            focusDataCompleted_ = true;
-            break;
-        case kManualContext:
-            manualList_ = std::move(videos);
-            manualDataCompleted_ = true;
-            break;
-        default:
-            return;
+void VideoListViewController::loadStarted() {
+    // A pull to refresh shows its own spinner.
+    if (!listView_->isLoading()) {
+        showWaitingView(this, true);
     }
-    showListView();
-}
-
-void VideoListViewController::showListView() {
-    const bool home = channelType_ == channel_type::kHome;
-    const bool listEmpty = !videoList_ || videoList_->empty();
-    if (home && !(listDataCompleted_ && focusDataCompleted_ && manualDataCompleted_)) {
-        return;  // the home channel shows nothing until all three have answered
-    }
-    if (!listDataCompleted_) {
-        return;
-    }
-    if (listEmpty) {
-        if (home && showFlag_) {
-            emptyPanel_->hide();
-            finishLoading();
-        } else if (!home && pageIndex_ != 1) {
-            // An empty later page: the rows stay, and the next pull asks for the page after.
-            if (listView_->listTag() == kShortListTag) {
-                listView_->scrollToTop();
-                listView_->setListTag(0);
-            }
-            showToast(this, QString::fromStdString(localizedString("channel_nomorevideo")));
-            finishLoading();
-        } else {
-            showEmptyState();
-        }
-        videoList_.reset();
-        return;
-    }
+    listView_->cleanListView();
     emptyPanel_->hide();
-    if (home && focusList_ && !focusList_->empty()) {
+    offlineMark_->clear();
+    if (model_.channelType() != shownChannel_) {
+        hideCatalogView(true, false);
+        shownChannel_ = model_.channelType();
+        initCatalogView();
+    }
+    setupSortBar();
+    setTitle(QString::fromStdString(model_.info().title));
+    layoutViews();
+}
+
+void VideoListViewController::noMoreShown() {
+    if (listView_->listTag() == kShortListTag) {
+        listView_->scrollToTop();
+        listView_->setListTag(0);
+    }
+    showToast(this, QString::fromStdString(localizedString("channel_nomorevideo")));
+}
+
+void VideoListViewController::rowsAdded(const ChannelRows& added) {
+    emptyPanel_->hide();
+    if (!added.focus.empty()) {
         auto* header = new VideoHeaderView(services_);
         header->resize(listView_->width(), VideoHeaderView::kHeight);
         listView_->addRow(header, kFocusHeaderTag);
-        header->showVideos(*focusList_);
+        header->showVideos(added.focus);
     }
-    if (home && manualList_) {
-        for (const Video& video : *manualList_) {
-            if (!video.shareUrl.empty()) {
-                auto* row = new VideoCellView(services_, *this);
-                listView_->addRow(row, VideoCellView::kChannelRowTag);
-                row->showVideo(video);
-            }
-        }
-    }
-    for (const Video& video : *videoList_) {
+    for (const Video& video : added.rows) {
         auto* row = new VideoCellView(services_, *this);
         listView_->addRow(row, VideoCellView::kChannelRowTag);
         row->showVideo(video);
     }
-    showFlag_ = true;
-    videoList_.reset();
-    focusList_.reset();
-    manualList_.reset();
     relayoutVideoCell(true);
-    finishLoading();
     if (rowsShown) {
         QTimer::singleShot(0, this, [this] {
             if (rowsShown) {
@@ -337,7 +220,6 @@ void VideoListViewController::finishLoading() {
 
 void VideoListViewController::showEmptyState() {
     emptyPanel_->showOver(listView_->geometry());
-    finishLoading();
 }
 
 void VideoListViewController::initCatalogView() {
@@ -346,7 +228,7 @@ void VideoListViewController::initCatalogView() {
     }
     catalogStrips_.clear();
     catalogGroups_.clear();
-    const std::vector<std::string> rows = ChannelFilter::getFilterType(channelType_);
+    const std::vector<std::string> rows = ChannelFilter::getFilterType(model_.channelType());
     catalogue_->setOpenHeight(static_cast<int>(rows.size()) * kCatalogueRowHeight);
     for (size_t r = 0; r < rows.size(); ++r) {
         auto* strip = new CatalogueStrip(catalogue_->panel());
@@ -357,7 +239,7 @@ void VideoListViewController::initCatalogView() {
         auto* group = new QButtonGroup(strip);
         int x = 10;
         const std::vector<ChannelFilter> values =
-            ChannelFilter::getChannelFilter(channelType_, rows[r]);
+            ChannelFilter::getChannelFilter(model_.channelType(), rows[r]);
         for (size_t i = 0; i < values.size(); ++i) {
             auto* button = new ChoiceButton(QString::fromStdString(values[i].filterName), buttons);
             button->setAccessibleName(
@@ -385,14 +267,12 @@ void VideoListViewController::handleButton(int row, int index) {
     if (row < 0 || row >= static_cast<int>(catalogGroups_.size())) {
         return;
     }
-    const std::vector<std::string> rows = ChannelFilter::getFilterType(channelType_);
-    const std::vector<ChannelFilter> values =
-        ChannelFilter::getChannelFilter(channelType_, rows[row]);
-    if (index < 0 || index >= static_cast<int>(values.size())) {
+    const int channelType = model_.channelType();
+    if (!model_.chooseFilter(row, index)) {
         return;
     }
     // Only the music channel combines rows; elsewhere one row carries the choice.
-    if (channelType_ != channel_type::kMusic) {
+    if (channelType != channel_type::kMusic) {
         for (size_t other = 0; other < catalogGroups_.size(); ++other) {
             if (static_cast<int>(other) != row) {
                 choose(*catalogGroups_[other], 0);
@@ -400,15 +280,6 @@ void VideoListViewController::handleButton(int row, int index) {
         }
     }
     choose(*catalogGroups_[row], index);
-    const ChannelFilter& value = values[index];
-    if (channelType_ == channel_type::kMusic) {
-        for (size_t m = 0; m < std::size(kMusicRows); ++m) {
-            if (rows[row] == kMusicRows[m]) {
-                musicFilters_[m] = value;
-            }
-        }
-    }
-    setChannelFilter(value);
 }
 
 void VideoListViewController::hideCatalogView(bool hide, bool animation) {

@@ -9,10 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/channel_table.h"
-#include "data/async_request_delegate.h"
+#include "app/channel_list_model.h"
 #include "data/channel_filter.h"
-#include "data/request_owner.h"
 #include "data/video.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/video_list_view.h"
@@ -33,8 +31,7 @@ struct ScreenServices;
 
 class VideoListViewController final : public QWidget,
                                       public CellHost,
-                                      private VideoListViewDelegate,
-                                      private AsyncRequestDelegate {
+                                      private VideoListViewDelegate {
 public:
     static constexpr int kSortBarHeight = 40;
     static constexpr int kCatalogueRowHeight = 30;
@@ -48,17 +45,15 @@ public:
     // channel, sort or filter) replaces that load: the list always shows what the controls do.
     void setChannelType(int channelType);
     void setSortType(int sortType);
-    void setChannelFilter(const ChannelFilter& filter);
-    void setNextPage();
     void refresh() override;
     void showMore() override;
     // Empties the list and gives up this screen's requests (a tab switch away).
     void clean();
 
-    int getChannelType() const override { return channelType_; }
-    int getSortType() const { return sortType_; }
+    int getChannelType() const override { return model_.channelType(); }
+    int getSortType() const { return model_.sortType(); }
     SortBar& sortBar() const { return *sortView_; }
-    const std::optional<ChannelFilter>& getChannelFilter() const { return channelFilter_; }
+    const std::optional<ChannelFilter>& getChannelFilter() const { return model_.filter(); }
     CellHostKind cellHostKind() const override { return CellHostKind::kVideoList; }
 
     void hideCatalogView(bool hide, bool animation);
@@ -77,38 +72,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
-    void requestCompleteFromCache(const RequestResult& result,
-                                  std::chrono::system_clock::time_point fetchedAt,
-                                  int context) override;
-    void answered(int context, std::optional<std::vector<Video>> videos);
-    void showListView();
+    // The model's hooks.
+    void loadStarted();
+    void rowsAdded(const ChannelRows& added);
+    void noMoreShown();
     void relayoutVideoCell(bool animated);
     void showEmptyState();
     void finishLoading();
-    // The reload behind setChannelType: `newChoice` when the channel, sort or filter changed.
-    void loadChannel(int channelType, bool newChoice);
-    void sendListRequest(int page);
     void initCatalogView();
     void setupSortBar();
     void layoutViews();
     void setTitle(const QString& title);
 
     ScreenServices& services_;
-    int channelType_ = kNoChannel;
-    int sortType_ = 0;
-    std::optional<ChannelFilter> channelFilter_;
-    // The music channel's five rows ("风格", "地区", "年代", "类别", "版本"), combined.
-    std::array<std::optional<ChannelFilter>, 5> musicFilters_;
-    int pageIndex_ = 1;
-    bool listDataCompleted_ = false;
-    bool focusDataCompleted_ = false;
-    bool manualDataCompleted_ = false;
-    std::optional<std::vector<Video>> videoList_;
-    std::optional<std::vector<Video>> focusList_;
-    std::optional<std::vector<Video>> manualList_;
-    bool showFlag_ = false;
+    ChannelListModel model_;
+    int shownChannel_ = kNoChannel;  // the channel the catalogue was built for
     bool sortBarShown_ = true;
 
     SortBar* sortView_;
@@ -118,7 +96,6 @@ private:
     VideoListView* listView_;
     EmptyPanel* emptyPanel_;
     OfflineMark* offlineMark_;
-    RequestOwner requests_;  // last: detached first when the screen goes
 };
 
 }  // namespace vexa

@@ -10,8 +10,8 @@
 #include "app/play_list_notifications.h"
 #include "app/saved_lists.h"
 #include "app/upload_video_ids.h"
+#include "app/video_row_look.h"
 #include "data/utility.h"
-#include "data/web_api.h"
 #include "downloads/download_helper.h"
 #include "platform/qt/image_loader.h"
 #include "platform/qt/outside_input.h"
@@ -29,8 +29,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kImageContext = 0;
-constexpr int kDetailContext = 1;
 constexpr int kMySpacePosition = 4;
 // The lists of my space, by tag.
 constexpr int kDownloadsList = 1;
@@ -92,7 +90,7 @@ std::vector<VideoCellView*> rowsWithin(QWidget* view) {
 }  // namespace
 
 VideoCellView::VideoCellView(ScreenServices& services, CellHost& host, QWidget* parent)
-    : ListRow(parent), services_(services), host_(host), requests_(services.mainQueue, *this) {
+    : ListRow(parent), services_(services), host_(host), calls_(services.portal) {
     resize(320, kRowHeight);
     videoImgView_ = new QLabel(this);
     videoImgView_->setScaledContents(true);
@@ -213,25 +211,24 @@ void VideoCellView::showVideo(const Video& video) {
     };
     switch (host_.cellHostKind()) {
         case CellHostKind::kVideoList: {
-            const int channel = host_.getChannelType();
-            if (video.isManual()) {
-                videoExtLabel_->hide();
-                videoLaterSeeBtn_->hide();
-                videoCollectBtn_->hide();
-            } else if (channel == kNoChannel) {
-                setPlainText(videoExtLabel_, durationText(video.duration));
-            } else if (channel == 4 || channel == 5 || channel == 13) {
-                setPlainText(videoExtLabel_, text(video.videoCount));
-                videoLaterSeeBtn_->hide();
-                videoCollectBtn_->hide();
-            } else if (channel == 3 || channel == 25) {
-                videoLaterSeeBtn_->hide();
-                videoCollectBtn_->hide();
-                showLength(durationText(video.duration));
-            } else {
-                videoExtLabel_->clear();
-                showLength({});
+            const VideoRowLook look = channelRowLook(video, host_.getChannelType());
+            switch (look.subtitle) {
+                case VideoRowLook::Subtitle::kHidden:
+                    videoExtLabel_->hide();
+                    break;
+                case VideoRowLook::Subtitle::kBlank:
+                    videoExtLabel_->clear();
+                    break;
+                case VideoRowLook::Subtitle::kDuration:
+                    setPlainText(videoExtLabel_, durationText(video.duration));
+                    break;
+                case VideoRowLook::Subtitle::kEpisodes:
+                    setPlainText(videoExtLabel_, text(video.videoCount));
+                    break;
             }
+            videoLaterSeeBtn_->setVisible(look.saveButtons);
+            videoCollectBtn_->setVisible(look.saveButtons);
+            showLength(look.lengthOnPicture ? durationText(video.duration) : QString());
             break;
         }
         case CellHostKind::kSearchResult:
@@ -282,8 +279,14 @@ void VideoCellView::askWhatIsShown() {
     if (!video_->thumbnailUrl.empty()) {
         loadImage(video_->thumbnailUrl);
     } else if (!video_->videoInfoUrl.empty()) {
-        WebApi::getVideoInfo(video_->isProgram() ? 4 : 3, video_->videoInfoUrl, &requests_,
-                             kDetailContext);
+        calls_.portal().videoDetail(
+            calls_, video_->isProgram() ? DetailKind::kProgramme : DetailKind::kSimple,
+            video_->videoInfoUrl, [this](PortalAnswer<VideoDetail> detail) {
+                // Without it the row keeps its placeholder picture.
+                if (detail.value && !detail.value->thumbnailUrl.empty()) {
+                    loadImage(detail.value->thumbnailUrl);
+                }
+            });
     }
 }
 
@@ -353,20 +356,6 @@ void VideoCellView::loadImage(const std::string& url) {
 
 void VideoCellView::showVideoImage(const QImage& image) {
     videoImgView_->setPixmap(QPixmap::fromImage(image));
-}
-
-void VideoCellView::requestComplete(const RequestResult& result, int context) {
-    if (context != kDetailContext) {
-        return;
-    }
-    if (const auto* detail = std::get_if<VideoDetail>(&result);
-        detail != nullptr && !detail->thumbnailUrl.empty()) {
-        loadImage(detail->thumbnailUrl);
-    }
-}
-
-void VideoCellView::requestError(const std::string&, int) {
-    // The row keeps its placeholder picture.
 }
 
 void VideoCellView::setMarked(QToolButton* button, bool marked) {

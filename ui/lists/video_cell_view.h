@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/async_request_delegate.h"
-#include "data/request_owner.h"
+#include "data/portal_client.h"
 #include "data/video.h"
 #include "downloads/downloading.h"
 #include "ui/lists/list_row.h"
@@ -22,7 +22,7 @@ namespace vexa {
 class CellHost;
 struct ScreenServices;
 
-class VideoCellView final : public ListRow, private AsyncRequestDelegate {
+class VideoCellView final : public ListRow {
 public:
     static constexpr int kRowHeight = 73;
     // In my space and its full lists a video is a tile.
@@ -66,8 +66,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
     // The picture (or the detail that names it) and the saved-list marks, asked for once the
     // row is first drawn: a long list asks only for the rows the user sees.
     void askWhatIsShown();
@@ -100,7 +98,7 @@ private:
     QProgressBar* progressView_;
     QLabel* progressLabel_;
     QLabel* downloadSizeLabel_;
-    RequestOwner requests_;  // last: detached first when the row goes
+    PortalCaller calls_;  // last: given up first when the row goes
 };
 
 }  // namespace vexa

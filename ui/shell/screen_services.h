@@ -1,6 +1,6 @@
-// What every screen reaches of the application: the window, the main queue, pictures, the
-// notification centre, the saved lists, the ways to play a video, open its detail or a
-// channel, and the microblog account. The application owns all of it and outlives its screens.
+// What every screen reaches of the application: the window, the main queue, the portal,
+// pictures, the notification centre, the saved lists, the ways to play a video, open its detail or
+// a channel, and the microblog account. The application owns all of it and outlives its screens.
 #pragma once
 
 #include <functional>
@@ -17,14 +17,21 @@ class MainQueue;
 class MicroblogAccount;
 class NotificationCenter;
 class PhoneWindow;
+class PortalClient;
 class SavedLists;
 
 struct ScreenServices {
-    ScreenServices(MainQueue& queue, ImageLoader& pictures, NotificationCenter& notifications,
-                   SavedLists& lists)
-        : mainQueue(queue), images(pictures), center(notifications), savedLists(lists) {}
+    ScreenServices(MainQueue& queue, PortalClient& portalClient, ImageLoader& pictures,
+                   NotificationCenter& notifications, SavedLists& lists)
+        : mainQueue(queue),
+          portal(portalClient),
+          images(pictures),
+          center(notifications),
+          savedLists(lists) {}
 
     MainQueue& mainQueue;
+    // The portal's services; a screen's model calls them through a PortalCaller of its own.
+    PortalClient& portal;
     ImageLoader& images;
     NotificationCenter& center;
     SavedLists& savedLists;
