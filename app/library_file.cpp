@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "data/video_fields.h"
 #include "platform/services/atomic_file.h"
 #include "store/database_helper.h"
 
@@ -34,33 +35,16 @@ constexpr ListField kLists[] = {
     {"watchLater", kWatchLater, &LibraryLists::watchLater},
 };
 
-// The entry's texts, by their names in the file.
-struct TextField {
-    const char* name;
-    std::optional<std::string> StoredVideo::*text;
-};
-constexpr TextField kTexts[] = {
-    {"title", &StoredVideo::title},
-    {"videoInfoUrl", &StoredVideo::videoInfoUrl},
-    {"thumbnailUrl", &StoredVideo::thumbnailUrl},
-    {"playUrl", &StoredVideo::playUrl},
-    {"m3u8File", &StoredVideo::m3u8File},
-    {"description", &StoredVideo::description},
-    {"duration", &StoredVideo::duration},
-    {"shareUrl", &StoredVideo::shareUrl},
-    {"artist", &StoredVideo::artist},
-    {"type", &StoredVideo::type},
-    {"videoCount", &StoredVideo::videoCount},
-};
-struct NumberField {
-    const char* name;
-    int StoredVideo::*number;
-};
-constexpr NumberField kNumbers[] = {
-    {"playPosition", &StoredVideo::playPosition},
-    {"channelType", &StoredVideo::channelType},
-    {"score", &StoredVideo::score},
-};
+// An entry's fields are the record's kept ones (the Video table's columns), under the record's
+// own names; visits each but the video id, which leads every entry, with the member keeping it.
+template <typename Visit>
+void forEachEntryField(Visit visit) {
+    for (const VideoField& field : kVideoFields) {
+        if (field.column != nullptr && std::string_view(field.name) != "videoId") {
+            visit(field.name, *storedMemberOf(field.column));
+        }
+    }
+}
 
 // None for a time whose year has more than four digits, which would not read back.
 std::optional<std::string> timeText(std::int64_t seconds) {
@@ -85,24 +69,28 @@ std::optional<std::int64_t> parseTime(const std::string& text) {
     return static_cast<std::int64_t>(timegm(&utc));
 }
 
-// The video and its position first, then the rest of the row.
+// The video and when it was saved first, then the rest of the row.
 nlohmann::ordered_json entryJson(const StoredVideo& video) {
     nlohmann::ordered_json entry = nlohmann::ordered_json::object();
     entry["videoId"] = video.videoId;
-    entry["playPosition"] = video.playPosition;
     // Not known: left out.
     if (const auto saved =
             video.savedAt.value_or(0) != 0 ? timeText(*video.savedAt) : std::nullopt) {
         entry["saved"] = *saved;
     }
-    for (const TextField& field : kTexts) {
-        entry[field.name] = (video.*field.text).value_or("");
-    }
-    entry["channelType"] = video.channelType;
-    entry["score"] = video.score;
-    if (const auto published = video.pubTime ? timeText(*video.pubTime) : std::nullopt) {
-        entry["pubTime"] = *published;
-    }
+    forEachEntryField([&](const char* name, const StoredMember& member) {
+        if (const auto* text = std::get_if<std::optional<std::string> StoredVideo::*>(&member)) {
+            entry[name] = (video.**text).value_or("");
+        } else if (const auto* number = std::get_if<int StoredVideo::*>(&member)) {
+            entry[name] = video.**number;
+        } else {
+            // A time not known, or one that would not read back, is left out.
+            const auto& when = video.*std::get<std::optional<std::time_t> StoredVideo::*>(member);
+            if (const auto written = when ? timeText(*when) : std::nullopt) {
+                entry[name] = *written;
+            }
+        }
+    });
     return entry;
 }
 
@@ -143,22 +131,23 @@ StoredVideo entryFrom(const json& entry, const std::string& where) {
         throw Refused(where + ".videoId is missing");
     }
     video.videoId = wholeNumber(*id, where + ".videoId");
-    for (const TextField& field : kTexts) {
-        const auto found = entry.find(field.name);
-        if (found != entry.end() && !found->is_string()) {
-            throw Refused(where + "." + field.name + " is not a text");
+    forEachEntryField([&](const char* name, const StoredMember& member) {
+        const auto found = entry.find(name);
+        const std::string at = where + "." + name;
+        if (const auto* text = std::get_if<std::optional<std::string> StoredVideo::*>(&member)) {
+            if (found != entry.end() && !found->is_string()) {
+                throw Refused(at + " is not a text");
+            }
+            video.** text = found == entry.end() ? "" : found->get<std::string>();
+        } else if (found == entry.end()) {
+            return;
+        } else if (const auto* number = std::get_if<int StoredVideo::*>(&member)) {
+            video.** number = wholeNumber(*found, at);
+        } else {
+            video.*std::get<std::optional<std::time_t> StoredVideo::*>(member) =
+                static_cast<std::time_t>(time(*found, at));
         }
-        video.*field.text = found == entry.end() ? "" : found->get<std::string>();
-    }
-    for (const NumberField& field : kNumbers) {
-        const auto found = entry.find(field.name);
-        if (found != entry.end()) {
-            video.*field.number = wholeNumber(*found, where + "." + field.name);
-        }
-    }
-    if (const auto found = entry.find("pubTime"); found != entry.end()) {
-        video.pubTime = static_cast<std::time_t>(time(*found, where + ".pubTime"));
-    }
+    });
     const auto saved = entry.find("saved");
     video.savedAt = saved == entry.end() ? 0 : time(*saved, where + ".saved");
     return video;
