@@ -66,7 +66,12 @@ def main():
                  timeout=10)
         later = app.wait_find("push button", "以后观看")
         app.press(later)
-        wait_for("the toast", lambda: app.label_text("toast") == "添加成功", timeout=10)
+        try:
+            wait_for("the toast", lambda: app.toast_text() == "添加成功", timeout=10)
+        except SessionError:
+            # Whether the press was taken at all says where to look: the list or the toast.
+            failures.append(f"no toast 添加成功 within 10 s of pressing {later.name!r} "
+                            f"(role {later.getRoleName()}, showing {app.is_showing(later)})")
         session.screenshot(os.path.join(args.screenshots, "outside_watch_later.png"))
         # The command-line client finds the app's data where the XDG rules put it.
         listed = subprocess.run([args.cli, "--config", config, "later", "list"],

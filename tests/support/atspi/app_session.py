@@ -141,7 +141,14 @@ class AccessibleApp:
     def _showing(self, node):
         return node.getState().contains(self.pyatspi.STATE_SHOWING)
 
-    def find(self, role, name=None, description=None, showing=True):
+    def is_showing(self, node):
+        """Whether the control is on screen; False for one that went away."""
+        try:
+            return self._showing(node)
+        except Exception:  # a node that went away
+            return False
+
+    def find(self, role, name=None, description=None, showing=True, breadth_first=False):
         """The first control of that role (and name or description), or None."""
         def matches(node):
             try:
@@ -151,7 +158,7 @@ class AccessibleApp:
                         and (not showing or self._showing(node)))
             except Exception:  # a node that went away while we looked
                 return False
-        return self.pyatspi.findDescendant(self.root, matches)
+        return self.pyatspi.findDescendant(self.root, matches, breadth_first)
 
     def wait_find(self, role, name=None, description=None, timeout=20.0):
         return wait_for(f"{role} {name or description!r}",
@@ -169,6 +176,13 @@ class AccessibleApp:
     def label_text(self, description):
         """The text of the label whose accessible description is `description`."""
         node = self.find("label", description=description)
+        return node.name if node is not None else None
+
+    def toast_text(self):
+        """The text of the toast on screen, or None. A toast is a child of a window or of a
+        screen and lives two seconds, which a walk through a long list's whole tree can
+        outlast: the search goes level by level, so it finds the toast first."""
+        node = self.find("label", description="toast", breadth_first=True)
         return node.name if node is not None else None
 
     def child(self, parent, role, name):
