@@ -253,7 +253,9 @@ TEST_F(DownloadManager, CancellingARunningDownloadLeavesNoTraceAndStartsTheNext)
     EXPECT_FALSE(Row(a));
     EXPECT_FALSE(std::filesystem::exists(FolderOf(a)));
     ASSERT_TRUE(WaitForStatus(b, vexa::kDownloadRunning));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The catcher has fetched and stored for the next one since: a job of the cancelled one
+    // left behind would have written meanwhile too.
+    ASSERT_TRUE(WaitForProgress(b));
     EXPECT_FALSE(std::filesystem::exists(FolderOf(a))) << "nothing writes there afterwards";
 
     // A waiting download cancels as well, and unknown ids change nothing.
@@ -298,7 +300,8 @@ TEST_F(DownloadManager, AtStartUpNothingResumesByItselfAndLeftOversGo) {
     }
     DrainMainQueue();
     EXPECT_EQ(PostedNamed(vexa::kDownloadingChangedNotification).size(), 1u);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Every start pass asked for so far has run: only a pass starts a download.
+    manager_->waitForStartPasses();
     EXPECT_TRUE(manager_->currentDownloads().empty());
     EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
 
@@ -315,8 +318,10 @@ TEST_F(DownloadManager, CellularWaitsForWiFi) {
     const std::string playlist = Playlist("p.m3u8");
     ASSERT_TRUE(Queue(playlist));
     const int id = IdOf(playlist);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Every start pass asked for so far has run: only a pass starts a download.
+    manager_->waitForStartPasses();
     EXPECT_EQ(Row(id)->status, vexa::kDownloadWaiting);
+    EXPECT_TRUE(manager_->currentDownloads().empty());
     EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
 
     reachability_.setStatus(vexa::NetworkStatus::ReachableViaWiFi);
