@@ -42,12 +42,13 @@ std::int64_t nowSeconds() {
 
 DownloadHelper::DownloadHelper(DownloadEnvironment environment)
     : environment_(std::move(environment)) {
-    {
-        std::lock_guard<std::recursive_mutex> lock(dataLock_);
-        removeLeftOverFolders();
-        downloading_ = false;
-    }
     passThread_ = std::thread([this] { runStartPasses(); });
+    // The first work of the start-pass thread, before any pass: the table is read and folders
+    // are removed off the caller's thread, the app's main thread.
+    postWork([this] {
+        std::lock_guard<std::mutex> lock(rowLock_);
+        removeLeftOverFolders();
+    });
     checkStatusTimer_ = environment_.mainQueue.scheduleTimer(kPollInterval, kPollInterval,
                                                              [this] { checkStatus(); });
 }
@@ -61,13 +62,18 @@ DownloadHelper::~DownloadHelper() {
     }
     passWake_.notify_all();
     passThread_.join();
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
-    for (MainQueue::TimerId timer : resetTimers_) {
+    std::vector<MainQueue::TimerId> resetTimers;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        resetTimers.swap(resetTimers_);
+    }
+    for (MainQueue::TimerId timer : resetTimers) {
         environment_.mainQueue.cancelTimer(timer);
     }
+    std::lock_guard<std::mutex> lock(rowLock_);
     closeCatcher();
-    giveBackIdleTimerLocked();
-    endBackgroundTaskLocked();
+    giveBackIdleTimer();
+    endBackgroundTask();
 }
 
 DownloadHelper& DownloadHelper::getInstance(const DownloadEnvironment& environment) {
@@ -143,7 +149,7 @@ void DownloadHelper::postChanged(std::optional<Downloading> record) {
 bool DownloadHelper::queue(const std::string& path, const std::string& name,
                            const std::string& thumbnail, int downloadVideoId,
                            const std::string& downloadVideoInfoUrl, std::string* refusal) {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
+    std::lock_guard<std::mutex> lock(rowLock_);
     if (path.empty() || name.empty() || Downloading::getDownloadingByUrl(path)) {
         return false;
     }
@@ -172,29 +178,30 @@ bool DownloadHelper::queue(const std::string& path, const std::string& name,
         return false;
     }
     postChanged(std::nullopt);
-    if (runningCountLocked() < Setting::getDownloadCount()) {
+    if (runningCount() < Setting::getDownloadCount()) {
         downloadNext();
     }
     return true;
 }
 
 void DownloadHelper::cancel(int id) {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
-    auto job = currentCatcherDictionary_.find(id);
-    if (job != currentCatcherDictionary_.end()) {
-        stopCatcherDownloading(job->second);
-        removeRunningLocked(id);
+    std::lock_guard<std::mutex> lock(rowLock_);
+    if (std::optional<int> handle = takeJob(id)) {
+        stopCatcherDownloading(*handle);
         downloadNext();
     }
     Downloading::deleteById(id);
 }
 
 void DownloadHelper::toggleStatus(int id) {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
+    std::lock_guard<std::mutex> lock(rowLock_);
     std::optional<Downloading> record;
-    for (const Downloading& running : currentDownLoadArray_) {
-        if (running.id == id) {
-            record = running;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        for (const Downloading& running : currentDownLoadArray_) {
+            if (running.id == id) {
+                record = running;
+            }
         }
     }
     if (!record) {
@@ -218,43 +225,47 @@ void DownloadHelper::toggleStatus(int id) {
     Downloading::updateProgress(id, record->progress, record->size, record->duration);
     Downloading::updateStatus(id, record->status);
     postChanged(record);
-    auto job = currentCatcherDictionary_.find(id);
-    if (record->status == kDownloadPaused && job != currentCatcherDictionary_.end()) {
-        stopCatcherDownloading(job->second);
-        removeRunningLocked(id);
+    if (record->status == kDownloadPaused) {
+        if (std::optional<int> handle = takeJob(id)) {
+            stopCatcherDownloading(*handle);
+        }
     }
-    if (runningCountLocked() < Setting::getDownloadCount()) {
+    if (runningCount() < Setting::getDownloadCount()) {
         downloadNext();
     }
 }
 
-void DownloadHelper::stopAllJobsLocked() {
-    for (const auto& [id, handle] : currentCatcherDictionary_) {
+void DownloadHelper::stopAllJobs() {
+    std::map<int, int> jobs;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        jobs.swap(currentCatcherDictionary_);
+        currentDownLoadArray_.clear();
+        currentStateDictionary_.clear();
+    }
+    for (const auto& [id, handle] : jobs) {
         stopCatcherDownloading(handle);
     }
-    currentDownLoadArray_.clear();
-    currentCatcherDictionary_.clear();
-    currentStateDictionary_.clear();
 }
 
 void DownloadHelper::stopAll() {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
-    if (!currentDownLoadArray_.empty()) {
-        stopAllJobsLocked();
+    std::lock_guard<std::mutex> lock(rowLock_);
+    if (runningCount() > 0) {
+        stopAllJobs();
         closeCatcher();
-        giveBackIdleTimerLocked();
+        giveBackIdleTimer();
     }
     Downloading::stopAll();
     postChanged(std::nullopt);
 }
 
 void DownloadHelper::pauseCurrent() {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
-    if (!currentDownLoadArray_.empty()) {
-        stopAllJobsLocked();
+    std::lock_guard<std::mutex> lock(rowLock_);
+    if (runningCount() > 0) {
+        stopAllJobs();
         postChanged(std::nullopt);
         closeCatcher();
-        giveBackIdleTimerLocked();
+        giveBackIdleTimer();
     }
     downloading_ = false;
 }
@@ -274,16 +285,38 @@ void DownloadHelper::downloadNext() {
     passWake_.notify_all();
 }
 
+void DownloadHelper::postWork(std::function<void()> work) {
+    {
+        std::lock_guard<std::mutex> lock(passLock_);
+        work_.push_back(std::move(work));
+        ++workPosted_;
+    }
+    passWake_.notify_all();
+}
+
 void DownloadHelper::waitForStartPasses() {
     std::unique_lock<std::mutex> lock(passLock_);
-    const std::uint64_t target = passesRequested_;
-    passWake_.wait(lock, [&] { return passesDone_ >= target || stopping_; });
+    const std::uint64_t passes = passesRequested_;
+    const std::uint64_t work = workPosted_;
+    passWake_.wait(lock, [&] { return (passesDone_ >= passes && workDone_ >= work) || stopping_; });
 }
 
 void DownloadHelper::runStartPasses() {
     std::unique_lock<std::mutex> lock(passLock_);
     for (;;) {
-        passWake_.wait(lock, [&] { return stopping_ || passesRequested_ > passesDone_; });
+        passWake_.wait(
+            lock, [&] { return stopping_ || !work_.empty() || passesRequested_ > passesDone_; });
+        // Work handed over is done even when stopping: it writes down what already happened.
+        if (!work_.empty()) {
+            std::function<void()> next = std::move(work_.front());
+            work_.pop_front();
+            lock.unlock();
+            next();
+            lock.lock();
+            ++workDone_;
+            passWake_.notify_all();
+            continue;
+        }
         if (stopping_) {
             return;
         }
@@ -299,37 +332,39 @@ void DownloadHelper::runStartPasses() {
 }
 
 void DownloadHelper::startPass() {
-    std::lock_guard<std::mutex> passGuard(downloadLock_);
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
+    std::lock_guard<std::mutex> lock(rowLock_);
     const int limit = Setting::getDownloadCount();
     std::set<int> tried;
     if (!downloading_) {
         downloading_ = true;
         for (Downloading& record : Downloading::getDownloading(kDownloadRunning)) {
-            if (currentCatcherDictionary_.count(record.id) != 0) {
-                continue;
+            {
+                std::lock_guard<std::mutex> state(stateLock_);
+                if (currentCatcherDictionary_.count(record.id) != 0) {
+                    continue;
+                }
             }
             tried.insert(record.id);
-            if (runningCountLocked() < limit) {
-                startDownloadLocked(record);
+            if (runningCount() < limit) {
+                startDownload(record);
             } else {
                 Downloading::updateStatus(record.id, kDownloadWaiting);
             }
         }
     }
-    while (runningCountLocked() < limit) {
+    while (runningCount() < limit) {
         std::optional<Downloading> next = Downloading::getNextDownloading();
         // A row met twice could not be moved on (a table that takes no writes): stop rather
         // than start it over and over.
         if (!next || !tried.insert(next->id).second) {
             break;
         }
-        startDownloadLocked(*next);
+        startDownload(*next);
     }
-    updateIdleTimerLocked();
+    updateIdleTimer();
 }
 
-bool DownloadHelper::startDownloadLocked(Downloading& record) {
+bool DownloadHelper::startDownload(Downloading& record) {
     const std::filesystem::path folder = Downloading::getM3u8Folder(record.id);
     const std::string playlist = Downloading::copyPathToPath(record.url, folder);
     const int handle =
@@ -349,13 +384,14 @@ bool DownloadHelper::startDownloadLocked(Downloading& record) {
     Downloading::setFailureReason(record.id, "");
     Downloading::updateStatus(record.id, kDownloadRunning);
     record.status = kDownloadRunning;
+    std::lock_guard<std::mutex> state(stateLock_);
     currentDownLoadArray_.push_back(record);
     currentCatcherDictionary_[record.id] = handle;
     return true;
 }
 
-void DownloadHelper::updateIdleTimerLocked() {
-    if (!currentDownLoadArray_.empty()) {
+void DownloadHelper::updateIdleTimer() {
+    if (runningCount() > 0) {
         if (!setIdleTimer_) {
             if (environment_.changeIdleTimerCount) {
                 environment_.changeIdleTimerCount(1);
@@ -364,18 +400,22 @@ void DownloadHelper::updateIdleTimerLocked() {
         }
         return;
     }
-    giveBackIdleTimerLocked();
-    if (backgroundTask_) {
+    giveBackIdleTimer();
+    bool background = false;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        background = backgroundTask_.has_value();
+    }
+    if (background) {
         environment_.mainQueue.post([this, alive = alive_] {
             if (*alive) {
-                std::lock_guard<std::recursive_mutex> lock(dataLock_);
-                endBackgroundTaskLocked();
+                endBackgroundTask();
             }
         });
     }
 }
 
-void DownloadHelper::giveBackIdleTimerLocked() {
+void DownloadHelper::giveBackIdleTimer() {
     if (setIdleTimer_) {
         if (environment_.changeIdleTimerCount) {
             environment_.changeIdleTimerCount(-1);
@@ -384,117 +424,180 @@ void DownloadHelper::giveBackIdleTimerLocked() {
     }
 }
 
-void DownloadHelper::endBackgroundTaskLocked() {
-    if (backgroundTask_ && environment_.backgroundTasks != nullptr) {
-        environment_.backgroundTasks->endBackgroundTask(*backgroundTask_);
+void DownloadHelper::endBackgroundTask() {
+    std::optional<BackgroundTaskHost::TaskId> task;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        task = std::exchange(backgroundTask_, std::nullopt);
     }
-    backgroundTask_.reset();
+    if (task && environment_.backgroundTasks != nullptr) {
+        environment_.backgroundTasks->endBackgroundTask(*task);
+    }
 }
 
-void DownloadHelper::removeRunningLocked(int id) {
-    currentCatcherDictionary_.erase(id);
+std::optional<int> DownloadHelper::takeJob(int id) {
+    std::lock_guard<std::mutex> state(stateLock_);
+    std::optional<int> handle;
+    if (auto job = currentCatcherDictionary_.find(id); job != currentCatcherDictionary_.end()) {
+        handle = job->second;
+        currentCatcherDictionary_.erase(job);
+    }
     currentStateDictionary_.erase(id);
     std::erase_if(currentDownLoadArray_, [id](const Downloading& d) { return d.id == id; });
+    return handle;
+}
+
+int DownloadHelper::runningCount() {
+    std::lock_guard<std::mutex> state(stateLock_);
+    return static_cast<int>(currentDownLoadArray_.size());
 }
 
 void DownloadHelper::checkStatus() {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
-    if (catcherPtr_ == nullptr) {
-        return;
-    }
-    std::vector<int> ids;
-    for (const Downloading& record : currentDownLoadArray_) {
-        ids.push_back(record.id);
-    }
-    for (int id : ids) {
-        auto found = std::find_if(currentDownLoadArray_.begin(), currentDownLoadArray_.end(),
-                                  [id](const Downloading& d) { return d.id == id; });
-        if (found == currentDownLoadArray_.end()) {
-            continue;
+    PollFindings findings;
+    std::vector<NotificationPayload> statuses;
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        if (catcherPtr_ == nullptr) {
+            return;
         }
-        Downloading& record = *found;
-        auto job = currentCatcherDictionary_.try_emplace(id, -1).first;
-        const int handle = job->second;
-        Statistics& statistics = currentStateDictionary_[id];
+        for (auto it = currentDownLoadArray_.begin(); it != currentDownLoadArray_.end();) {
+            Downloading& record = *it;
+            const int id = record.id;
+            const int handle = currentCatcherDictionary_.try_emplace(id, -1).first->second;
+            Statistics& statistics = currentStateDictionary_[id];
 
-        int state = 0;
-        std::int64_t speed = 0;
-        int progress = 0;
-        std::int64_t duration = 0;
-        std::int64_t size = 0;
-        catch_manager_status(catcherPtr_, handle, &state, &speed, &progress, &duration, &size);
-        addBackUpForFileitems(id);
-        if (state == 0) {
-            continue;
-        }
-        if (state == CATCH_DONE || state == CATCH_FAILED) {
-            const int status = state == CATCH_DONE ? kDownloadDone : kDownloadFailed;
-            if (status == kDownloadDone) {
-                record.progress = 100;
-                if (duration != 0) {
-                    record.duration = static_cast<int>(duration);
-                }
-                record.size = static_cast<std::uint64_t>(size);
-                Downloading::updateProgress(id, record.progress, record.size, record.duration);
+            int state = 0;
+            std::int64_t speed = 0;
+            int progress = 0;
+            std::int64_t duration = 0;
+            std::int64_t size = 0;
+            catch_manager_status(catcherPtr_, handle, &state, &speed, &progress, &duration, &size);
+            findings.folders.push_back(id);
+            if (state == 0) {
+                ++it;
+                continue;
             }
-            if (status != record.status) {
-                if (status == kDownloadFailed) {
-                    Downloading::setFailureReason(
-                        id,
-                        "a segment could not be fetched or stored (its server, the network "
-                        "or the disk failed)");
+            if (state == CATCH_DONE || state == CATCH_FAILED) {
+                const int status = state == CATCH_DONE ? kDownloadDone : kDownloadFailed;
+                if (status == kDownloadDone) {
+                    record.progress = 100;
+                    if (duration != 0) {
+                        record.duration = static_cast<int>(duration);
+                    }
+                    record.size = static_cast<std::uint64_t>(size);
                 }
-                record.status = status;
-                Downloading::updateStatus(id, status);
-                postChanged(std::nullopt);
-                postEnded(record);
+                Ended ended{record, handle, status != record.status};
+                ended.record.status = status;
+                findings.ended.push_back(std::move(ended));
+                // Its job stays in currentCatcherDictionary_ for the worker to stop.
+                currentStateDictionary_.erase(id);
+                it = currentDownLoadArray_.erase(it);
+                continue;
             }
-            stopCatcherDownloading(handle);
-            removeRunningLocked(id);
-            downloadNext();
-            continue;
-        }
-        record.progress = progress;
-        if (duration != 0) {
-            record.duration = static_cast<int>(duration);
-        }
-        record.size = static_cast<std::uint64_t>(size);
-        const std::int64_t now = nowSeconds();
-        if (statistics.lastSaveTime == -1) {
-            statistics.lastSaveTime = now;
-        } else if (now - statistics.lastSaveTime > kSaveIntervalSeconds) {
-            statistics.lastSaveTime = now;
-            Downloading::updateProgress(id, record.progress, record.size, record.duration);
-        }
-        notifyStatusChanged(id, state, static_cast<int>(speed), progress, duration,
-                            static_cast<std::uint64_t>(size));
-        const int speedAndProgress = static_cast<int>(speed) + progress;
-        if (speedAndProgress == statistics.lastSpeed) {
-            if (++statistics.sameSpeedCount > kStallPolls) {
+            record.progress = progress;
+            if (duration != 0) {
+                record.duration = static_cast<int>(duration);
+            }
+            record.size = static_cast<std::uint64_t>(size);
+            const std::int64_t now = nowSeconds();
+            if (statistics.lastSaveTime == -1) {
+                statistics.lastSaveTime = now;
+            } else if (now - statistics.lastSaveTime > kSaveIntervalSeconds) {
+                statistics.lastSaveTime = now;
+                findings.progress.push_back(record);
+            }
+            if (!backgroundMode_) {
+                statuses.push_back(NotificationPayload{
+                    {"downloadingId", id},
+                    {"state", state},
+                    {"speed", static_cast<int>(speed)},
+                    {"progress", progress},
+                    {"duration", duration},
+                    {"fileSize",
+                     static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) & 0xffffffffu)},
+                });
+            }
+            const int speedAndProgress = static_cast<int>(speed) + progress;
+            if (speedAndProgress == statistics.lastSpeed) {
+                if (++statistics.sameSpeedCount > kStallPolls) {
+                    statistics.sameSpeedCount = 0;
+                    resetTimers_.push_back(environment_.mainQueue.scheduleTimer(
+                        kResetDelay, std::chrono::milliseconds(0),
+                        [this, id] { postWork([this, id] { reset(id); }); }));
+                }
+            } else {
                 statistics.sameSpeedCount = 0;
-                resetTimers_.push_back(environment_.mainQueue.scheduleTimer(
-                    kResetDelay, std::chrono::milliseconds(0), [this, id] { reset(id); }));
             }
-        } else {
-            statistics.sameSpeedCount = 0;
+            statistics.lastSpeed = speedAndProgress;
+            ++it;
         }
-        statistics.lastSpeed = speedAndProgress;
+    }
+    for (NotificationPayload& payload : statuses) {
+        environment_.mainQueue.post([&center = environment_.notificationCenter, sender = this,
+                                     payload = std::move(payload)] {
+            center.postNotificationName(kDownloadingStatusChangedNotification, sender, payload);
+        });
+    }
+    if (!findings.folders.empty()) {
+        postWork([this, findings = std::move(findings)] { finishPoll(findings); });
+    }
+}
+
+void DownloadHelper::finishPoll(const PollFindings& findings) {
+    std::lock_guard<std::mutex> lock(rowLock_);
+    for (int id : findings.folders) {
+        addBackUpForFileitems(id);
+    }
+    for (const Downloading& record : findings.progress) {
+        Downloading::updateProgress(record.id, record.progress, record.size, record.duration);
+    }
+    bool anyEnded = false;
+    for (const Ended& ended : findings.ended) {
+        const int id = ended.record.id;
+        {
+            // Cancelled, paused or restarted since the poll saw it end: that call has
+            // written the row and stopped the job already.
+            std::lock_guard<std::mutex> state(stateLock_);
+            auto job = currentCatcherDictionary_.find(id);
+            if (job == currentCatcherDictionary_.end() || job->second != ended.handle) {
+                continue;
+            }
+            currentCatcherDictionary_.erase(job);
+        }
+        if (ended.record.status == kDownloadDone) {
+            Downloading::updateProgress(id, ended.record.progress, ended.record.size,
+                                        ended.record.duration);
+        }
+        if (ended.statusChanged) {
+            if (ended.record.status == kDownloadFailed) {
+                Downloading::setFailureReason(
+                    id,
+                    "a segment could not be fetched or stored (its server, the network "
+                    "or the disk failed)");
+            }
+            Downloading::updateStatus(id, ended.record.status);
+            postChanged(std::nullopt);
+            postEnded(ended.record);
+        }
+        stopCatcherDownloading(ended.handle);
+        anyEnded = true;
+    }
+    if (anyEnded) {
+        downloadNext();
     }
 }
 
 void DownloadHelper::reset(int id) {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
-    auto job = currentCatcherDictionary_.find(id);
-    if (job != currentCatcherDictionary_.end()) {
-        stopCatcherDownloading(job->second);
+    std::lock_guard<std::mutex> lock(rowLock_);
+    if (std::optional<int> handle = takeJob(id)) {
+        stopCatcherDownloading(*handle);
     }
-    removeRunningLocked(id);
     downloading_ = false;
     downloadNext();
 }
 
 RefPtr<VPlaylistCatchManager> DownloadHelper::getCatcherPtr() {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
+    std::lock_guard<std::mutex> state(stateLock_);
     if (catcherPtr_ == nullptr) {
         catcherPtr_ = catch_manager_new();
     }
@@ -502,7 +605,6 @@ RefPtr<VPlaylistCatchManager> DownloadHelper::getCatcherPtr() {
 }
 
 int DownloadHelper::startCatcherDownloading(const char* path, const char* folder) {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
     RefPtr<VPlaylistCatchManager> manager = getCatcherPtr();
     if (!manager) {
         return -1;
@@ -511,38 +613,51 @@ int DownloadHelper::startCatcherDownloading(const char* path, const char* folder
     if (handle != -1) {
         catch_manager_start(manager.get(), handle);
     }
-    if (!backgroundTask_ && environment_.backgroundTasks != nullptr) {
-        backgroundTask_ = environment_.backgroundTasks->beginBackgroundTask(
+    if (environment_.backgroundTasks == nullptr) {
+        return handle;
+    }
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        if (backgroundTask_) {
+            return handle;
+        }
+    }
+    // Only the row lock's holder begins one, so nobody else can have begun one meanwhile.
+    std::optional<BackgroundTaskHost::TaskId> task =
+        environment_.backgroundTasks->beginBackgroundTask(
             [this, &mainQueue = environment_.mainQueue, alive = alive_] {
                 mainQueue.post([this, alive] {
-                    if (!*alive) {
-                        return;
+                    if (*alive) {
+                        endBackgroundTask();
+                        // Stopping the jobs waits for them: the worker does it.
+                        postWork([this] { pauseCurrent(); });
                     }
-                    {
-                        std::lock_guard<std::recursive_mutex> taskLock(dataLock_);
-                        endBackgroundTaskLocked();
-                    }
-                    pauseCurrent();
                 });
             });
-    }
+    std::lock_guard<std::mutex> state(stateLock_);
+    backgroundTask_ = task;
     return handle;
 }
 
 void DownloadHelper::stopCatcherDownloading(int handle) {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
-    catch_manager_stop(catcherPtr_, handle);
-    catch_manager_remove(catcherPtr_, handle);
+    RefPtr<VPlaylistCatchManager> manager;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        manager = RefPtr<VPlaylistCatchManager>(catcherPtr_);
+    }
+    catch_manager_stop(manager.get(), handle);
+    catch_manager_remove(manager.get(), handle);
 }
 
 void DownloadHelper::closeCatcher() {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
-    if (catcherPtr_ == nullptr) {
-        return;
+    stopAllJobs();
+    VPlaylistCatchManager* manager = nullptr;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        manager = std::exchange(catcherPtr_, nullptr);
     }
-    stopAllJobsLocked();
-    catch_manager_close(catcherPtr_);
-    catcherPtr_ = nullptr;
+    // The reference the manager held goes with it.
+    catch_manager_close(manager);
 }
 
 void DownloadHelper::addBackUpForFileitems(int id) {
@@ -553,32 +668,13 @@ void DownloadHelper::addBackUpForFileitems(int id) {
     markExcludedFromBackup(folder, error);
 }
 
-void DownloadHelper::notifyStatusChanged(int id, int state, int speed, int progress,
-                                         std::int64_t duration, std::uint64_t fileSize) {
-    {
-        std::lock_guard<std::recursive_mutex> lock(dataLock_);
-        if (backgroundMode_) {
-            return;
-        }
-    }
-    NotificationPayload payload{
-        {"downloadingId", id},  {"state", state},
-        {"speed", speed},       {"progress", progress},
-        {"duration", duration}, {"fileSize", static_cast<std::uint32_t>(fileSize & 0xffffffffu)},
-    };
-    environment_.mainQueue.post(
-        [&center = environment_.notificationCenter, sender = this, payload = std::move(payload)] {
-            center.postNotificationName(kDownloadingStatusChangedNotification, sender, payload);
-        });
-}
-
 void DownloadHelper::setBackgroundMode(bool on) {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
+    std::lock_guard<std::mutex> state(stateLock_);
     backgroundMode_ = on;
 }
 
 std::vector<Downloading> DownloadHelper::currentDownloads() {
-    std::lock_guard<std::recursive_mutex> lock(dataLock_);
+    std::lock_guard<std::mutex> state(stateLock_);
     return currentDownLoadArray_;
 }
 

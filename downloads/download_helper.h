@@ -7,11 +7,16 @@
 //
 // Threads: the main thread (the poll timer, the screens' calls), the start-pass thread that
 // downloadNext wakes, and the engine's catch threads. Every public operation may be called
-// from any thread; notifications always arrive on the main queue.
+// from any thread; notifications always arrive on the main queue. On the main thread only
+// getCatcherPtr, setBackgroundMode, currentDownloads and checkStatus never wait on the disk:
+// queue, cancel, toggleStatus, stopAll, pauseCurrent and reset touch the database, so the
+// screens call them from a worker.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,21 +78,17 @@ public:
     // Restarts a stalled download from its playlist.
     void reset(int id);
 
+    // The catch manager the downloads run in, made when first asked for.
     RefPtr<VPlaylistCatchManager> getCatcherPtr();
-    // The job's handle, negative when it cannot start.
-    int startCatcherDownloading(const char* path, const char* folder);
-    void stopCatcherDownloading(int handle);
-    void closeCatcher();
-    void addBackUpForFileitems(int id);
-    void notifyStatusChanged(int id, int state, int speed, int progress, std::int64_t duration,
-                             std::uint64_t fileSize);
 
     // When set, the per-second progress notifications are not posted.
     void setBackgroundMode(bool on);
 
     // The running downloads as the manager sees them now.
     std::vector<Downloading> currentDownloads();
-    // Returns once every start pass asked for before the call has ended.
+    // Returns once every start pass, and every piece of work the main thread handed to the
+    // worker (the poll's writes, a restart, background expiry), asked for before the call has
+    // ended.
     void waitForStartPasses();
 
 private:
@@ -97,51 +98,85 @@ private:
         int sameSpeedCount = 0;
     };
 
+    // The poll's findings the worker writes down: it runs on the main thread, which never
+    // waits on the disk or on a lock held across it.
+    struct Ended {
+        Downloading record;  // with its final status
+        int handle = -1;
+        bool statusChanged = false;
+    };
+    struct PollFindings {
+        std::vector<int> folders;           // to keep out of backups
+        std::vector<Downloading> progress;  // to save
+        std::vector<Ended> ended;
+    };
+
     void removeLeftOverFolders();
     void runStartPasses();
+    // Hands work to the start-pass thread; it runs before the next start pass.
+    void postWork(std::function<void()> work);
     void startPass();
-    // The helpers named "Locked" need dataLock_ held.
-    bool startDownloadLocked(Downloading& record);
-    void removeRunningLocked(int id);
-    void stopAllJobsLocked();
-    void updateIdleTimerLocked();
-    void giveBackIdleTimerLocked();
-    void endBackgroundTaskLocked();
-    int runningCountLocked() const { return static_cast<int>(currentDownLoadArray_.size()); }
+    void finishPoll(const PollFindings& findings);
+
+    // These need rowLock_ held and take stateLock_ themselves when they touch what it guards.
+    bool startDownload(Downloading& record);
+    int startCatcherDownloading(const char* path, const char* folder);
+    void stopCatcherDownloading(int handle);
+    void stopAllJobs();
+    void closeCatcher();
+    void updateIdleTimer();
+    void giveBackIdleTimer();
+    void addBackUpForFileitems(int id);
+
+    // These take stateLock_.
+    // Forgets the running download; its job handle when it had one, for the caller to stop.
+    std::optional<int> takeJob(int id);
+    int runningCount();
+    void endBackgroundTask();
+
     void postChanged(std::optional<Downloading> record);
     // The download ended for good (done or failed), with its record.
     void postEnded(const Downloading& record);
-
     // Fixed at construction.
     const DownloadEnvironment environment_;
 
-    // Guards everything in this block and the read-modify-write of a row's status.
-    std::recursive_mutex dataLock_;
-    bool downloading_ = false;                     // the start pass resumed the rows left running
-    VPlaylistCatchManager* catcherPtr_ = nullptr;  // holds one reference while set
-    std::vector<Downloading> currentDownLoadArray_;
-    std::map<int, int> currentCatcherDictionary_;  // id -> job handle
-    std::map<int, Statistics> currentStateDictionary_;
-    bool setIdleTimer_ = false;
-    std::optional<BackgroundTaskHost::TaskId> backgroundTask_;
-    bool backgroundMode_ = false;
-    MainQueue::TimerId checkStatusTimer_ = 0;
-    std::vector<MainQueue::TimerId> resetTimers_;  // one-shot; cancelled at destruction
+    // Serialises whatever reads a row and writes it back or starts and stops its job: queue,
+    // cancel, pause and resume, the start pass, a restart, the poll's writes. It is held across
+    // the database, the disk and the engine's job calls, so the main thread never takes it: what
+    // the main thread starts that writes goes to the start-pass thread. Taken before stateLock_.
+    std::mutex rowLock_;
+    bool downloading_ = false;  // guarded by rowLock_: the start pass resumed the rows left running
+    bool setIdleTimer_ = false;  // guarded by rowLock_
+
+    // Guards the in-memory state below and nothing else; never held across I/O or a call that
+    // waits, so any thread may take it, the main thread included.
+    std::mutex stateLock_;
+    // Guarded by stateLock_; holds one reference while set.
+    VPlaylistCatchManager* catcherPtr_ = nullptr;
+    std::vector<Downloading> currentDownLoadArray_;  // guarded by stateLock_
+    // Guarded by stateLock_: id -> job handle. A download the poll saw end stays here, out of
+    // currentDownLoadArray_, until the worker has written its end and stopped its job.
+    std::map<int, int> currentCatcherDictionary_;
+    std::map<int, Statistics> currentStateDictionary_;          // guarded by stateLock_
+    std::optional<BackgroundTaskHost::TaskId> backgroundTask_;  // guarded by stateLock_
+    bool backgroundMode_ = false;                               // guarded by stateLock_
+    std::vector<MainQueue::TimerId> resetTimers_;               // guarded by stateLock_; one-shot
+    MainQueue::TimerId checkStatusTimer_ = 0;  // set by the constructor, then only read
 
     // Owned by the main thread. Cleared by the destructor; work posted to the main queue checks it
     // there, as the manager is destroyed on the main thread (or once the queue no longer runs).
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
-    // Only one start pass runs at a time; the start-pass thread holds it while it runs.
-    std::mutex downloadLock_;
-
     // The start-pass thread and its requests.
     std::mutex passLock_;
-    std::condition_variable passWake_;   // signalled on a request, a finished pass and stop
-    std::uint64_t passesRequested_ = 0;  // guarded by passLock_
-    std::uint64_t passesDone_ = 0;       // guarded by passLock_
-    bool stopping_ = false;              // guarded by passLock_
-    std::thread passThread_;             // started by the constructor, joined by the destructor
+    std::condition_variable passWake_;        // signalled on a request, a finished pass and stop
+    std::uint64_t passesRequested_ = 0;       // guarded by passLock_
+    std::uint64_t passesDone_ = 0;            // guarded by passLock_
+    std::deque<std::function<void()>> work_;  // guarded by passLock_
+    std::uint64_t workPosted_ = 0;            // guarded by passLock_
+    std::uint64_t workDone_ = 0;              // guarded by passLock_
+    bool stopping_ = false;                   // guarded by passLock_
+    std::thread passThread_;  // started by the constructor, joined by the destructor
 };
 
 }  // namespace vexa

@@ -2,10 +2,14 @@
 // so that a download is still running when a test acts on it.
 #include "downloads/download_helper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -249,7 +253,9 @@ TEST_F(DownloadManager, CancellingARunningDownloadLeavesNoTraceAndStartsTheNext)
     EXPECT_FALSE(Row(a));
     EXPECT_FALSE(std::filesystem::exists(FolderOf(a)));
     ASSERT_TRUE(WaitForStatus(b, vexa::kDownloadRunning));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The catcher has fetched and stored for the next one since: a job of the cancelled one
+    // left behind would have written meanwhile too.
+    ASSERT_TRUE(WaitForProgress(b));
     EXPECT_FALSE(std::filesystem::exists(FolderOf(a))) << "nothing writes there afterwards";
 
     // A waiting download cancels as well, and unknown ids change nothing.
@@ -279,7 +285,8 @@ TEST_F(DownloadManager, AtStartUpNothingResumesByItselfAndLeftOversGo) {
     const std::string lookalike = std::to_string(ids[vexa::kDownloadDone]) + "-old";
     appFolder_.WriteFile("__ignore/Download/" + lookalike + "/a", "left over");
 
-    StartManager().stopAll();
+    StartManager().waitForStartPasses();
+    manager_->stopAll();
     EXPECT_FALSE(std::filesystem::exists(FolderOf(999)));
     EXPECT_FALSE(std::filesystem::exists(vexa::Setting::getDownloadingFolder() / "junk"));
     EXPECT_FALSE(std::filesystem::exists(vexa::Setting::getDownloadingFolder() / lookalike));
@@ -293,7 +300,8 @@ TEST_F(DownloadManager, AtStartUpNothingResumesByItselfAndLeftOversGo) {
     }
     DrainMainQueue();
     EXPECT_EQ(PostedNamed(vexa::kDownloadingChangedNotification).size(), 1u);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Every start pass asked for so far has run: only a pass starts a download.
+    manager_->waitForStartPasses();
     EXPECT_TRUE(manager_->currentDownloads().empty());
     EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
 
@@ -310,8 +318,10 @@ TEST_F(DownloadManager, CellularWaitsForWiFi) {
     const std::string playlist = Playlist("p.m3u8");
     ASSERT_TRUE(Queue(playlist));
     const int id = IdOf(playlist);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Every start pass asked for so far has run: only a pass starts a download.
+    manager_->waitForStartPasses();
     EXPECT_EQ(Row(id)->status, vexa::kDownloadWaiting);
+    EXPECT_TRUE(manager_->currentDownloads().empty());
     EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
 
     reachability_.setStatus(vexa::NetworkStatus::ReachableViaWiFi);
@@ -469,6 +479,46 @@ TEST_F(DownloadManager, PlaybackSharesTheRunningDownloadsCatcher) {
     EXPECT_EQ(Row(id)->status, vexa::kDownloadPaused);
 }
 
+// The main thread's calls (the poll, the player asking for the catcher, the app going to the
+// background, a screen reading the running downloads) take no lock a worker holds across I/O:
+// here the start pass is stuck reading a kept playlist that is a pipe nobody writes to.
+TEST_F(DownloadManager, TheMainThreadDoesNotWaitForAWorkerInsideIo) {
+    Serve(0);
+    StartManager();
+    reachability_.setStatus(vexa::NetworkStatus::NotReachable);
+    const std::string playlist = Playlist("p.m3u8");
+    ASSERT_TRUE(Queue(playlist));
+    const int id = IdOf(playlist);
+    const std::string pipe = (FolderOf(id) / "1.m3u8").string();
+    ASSERT_TRUE(std::filesystem::remove(pipe));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    reachability_.setStatus(vexa::NetworkStatus::ReachableViaWiFi);
+    manager_->downloadNext();
+    // Opening the write end returns once the start pass has opened the read end: from then on
+    // it waits for bytes that come only when this end closes.
+    const int writer = open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+
+    auto answered = std::make_shared<std::promise<size_t>>();
+    mainQueue_.post([this, answered] {
+        manager_->checkStatus();
+        manager_->setBackgroundMode(true);
+        manager_->setBackgroundMode(false);
+        RefPtr<VPlaylistCatchManager> catcher = manager_->getCatcherPtr();
+        answered->set_value(catcher ? manager_->currentDownloads().size() : 99);
+    });
+    std::future<size_t> answer = answered->get_future();
+    // Not a measure of speed: the bound only ends the test when the main thread is stuck.
+    const bool returned = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the main thread waited for the start pass's read";
+    // Gone before the write end closes, so a read that had not begun yet cannot wait forever.
+    std::filesystem::remove(pipe);
+    close(writer);
+    EXPECT_EQ(answer.get(), 0u) << "nothing runs while the pass is still starting it";
+    ASSERT_TRUE(WaitForStatus(id, vexa::kDownloadFailed));
+}
+
 class FakeBackgroundTasks : public vexa::BackgroundTaskHost {
 public:
     std::optional<TaskId> beginBackgroundTask(std::function<void()> expired) override {
@@ -519,6 +569,8 @@ TEST_F(DownloadManager, BackgroundExpiryAndResetRestartFromTheStoredState) {
 
     tasks.Expire();
     ASSERT_TRUE(WaitFor([&] { return manager_->currentDownloads().empty(); }));
+    // The jobs stop on the manager's worker, which ends the pause there.
+    manager_->waitForStartPasses();
     EXPECT_EQ(tasks.ended(), 1);
     EXPECT_EQ(Row(id)->status, vexa::kDownloadRunning);
     EXPECT_EQ(idleTimerCount_.load(), 0);
