@@ -687,6 +687,8 @@ TEST_F(Player, KeysFollowTheUsersKeyMapAndAreListed) {
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
         Launch();
         qunsetenv("XDG_CONFIG_HOME");
+        // The map is read off the GUI thread, after the window is up.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app_->keyMapRead(); }, 10000));
     };
     const auto toastSays = [&](const QString& part) {
         for (QLabel* label : window().findChildren<QLabel*>()) {

@@ -335,19 +335,29 @@ void VexaVideoApp::openFromOutside(const std::string& video) {
 }
 
 void VexaVideoApp::loadKeyMap() {
-    std::string error;
-    const KeyMap map = KeyMap::load(KeyMap::defaultPath(), &error);
-    auto keys = std::make_shared<const PlayerKeys>(map);
-    QStringList problems = keys->unreadable();
-    if (!error.empty()) {
-        problems.prepend(QString::fromStdString(error));
-    }
-    if (!problems.isEmpty()) {
-        const QString message = "按键设置有误：" + problems.join("；");
-        log::warning("", "the key map: " + problems.join("; ").toStdString());
-        showToast(window_, message, ToastPlace::kBottom);
-    }
-    players_->setKeys(std::move(keys));
+    // Read off the GUI thread; the players go by the defaults until it comes.
+    // The path is found here: the environment is not for reading beside other threads.
+    savedLists_.run([this, window = QPointer<PhoneWindow>(window_), path = KeyMap::defaultPath()] {
+        auto error = std::make_shared<std::string>();
+        auto map = std::make_shared<const KeyMap>(KeyMap::load(path, error.get()));
+        mainQueue_.post([this, window, map, error] {
+            if (!window) {
+                return;
+            }
+            auto keys = std::make_shared<const PlayerKeys>(*map);
+            QStringList problems = keys->unreadable();
+            if (!error->empty()) {
+                problems.prepend(QString::fromStdString(*error));
+            }
+            if (!problems.isEmpty()) {
+                const QString message = "按键设置有误：" + problems.join("；");
+                log::warning("", "the key map: " + problems.join("; ").toStdString());
+                showToast(window_, message, ToastPlace::kBottom);
+            }
+            players_->setKeys(std::move(keys));
+            keyMapRead_ = true;
+        });
+    });
 }
 
 void VexaVideoApp::cleanTopViewController(int position) {

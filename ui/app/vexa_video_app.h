@@ -127,6 +127,9 @@ public:
     void didEnterBackground();
     void willEnterForeground();
     bool backgroundMode() const { return backgroundMode_; }
+    // The user's key map has been read and the players go by it (the defaults when it was
+    // missing or refused).
+    bool keyMapRead() const { return keyMapRead_; }
 
 private:
     void cleanTopViewController(int position);
@@ -136,6 +139,7 @@ private:
     // On the GUI thread, once the offer is known to be due.
     void showUpgradeAlert(const std::string& url);
     // The user's key map, or ours; what is wrong with the user's is said once.
+    // Reads the user's key map on a worker; keyMapRead() once the players go by it.
     void loadKeyMap();
     // `--play`: the record this device keeps of the video, or one the resolver completes.
     void playOnLaunch(const std::string& video);
@@ -177,6 +181,7 @@ private:
     std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
+    bool keyMapRead_ = false;
     // 后台播放: none until read at launch (off meanwhile), or until the user chose. GUI thread.
     std::optional<bool> backgroundPlay_;
     bool pictureMoving_ = false;  // counted once in idleTimerCount_ while true

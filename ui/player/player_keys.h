@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,17 @@ private:
     std::map<int, PlayerAction> byKey_;  // combined key and modifiers
     std::vector<KeyListPanel::Row> rows_;
     QStringList unreadable_;
+};
+
+// The keys every player goes by: the defaults until the user's map has been read (off the GUI
+// thread, at launch), then that map, also in a player opened before it came. GUI thread only.
+class CurrentKeys {
+public:
+    const PlayerKeys& get() const { return *keys_; }
+    void set(std::shared_ptr<const PlayerKeys> keys) { keys_ = std::move(keys); }
+
+private:
+    std::shared_ptr<const PlayerKeys> keys_ = std::make_shared<const PlayerKeys>();
 };
 
 }  // namespace vexa

@@ -52,8 +52,8 @@ public:
     // 后台播放), the one in front and those presented from now on; or show them again. False
     // when the one in front cannot (the platform's).
     bool setPicturesHidden(bool hidden);
-    // Which keys do what in the players presented from now on.
-    void setKeys(std::shared_ptr<const PlayerKeys> keys) { keys_ = std::move(keys); }
+    // Which keys do what in every player, those already presented too.
+    void setKeys(std::shared_ptr<const PlayerKeys> keys) { keys_->set(std::move(keys)); }
     // Closes the player in front as "完成" does and runs `done` once the places of every
     // closed player are in the database (at once when none is on its way): the application
     // quits only then.
@@ -86,7 +86,7 @@ private:
     };
     std::shared_ptr<PendingPlaces> pendingPlaces_ = std::make_shared<PendingPlaces>();
     std::shared_ptr<SleepTimer> sleepTimer_;  // shared by the players it stops
-    std::shared_ptr<const PlayerKeys> keys_ = std::make_shared<const PlayerKeys>();
+    const std::shared_ptr<CurrentKeys> keys_ = std::make_shared<CurrentKeys>();
     std::shared_ptr<double> rate_ = std::make_shared<double>(1.0);  // the speed last chosen
     bool picturesHidden_ = false;  // the players presented now open with their pictures off
     // Shared with the players, whose media may close after the presenter has gone.

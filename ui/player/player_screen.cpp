@@ -402,7 +402,7 @@ void PlayerScreen::act(PlayerAction action) {
 
 const PlayerKeys& PlayerScreen::keys() const {
     static const PlayerKeys defaults;
-    return host_.keys ? *host_.keys : defaults;
+    return host_.keys ? host_.keys->get() : defaults;
 }
 
 void PlayerScreen::setRate(double rate) {

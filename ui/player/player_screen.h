@@ -49,7 +49,7 @@ public:
         // The sleep timer, which outlives each screen: it may stop after several videos.
         std::shared_ptr<SleepTimer> sleepTimer;
         // Which keys do what; the defaults when not set.
-        std::shared_ptr<const PlayerKeys> keys;
+        std::shared_ptr<const CurrentKeys> keys;
         // The speed last chosen, which the next video plays at too.
         std::shared_ptr<double> rate;
         // The media is closing and its place is on its way to the database; `placeStored`
