@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "app/network_alert.h"
 #include "app/upgrade_policy.h"
@@ -168,6 +169,34 @@ TEST_F(Shell, LaunchShowsTheFiveTabsTheTitleAndTheDailyTopList) {
     EXPECT_NE(settings, nullptr);
     EXPECT_TRUE(TopListTitles().empty()) << "the screen left behind was cleaned";
     screenshot(window, "my_space.png");
+}
+
+// Each screen that comes in sight is one page view under its page's name, a pushed screen as
+// well as a tab's; a screen without a name (my space) is none.
+TEST_F(Shell, PageViewsFollowTheScreenInSightUnderThePagesNames) {
+    PhoneWindow& window = Launch().window();
+    for (int tab : {1, 2, 3, VexaVideoApp::kMySpacePosition, 0}) {
+        window.selectTab(tab);
+    }
+    window.searchClicked();
+    window.popScreen();
+    window.selectTab(VexaVideoApp::kMySpacePosition);
+    window.settingsClicked();
+    window.popScreen();
+    app_->pageViews().waitForWrites();
+
+    std::ifstream log(app_->pageViews().path());
+    std::vector<std::string> views;
+    for (std::string line; std::getline(log, line);) {
+        views.push_back(line.substr(line.find(' ') + 1));  // the time goes
+    }
+    const std::vector<std::string> expected = {
+        "begin 排行榜列表", "end 排行榜列表", "begin 所有频道", "end 所有频道",
+        "begin 直播列表",   "end 直播列表",   "begin 首页",     "end 首页",
+        "begin 排行榜列表", "end 排行榜列表", "begin 视频搜索", "end 视频搜索",
+        "begin 排行榜列表", "end 排行榜列表", "begin 设置",     "end 设置",
+    };
+    EXPECT_EQ(views, expected);
 }
 
 // F1 (or ?) lists the keys of the screens; any key closes the list.

@@ -23,6 +23,7 @@
 #include "platform/services/linux_reachability.h"
 #include "store/setting.h"
 #include "ui/account/browser_log_in_sheet.h"
+#include "ui/app/page_names.h"
 #include "ui/browse/channel_view_controller.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/browse/video_list_view_controller.h"
@@ -127,6 +128,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     services_.window = window_;
     window_->shouldSelect = [this](int position) { cleanTopViewController(position); };
     window_->didSelect = [this](int position) { tabSelected(position); };
+    window_->screenInSightChanged = [this](QWidget* screen) { pageInSight(screen); };
     window_->uploadClicked = [this] { uploadButtonClicked(); };
     window_->searchClicked = [this] {
         auto* search = new SearchViewController(services_);
@@ -374,13 +376,18 @@ void VexaVideoApp::cleanTopViewController(int position) {
     static_cast<void>(position);
 }
 
+void VexaVideoApp::pageInSight(QWidget* screen) {
+    if (!shownPage_.empty()) {
+        pageViews_.endLogPageView(shownPage_);
+    }
+    shownPage_ = pageNameOf(screen);
+    if (!shownPage_.empty()) {
+        pageViews_.beginLogPageView(shownPage_);
+    }
+}
+
 void VexaVideoApp::tabSelected(int position) {
     QWidget* screen = window_->tabScreen(position);
-    if (!shownScreen_.isEmpty()) {
-        pageViews_.endLogPageView(shownScreen_.toStdString());
-    }
-    shownScreen_ = screen->objectName();
-    pageViews_.beginLogPageView(shownScreen_.toStdString());
     window_->setupTopbar(position == kMySpacePosition);
     window_->setNavigationTitle(screen->windowTitle());
     if (window_->tabTag(position) == kTopTag && screen == topList_) {

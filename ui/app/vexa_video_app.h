@@ -130,10 +130,14 @@ public:
     // The user's key map has been read and the players go by it (the defaults when it was
     // missing or refused).
     bool keyMapRead() const { return keyMapRead_; }
+    // Each screen's page views, begun and ended.
+    PageViewLog& pageViews() { return pageViews_; }
 
 private:
     void cleanTopViewController(int position);
     void tabSelected(int position);
+    // Ends the page view of the screen that was in sight and begins the new one's.
+    void pageInSight(QWidget* screen);
     void uploadButtonClicked();
     void showUpgradeAlertView();
     // On the GUI thread, once the offer is known to be due.
@@ -165,7 +169,7 @@ private:
     std::unique_ptr<PlayerPresenter> players_;
     CurrentPlayList playList_;
     PageViewLog pageViews_;
-    QString shownScreen_;  // the screen whose page view is open
+    std::string shownPage_;  // the page whose view is open; empty: none
     NetworkAlertState networkAlertState_;
     Alert networkAlertView_;
     Alert upgradeAlert_;

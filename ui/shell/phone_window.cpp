@@ -223,6 +223,7 @@ PhoneWindow::PhoneWindow(std::vector<TabScreen> tabs) : tabs_(std::move(tabs)) {
         if (didSelect) {
             didSelect(position);
         }
+        tellScreenInSight();
     });
 
     const qreal ratio = screen() != nullptr ? screen()->devicePixelRatio() : 1.0;
@@ -272,6 +273,8 @@ void PhoneWindow::selectTab(int position) {
         if (didSelect) {
             didSelect(position);
         }
+        // The first choice of all brings the first screen in sight.
+        tellScreenInSight();
         return;
     }
     if (shouldSelect) {
@@ -343,6 +346,7 @@ void PhoneWindow::pushScreen(QWidget* screen, const QString& title) {
     titles_.push_back(title);
     setPlainText(title_, title);
     updateBackButton();
+    tellScreenInSight();
 }
 
 void PhoneWindow::popScreen() {
@@ -356,10 +360,26 @@ void PhoneWindow::popScreen() {
     navigation_->setCurrentIndex(navigation_->count() - 1);
     setPlainText(title_, titles_.back());
     updateBackButton();
+    tellScreenInSight();
 }
 
 QWidget* PhoneWindow::topScreen() const {
     return navigation_->count() > 1 ? navigation_->currentWidget() : tabPages_->currentWidget();
+}
+
+QWidget* PhoneWindow::screenInSight() const {
+    return presented_ != nullptr ? presented_.data() : topScreen();
+}
+
+void PhoneWindow::tellScreenInSight() {
+    QWidget* now = screenInSight();
+    if (now == inSight_) {
+        return;
+    }
+    inSight_ = now;
+    if (screenInSightChanged) {
+        screenInSightChanged(now);
+    }
 }
 
 void PhoneWindow::updateBackButton() {
@@ -383,6 +403,7 @@ void PhoneWindow::present(QWidget* screen, bool landscape) {
         portraitSize_ = size();
         resize(size().transposed());
     }
+    tellScreenInSight();
 }
 
 void PhoneWindow::dismissPresented() {
@@ -396,6 +417,7 @@ void PhoneWindow::dismissPresented() {
     if (width() > height()) {
         resize(portraitSize_);
     }
+    tellScreenInSight();
     if (presentedDismissed) {
         presentedDismissed();
     }

@@ -76,6 +76,12 @@ public:
     // The presented screen went and nothing replaced it.
     std::function<void()> presentedDismissed;
 
+    // The presented screen, else the top of the navigation stack, else the chosen tab's.
+    QWidget* screenInSight() const;
+    // Another screen came in sight: a tab was chosen, a screen pushed or popped, one presented
+    // or dismissed.
+    std::function<void(QWidget* screen)> screenInSightChanged;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -86,6 +92,7 @@ private:
     void showSelectedMenu(int position);
     void placeBadge();
     void updateBackButton();
+    void tellScreenInSight();
 
     std::vector<TabScreen> tabs_;
     QStackedWidget* frame_;        // the navigation content, or the presented screen
@@ -104,6 +111,7 @@ private:
     QToolButton* rightButton_;
     bool mySpaceTopbar_ = false;
     QPointer<QWidget> presented_;
+    QPointer<QWidget> inSight_;  // the screen last told in sight
     QSize portraitSize_;
 };
 
