@@ -21,38 +21,28 @@ bool is(const QWidget* screen) {
     return dynamic_cast<const Screen*>(screen) != nullptr;
 }
 
+struct NamedPage {
+    bool (*is)(const QWidget*);
+    const char* name;
+};
+constexpr NamedPage kPages[] = {
+    {is<TopListViewController>, "排行榜列表"}, {is<LiveListViewController>, "直播列表"},
+    {is<ChannelViewController>, "所有频道"},   {is<VideoInfoViewController>, "视频详情"},
+    {is<SearchViewController>, "视频搜索"},    {is<SearchResultViewController>, "视频搜索结果"},
+    {is<SettingsViewController>, "设置"},      {is<FeedbackViewController>, "用户反馈"},
+    {is<PlumoController>, "Plumo分享"},
+};
+
 }  // namespace
 
 std::string pageNameOf(const QWidget* screen) {
     if (const auto* list = dynamic_cast<const VideoListViewController*>(screen)) {
         return list->getChannelType() == kHomeChannel ? "首页" : "频道列表";
     }
-    if (is<TopListViewController>(screen)) {
-        return "排行榜列表";
-    }
-    if (is<LiveListViewController>(screen)) {
-        return "直播列表";
-    }
-    if (is<ChannelViewController>(screen)) {
-        return "所有频道";
-    }
-    if (is<VideoInfoViewController>(screen)) {
-        return "视频详情";
-    }
-    if (is<SearchViewController>(screen)) {
-        return "视频搜索";
-    }
-    if (is<SearchResultViewController>(screen)) {
-        return "视频搜索结果";
-    }
-    if (is<SettingsViewController>(screen)) {
-        return "设置";
-    }
-    if (is<FeedbackViewController>(screen)) {
-        return "用户反馈";
-    }
-    if (is<PlumoController>(screen)) {
-        return "Plumo分享";
+    for (const NamedPage& page : kPages) {
+        if (page.is(screen)) {
+            return page.name;
+        }
     }
     return {};
 }
