@@ -42,8 +42,8 @@ public:
     // A play button: the record to play, and the episodes it walks when it is one of them.
     struct Play {
         Video video;
-        std::vector<Video> playList;  // empty when the video plays alone
-        std::optional<int> at;        // its place in playList
+        std::optional<std::vector<Video>> playList;  // none when the video plays alone
+        std::optional<int> at;                       // its place in playList
     };
 
     explicit VideoDetailModel(PortalClient& portal);

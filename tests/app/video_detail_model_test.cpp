@@ -263,7 +263,8 @@ TEST_F(DetailModel, PlayWalksTheEpisodesOfAProgramme) {
     const VideoDetailModel::Play third = model_->play(2);
     EXPECT_EQ(third.video.videoId, 102);
     EXPECT_EQ(third.video.thumbnailUrl, "http://portal.test/series.jpg") << "the programme's";
-    EXPECT_EQ(third.playList.size(), 25u);
+    ASSERT_TRUE(third.playList);
+    EXPECT_EQ(third.playList->size(), 25u);
     EXPECT_EQ(third.at, 2);
     EXPECT_EQ(model_->play(std::nullopt).video.videoId, 100) << "the picture plays the first";
     EXPECT_EQ(model_->play(25).video.title, "series") << "no such episode: the programme";
@@ -276,7 +277,7 @@ TEST_F(DetailModel, PlayWalksTheEpisodesOfAProgramme) {
 
     model_->show(Clip());
     portal_.answer(portal_.last("videoDetail"), ClipDetail());
-    EXPECT_EQ(model_->play(std::nullopt).playList.size(), 0u) << "a clip plays alone";
+    EXPECT_EQ(model_->play(std::nullopt).playList, std::nullopt) << "a clip plays alone";
 }
 
 }  // namespace
