@@ -290,4 +290,15 @@ void VideoResolver::requestError(const std::string&, int) {
     failOnMain();
 }
 
+std::optional<DetailAddress> detailAddressOf(const Video& record) {
+    if (record.isManualProgram()) {
+        return DetailAddress{DetailKind::kSimple, record.playUrl};
+    }
+    if (record.videoInfoUrl.empty()) {
+        return std::nullopt;
+    }
+    return DetailAddress{record.isProgram() ? DetailKind::kProgramme : DetailKind::kSimple,
+                         record.videoInfoUrl};
+}
+
 }  // namespace vexa

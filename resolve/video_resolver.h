@@ -14,6 +14,7 @@
 #include "data/async_request_delegate.h"
 #include "data/live_video.h"
 #include "data/play_item.h"
+#include "data/portal_client.h"
 #include "data/request_owner.h"
 #include "data/video.h"
 #include "platform/services/main_queue.h"
@@ -100,5 +101,14 @@ void completeFromDetail(Video& record, const Video& detail);
 // The stream end written in a live stream address: the seconds after "end=" in the first
 // "&"-separated part that begins with it; none without such a part.
 std::optional<Date> liveStreamEnd(const std::string& url);
+
+// The detail that names the portal's video id of a record without one: a hand-picked
+// programme's play address read as a single video, a programme's detail, or a single video's;
+// none without a detail address.
+struct DetailAddress {
+    DetailKind kind;
+    std::string url;
+};
+std::optional<DetailAddress> detailAddressOf(const Video& record);
 
 }  // namespace vexa

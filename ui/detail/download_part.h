@@ -1,6 +1,6 @@
 // One pressed button of the downloads screen: the part it stands for is resolved into a local
-// playlist as playback resolves it (detail, then play list), but never from the viewing
-// history, and handed to the download manager. Each press has its own part, so presses in
+// playlist by the resolver's play list lookup (detail, then play list, never the viewing
+// history), and handed to the download manager. Each press has its own part, so presses in
 // quick succession cannot take each other's video or title.
 #pragma once
 
@@ -9,14 +9,14 @@
 #include <string>
 
 #include "app/saved_lists.h"
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
+#include "data/portal_client.h"
 #include "data/video.h"
 #include "platform/services/main_queue.h"
+#include "resolve/play_list_lookup.h"
 
 namespace vexa {
 
-class DownloadPart final : private AsyncRequestDelegate {
+class DownloadPart final {
 public:
     enum class Outcome {
         kQueued,       // "添加下载成功"
@@ -26,15 +26,13 @@ public:
     };
     using Done = std::function<void(Outcome)>;
 
-    static constexpr int kSimpleInfoContext = 3;
-    static constexpr int kProgramInfoContext = 4;
-    static constexpr int kPlayListContext = 18;
-
-    // `done` runs once on the main thread, unless the part is destroyed first. The queue and
-    // the worker (for the disk and the manager) outlive the part.
-    DownloadPart(Video part, std::string thumbnail, MainQueue& mainQueue, SavedLists& worker,
-                 Done done);
-    ~DownloadPart() override;
+    // `done` runs once on the main thread, unless the part is destroyed first. The portal,
+    // the queue and the worker (for the disk and the manager) outlive the part.
+    DownloadPart(Video part, std::string thumbnail, PortalClient& portal, MainQueue& mainQueue,
+                 SavedLists& worker, Done done);
+    ~DownloadPart();
+    DownloadPart(const DownloadPart&) = delete;
+    DownloadPart& operator=(const DownloadPart&) = delete;
 
     void start();
     const Video& video() const { return part_; }
@@ -42,8 +40,7 @@ public:
     const std::string& refusal() const { return refusal_; }
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
+    void found(PlayListLookup::Result result);
     void finish(Outcome outcome);
 
     Video part_;
@@ -54,7 +51,7 @@ private:
     Done done_;
     std::string refusal_;
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    RequestOwner requests_{mainQueue_, *this};  // last: detached first when the part goes
+    PlayListLookup lookup_;  // last: its calls are given up first when the part goes
 };
 
 }  // namespace vexa

@@ -199,14 +199,14 @@ void DownloadViewController::playClicked(QPushButton* button, const Entry& entry
                                   : videoInfo_                     ? videoInfo_->thumbnailUrl
                                                                    : std::string();
     const int serial = ++lastPart_;
-    const auto at =
-        parts_
-            .emplace(serial, std::make_unique<DownloadPart>(
-                                 entry.part, thumbnail, services_.mainQueue, services_.savedLists,
-                                 [this, serial](DownloadPart::Outcome outcome) {
-                                     addDownloading(serial, outcome);
-                                 }))
-            .first;
+    const auto at = parts_
+                        .emplace(serial, std::make_unique<DownloadPart>(
+                                             entry.part, thumbnail, services_.portal,
+                                             services_.mainQueue, services_.savedLists,
+                                             [this, serial](DownloadPart::Outcome outcome) {
+                                                 addDownloading(serial, outcome);
+                                             }))
+                        .first;
     DownloadPart* part = at->second.get();
     part->start();
 }

@@ -1,20 +1,13 @@
 #include "ui/detail/relative_video_view.h"
 
-#include "data/answer_parsing.h"
-#include "data/web_api.h"
 #include "platform/qt/image_loader.h"
 #include "platform/qt/outside_input.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
-namespace {
-
-constexpr int kDetailContext = 1;
-
-}  // namespace
 
 RelativeVideoView::RelativeVideoView(ScreenServices& services, QWidget* parent)
-    : QToolButton(parent), services_(services), requests_(services.mainQueue, *this) {
+    : QToolButton(parent), services_(services) {
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(QSize(kWidth, 60));
     setIcon(QIcon(":/images/video_placeholder"));
@@ -40,17 +33,10 @@ void RelativeVideoView::showVideo(const Video& video) {
     setAccessibleName("相关节目：" + title);
     setToolTip(plainToolTip(title));
     setText(fontMetrics().elidedText(title, Qt::ElideRight, kWidth));
-    if (!video.videoInfoUrl.empty()) {
-        WebApi::getVideoInfo(data_type::kVideoInfo, video.videoInfoUrl, &requests_, kDetailContext);
-    }
 }
 
-void RelativeVideoView::requestComplete(const RequestResult& result, int context) {
-    const auto* detail = std::get_if<VideoDetail>(&result);
-    if (context != kDetailContext || detail == nullptr) {
-        return;
-    }
-    video_.thumbnailUrl = detail->thumbnailUrl;
+void RelativeVideoView::showPicture(const std::string& thumbnailUrl) {
+    video_.thumbnailUrl = thumbnailUrl;
     show();
     if (!video_.thumbnailUrl.empty()) {
         services_.images.load(
@@ -60,10 +46,6 @@ void RelativeVideoView::requestComplete(const RequestResult& result, int context
                                                                Qt::SmoothTransformation)));
             });
     }
-}
-
-void RelativeVideoView::requestError(const std::string& /*error*/, int /*context*/) {
-    // The item stays hidden, as one without a detail.
 }
 
 }  // namespace vexa

@@ -14,9 +14,7 @@
 #include "app/play_list_notifications.h"
 #include "app/share_text.h"
 #include "app/strings.h"
-#include "data/answer_parsing.h"
 #include "data/channel_filter.h"
-#include "data/web_api.h"
 #include "platform/qt/image_loader.h"
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
@@ -93,7 +91,7 @@ QLabel* whiteLabel(QWidget* parent, int pixelSize) {
 
 VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const Video& video,
                                                  QWidget* parent)
-    : QWidget(parent), services_(services), video_(video), requests_(services.mainQueue, *this) {
+    : QWidget(parent), services_(services), model_(services.portal) {
     setObjectName("VideoInfoViewController");
     setWindowTitle("详细信息");
     setAutoFillBackground(true);
@@ -123,11 +121,6 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
         tab->setAccessibleName(tabTitles[tag]);
         connect(tab, &QPushButton::clicked, this, [this, tag] { infoTabButtonClicked(tag); });
     }
-    // A programme has no comments of its own, unless it was picked by hand.
-    if (video_.isProgram() && !video_.isManualProgram()) {
-        tabButton(kCommentTab)->setEnabled(false);
-    }
-
     commentInputView_ = new QWidget(this);
     commentInputView_->setObjectName("inputBar");
     commentInputView_->setAttribute(Qt::WA_StyledBackground);
@@ -145,7 +138,8 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
 
     createWaitingView(this, rect().center());
     layoutViews();
-    if (video_.videoInfoUrl.empty() && video_.title.empty() && video_.videoId == 0) {
+    watchModel();
+    if (video.videoInfoUrl.empty() && video.title.empty() && video.videoId == 0) {
         // Nothing to show: the screen goes as soon as it has been pushed.
         QTimer::singleShot(0, this, [this] {
             if (services_.window != nullptr && services_.window->topScreen() == this) {
@@ -154,7 +148,7 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
         });
         return;
     }
-    refreshVideoInfo();
+    showVideo(video);
 }
 
 VideoInfoViewController::~VideoInfoViewController() = default;
@@ -322,12 +316,6 @@ std::vector<RelativeVideoView*> VideoInfoViewController::relatedViews() const {
     return views;
 }
 
-void VideoInfoViewController::setVideo(const Video& video) {
-    video_ = video;
-    const bool comments = !video_.isProgram() || video_.isManualProgram();
-    tabButton(kCommentTab)->setEnabled(comments);
-}
-
 void VideoInfoViewController::clearContent() {
     for (QObject* child : infoView_->children()) {
         delete child;
@@ -352,143 +340,96 @@ void VideoInfoViewController::clearContent() {
     infoArea_->hide();
     removeCommentRows();
     listView_->initHeaderAndFooterView(false, false);
-    videoInfo_.reset();
-    channel_.clear();
-    newsid_.clear();
-    pageNum_ = 1;
 }
 
-void VideoInfoViewController::refreshVideoInfo() {
-    requests_.cancelAll();
+void VideoInfoViewController::watchModel() {
+    model_.loadStarted = [this] { loadStarted(); };
+    model_.detailShown = [this](const VideoDetail& detail) { showVideoInfo(detail); };
+    model_.detailFailed = [this](const std::string&) { detailFailed(); };
+    model_.relatedListed = [this](const std::vector<Video>& videos) { showRelativeVideos(videos); };
+    model_.relatedReady = [this](size_t index, const Video& related) {
+        const std::vector<RelativeVideoView*> views = relatedViews();
+        if (index < views.size()) {
+            views[index]->showPicture(related.thumbnailUrl);
+        }
+    };
+    model_.commentCountShown = [this](int count) { showCommentNum(count); };
+    model_.commentsCleared = [this] {
+        removeCommentRows();
+        relayoutContent();
+    };
+    model_.commentsAdded = [this](const std::vector<Comment>& page, bool newest) {
+        showCommentView(page, newest);
+    };
+    model_.commentPageEnded = [this] { listView_->relayoutHeaderAndFooterView(); };
+    model_.commentsEnded = [this] {
+        listView_->initHeaderAndFooterView(false, false);
+        relayoutContent();
+    };
+    model_.postEnded = [this](VideoDetailModel::BarMode mode, bool sent) { postEnded(mode, sent); };
+    model_.requestFailed = [this](const std::string&) { showToast(this, requestErrorText()); };
+    model_.keptFrom = [this](std::chrono::system_clock::time_point when) {
+        offlineMark_->keptFrom(when);
+    };
+}
+
+void VideoInfoViewController::showVideo(const Video& video) {
+    model_.show(video);
+}
+
+void VideoInfoViewController::loadStarted() {
     clearContent();
     offlineMark_->clear();
+    tabButton(kCommentTab)->setEnabled(model_.commentsAllowed());
     imageView_->setIcon(QIcon(":/images/video_placeholder"));
-    setTitle(text(video_.title));
+    setTitle(text(model_.video().title));
     relayoutContent();
     listView_->scrollToTop();
-    requestDetail();
-}
-
-void VideoInfoViewController::requestDetail() {
-    // Without a detail address there is nothing to ask; the indicator keeps turning and the
-    // back button still leads away.
+    // Without a detail address nothing comes; the indicator keeps turning and the back
+    // button still leads away.
     showWaitingView(this, true);
-    if (video_.videoInfoUrl.empty()) {
-        return;
-    }
-    const int kind = video_.isProgram() ? data_type::kVideoInfo : data_type::kSimpleVideoInfo;
-    WebApi::getVideoInfo(kind, video_.videoInfoUrl, &requests_, kDetailContext);
 }
 
-void VideoInfoViewController::requestComplete(const RequestResult& result, int context) {
-    switch (context) {
-        case kDetailContext: {
-            const auto* detail = std::get_if<VideoDetail>(&result);
-            showVideoInfo(detail != nullptr ? std::optional<VideoDetail>(*detail) : std::nullopt);
-            break;
-        }
-        case kRelatedContext: {
-            const auto* videos = std::get_if<std::vector<Video>>(&result);
-            showRelativeVideos(videos != nullptr ? *videos : std::vector<Video>{});
-            break;
-        }
-        case kCommentPageContext: {
-            const auto* comments = std::get_if<std::vector<Comment>>(&result);
-            showCommentView(comments != nullptr ? *comments : std::vector<Comment>{});
-            break;
-        }
-        case kCommentCountContext: {
-            const auto* count = std::get_if<int>(&result);
-            showCommentNum(count != nullptr ? *count : 0);
-            break;
-        }
-        case kSendCommentContext:
-        case kReplyCommentContext: {
-            const auto* code = std::get_if<int>(&result);
-            const bool sent = code != nullptr && *code == 0;
-            const bool reply = context == kReplyCommentContext;
-            showToast(this,
-                      sent ? (reply ? "回复成功" : "发送成功") : (reply ? "回复失败" : "发送失败"));
-            if (sent && videoInfo_) {
-                // The new comment is the newest: the thread is read again from its first
-                // page, so it shows on top above every page read before.
-                removeCommentRows();
-                pageNum_ = 1;
-                scrollToNewestComment_ = true;
-                getCommetNum();
-                getCommetInfo();
-            }
-            break;
-        }
-        default:
-            break;
-    }
+void VideoInfoViewController::postEnded(VideoDetailModel::BarMode mode, bool sent) {
+    const bool reply = mode == VideoDetailModel::BarMode::kReply;
+    showToast(this, sent ? (reply ? "回复成功" : "发送成功") : (reply ? "回复失败" : "发送失败"));
 }
 
-void VideoInfoViewController::requestCompleteFromCache(
-    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
-    offlineMark_->keptFrom(fetchedAt);
-    requestComplete(result, context);
-}
-
-void VideoInfoViewController::requestError(const std::string& /*error*/, int context) {
-    if (context == kDetailContext) {
-        showVideoInfo(std::nullopt);
-        return;
-    }
-    if (context == kRelatedContext) {
-        showRelativeVideos({});
-    } else if (context == kSendCommentContext || context == kReplyCommentContext) {
-        showToast(this, context == kSendCommentContext ? "发送失败" : "回复失败");
-        return;
-    } else if (context == kCommentPageContext) {
-        listView_->relayoutHeaderAndFooterView();
-    }
-    showToast(this, requestErrorText());
-}
-
-void VideoInfoViewController::showVideoInfo(const std::optional<VideoDetail>& detail) {
+void VideoInfoViewController::detailFailed() {
     infoArea_->show();
-    if (!detail) {
-        showWaitingView(this, false);
-        showToast(this, requestErrorText());
-        QTimer::singleShot(1000, this, [this] {
-            if (services_.window != nullptr && services_.window->topScreen() == this) {
-                services_.window->popScreen();
-            }
-        });
-        return;
+    showWaitingView(this, false);
+    showToast(this, requestErrorText());
+    QTimer::singleShot(1000, this, [this] {
+        if (services_.window != nullptr && services_.window->topScreen() == this) {
+            services_.window->popScreen();
+        }
+    });
+}
+
+void VideoInfoViewController::showVideoInfo(const VideoDetail& detail) {
+    infoArea_->show();
+    const Video& video = model_.video();
+    if (!video.title.empty() || !detail.title.empty()) {
+        setTitle(text(video.title.empty() ? detail.title : video.title));
     }
-    videoInfo_ = *detail;
-    if (!video_.title.empty() || !detail->title.empty()) {
-        setTitle(text(video_.title.empty() ? detail->title : video_.title));
-    }
-    if (!detail->thumbnailUrl.empty()) {
-        services_.images.load(text(detail->thumbnailUrl), imageView_->iconSize(), imageView_,
+    if (!detail.thumbnailUrl.empty()) {
+        services_.images.load(text(detail.thumbnailUrl), imageView_->iconSize(), imageView_,
                               [this](const QImage& image) {
                                   imageView_->setIcon(QIcon(QPixmap::fromImage(image).scaled(
                                       imageView_->iconSize(), Qt::KeepAspectRatioByExpanding,
                                       Qt::SmoothTransformation)));
                               });
     }
-    showFacts(*detail);
+    showFacts(detail);
     relayoutSubViews(infoArea_, 5, 5);
-    if (video_.isProgram() && video_.channelType != channel_type::kMovie &&
-        video_.channelType != channel_type::kArts) {
-        showEpisodes(*detail);
+    if (video.isProgram() && video.channelType != channel_type::kMovie &&
+        video.channelType != channel_type::kArts) {
+        showEpisodes(detail);
     }
-    if (video_.channelType == channel_type::kArts) {
-        showSegments(*detail);
+    if (video.channelType == channel_type::kArts) {
+        showSegments(detail);
     }
     relayoutContent();
-    if (!detail->relativeVideoUrl.empty() && video_.isProgram()) {
-        WebApi::getReleativeVideoList(detail->relativeVideoUrl, video_.channelType, &requests_,
-                                      kRelatedContext);
-    }
-    if (!video_.isProgram()) {
-        getCommetNum();
-        getCommetInfo();
-    }
     showWaitingView(this, false);
 }
 
@@ -616,7 +557,7 @@ void VideoInfoViewController::morePlayClicked(int tab) {
         tabs[i]->setChosen(static_cast<int>(i) == tab);
     }
     const std::vector<QPushButton*> buttons = episodeButtons();
-    const EpisodeRange range = episodeRangeOfTab(tab, static_cast<int>(buttons.size()));
+    const EpisodeRange range = model_.chooseRangeTab(tab);
     for (QPushButton* button : buttons) {
         button->hide();
     }
@@ -640,7 +581,7 @@ void VideoInfoViewController::showSegments(const VideoDetail& detail) {
     const auto& children = detail.childVideos;
     for (size_t i = 0; i < children.size(); ++i) {
         const QString title =
-            shownText(text(children[i].title.empty() ? video_.title : children[i].title));
+            shownText(text(children[i].title.empty() ? model_.video().title : children[i].title));
         auto* button = new QPushButton(title, artsVideos_);
         button->setProperty("role", kSegmentRole);
         button->setAccessibleName("播放" + title);
@@ -666,44 +607,25 @@ void VideoInfoViewController::showRelativeVideos(const std::vector<Video>& video
         return;
     }
     relatedView_->show();
-    const size_t shown = std::min<size_t>(videos.size(), kMaxRelated);
-    for (size_t i = 0; i < shown; ++i) {
+    for (size_t i = 0; i < videos.size(); ++i) {
         auto* view = new RelativeVideoView(services_, relatedView_);
         view->move(10 + 100 * static_cast<int>(i), 40);
-        view->chosen = [this](const Video& chosen) {
-            // The chosen programme replaces this one here, from the top.
-            setVideo(chosen);
-            refreshVideoInfo();
-        };
+        // The chosen programme replaces this one here, from the top.
+        view->chosen = [this](const Video& chosen) { showVideo(chosen); };
         view->showVideo(videos[i]);
     }
     relayoutContent();
 }
 
-void VideoInfoViewController::getCommetNum() {
-    channel_ = videoInfo_->getChannel();
-    newsid_ = videoInfo_->getNewsid();
-    WebApi::getCommentNum(data_type::kCommentCount, channel_, newsid_, pageNum_, &requests_,
-                          kCommentCountContext);
-}
-
-void VideoInfoViewController::getCommetInfo() {
-    WebApi::getCommentInfo(data_type::kCommentList, channel_, newsid_, pageNum_, &requests_,
-                           kCommentPageContext);
-}
-
 void VideoInfoViewController::setNextCommentPage() {
-    if (channel_.empty() || newsid_.empty()) {
+    if (!model_.showMoreComments()) {
         listView_->relayoutHeaderAndFooterView();
-        return;
     }
-    ++pageNum_;
-    getCommetInfo();
 }
 
 void VideoInfoViewController::showCommentNum(int count) {
     commentNumLable_->show();
-    if (!video_.isProgram() && count != 0) {
+    if (count != 0) {
         commentNumLable_->setText(QString("评论：%1条").arg(count));
         listView_->initHeaderAndFooterView(false, true);
     } else {
@@ -714,12 +636,12 @@ void VideoInfoViewController::showCommentNum(int count) {
     relayoutContent();
 }
 
-void VideoInfoViewController::showCommentView(const std::vector<Comment>& comments) {
+void VideoInfoViewController::showCommentView(const std::vector<Comment>& comments, bool newest) {
     appendCommentRows(*listView_, comments, services_, std::time(nullptr),
                       [this](const Comment& comment) { showReplyDialog(comment); });
     relayoutContent();
     listView_->relayoutHeaderAndFooterView();
-    if (std::exchange(scrollToNewestComment_, false)) {
+    if (newest) {
         // The user's own comment is the first row: it comes into sight under the count.
         const int top = commentNumLable_->y();
         listView_->setContentOffset(
@@ -748,25 +670,14 @@ void VideoInfoViewController::relayoutContent() {
 }
 
 void VideoInfoViewController::playClicked(std::optional<int> index) {
-    Video chosen = video_;
-    if (videoInfo_ && video_.isProgram() && (!index || *index >= 0)) {
-        const std::vector<Video>& children = videoInfo_->childVideos;
-        const size_t at = static_cast<size_t>(index.value_or(0));
-        if (at < children.size()) {
-            chosen = children[at];
-        }
-        // The episodes are the play list, so next and previous walk them.
+    const VideoDetailModel::Play chosen = model_.play(index);
+    if (chosen.playList) {
         services_.center.postNotificationName(
             kPlayListNotification, nullptr,
-            playListPayload(
-                {children.begin(), children.end()},
-                at < children.size() ? std::optional<int>(static_cast<int>(at)) : std::nullopt));
-    }
-    if (chosen.thumbnailUrl.empty()) {
-        chosen.thumbnailUrl = video_.thumbnailUrl;
+            playListPayload({chosen.playList->begin(), chosen.playList->end()}, chosen.at));
     }
     if (services_.play) {
-        services_.play(chosen);
+        services_.play(chosen.video);
     }
 }
 
@@ -793,75 +704,78 @@ void VideoInfoViewController::jumpDownloadList() {
     if (services_.window == nullptr) {
         return;
     }
-    auto* downloads = new DownloadViewController(services_, video_, videoInfo_);
+    auto* downloads = new DownloadViewController(services_, model_.video(), model_.detail());
     services_.window->pushScreen(downloads, downloads->windowTitle());
 }
 
 void VideoInfoViewController::commentButtonClicked() {
-    MicroblogAccount* account = services_.account;
-    if (account == nullptr) {
-        return;
-    }
-    if (account->vexaplumo().isLoggedIn()) {
-        showInputCommentView(kCommentMode, std::nullopt);
-    } else {
-        account->logIn();
+    if (services_.account != nullptr) {
+        take(model_.commentChosen(services_.account->vexaplumo().isLoggedIn()));
     }
 }
 
 void VideoInfoViewController::shareButtonClicked() {
-    MicroblogAccount* account = services_.account;
-    if (account == nullptr || services_.window == nullptr) {
-        return;
+    if (services_.account != nullptr && services_.window != nullptr) {
+        take(model_.shareChosen(services_.account->vexaplumo().isAuthValid()));
     }
-    // A token that has run out would make the post fail without a word: log in again first,
-    // and the share goes on once that is done.
-    if (!account->vexaplumo().isAuthValid()) {
-        account->logIn();
-        return;
-    }
-    const std::string prepared =
-        videoInfo_ ? shareText(videoInfo_->title, videoInfo_->shareUrl) : std::string();
-    auto* composer = new PlumoController(services_, text(prepared));
-    services_.window->pushScreen(composer, composer->windowTitle());
 }
 
 void VideoInfoViewController::showReplyDialog(const Comment& comment) {
-    MicroblogAccount* account = services_.account;
-    if (account == nullptr) {
-        return;
-    }
-    if (account->vexaplumo().isLoggedIn()) {
-        comment_ = comment;
-        showInputCommentView(kReplyMode, comment);
-    } else {
-        account->logIn();
+    if (services_.account != nullptr) {
+        take(model_.replyChosen(comment, services_.account->vexaplumo().isLoggedIn()));
     }
 }
 
 void VideoInfoViewController::showShareAlertView() {
-    if (tabButton(kShareTab)->isChosen()) {
-        shareButtonClicked();
+    take(model_.logInDone());
+}
+
+void VideoInfoViewController::take(VideoDetailModel::Step step) {
+    switch (step) {
+        case VideoDetailModel::Step::kLogIn:
+            services_.account->logIn();
+            break;
+        case VideoDetailModel::Step::kOpenBar:
+            openInputBar();
+            break;
+        case VideoDetailModel::Step::kCompose:
+            showComposer();
+            break;
+        case VideoDetailModel::Step::kEmpty:
+            showToast(this, model_.barMode() == VideoDetailModel::BarMode::kReply
+                                ? "回复内容不能为空"
+                                : "评论内容不能为空");
+            break;
+        case VideoDetailModel::Step::kNothing:
+        case VideoDetailModel::Step::kSent:
+            break;
+    }
+}
+
+void VideoInfoViewController::showComposer() {
+    if (services_.window == nullptr) {
         return;
     }
-    // A reply asked for before the log-in names no comment any more; the bar opens for a
-    // comment of the user's own rather than for a reply that could not be sent.
-    if (tabButton(kCommentTab)->isEnabled()) {
-        showInputCommentView(kCommentMode, std::nullopt);
-    }
+    const std::optional<VideoDetail>& detail = model_.detail();
+    const std::string prepared =
+        detail ? shareText(detail->title, detail->shareUrl) : std::string();
+    auto* composer = new PlumoController(services_, text(prepared));
+    services_.window->pushScreen(composer, composer->windowTitle());
 }
 
 void VideoInfoViewController::showInputCommentView(int mode,
                                                    const std::optional<Comment>& comment) {
-    commentButton_->setText(mode == kReplyMode ? "回复" : "评论");
-    commentButton_->setAccessibleName(mode == kReplyMode ? "发送回复" : "发送评论");
-    commentButton_->setProperty("mode", mode);
-    if (comment) {
-        commentInputTextField_->setText("@" + text(comment->commentUsername) + ":");
-        mid_ = comment->commentMid;
-    } else {
-        commentInputTextField_->clear();
-    }
+    model_.openBar(mode == kReplyMode ? VideoDetailModel::BarMode::kReply
+                                      : VideoDetailModel::BarMode::kComment,
+                   comment);
+    openInputBar();
+}
+
+void VideoInfoViewController::openInputBar() {
+    const bool reply = model_.barMode() == VideoDetailModel::BarMode::kReply;
+    commentButton_->setText(reply ? "回复" : "评论");
+    commentButton_->setAccessibleName(reply ? "发送回复" : "发送评论");
+    commentInputTextField_->setText(text(model_.barText()));
     commentInputView_->show();
     commentInputView_->raise();
     layoutViews();
@@ -877,31 +791,10 @@ void VideoInfoViewController::closeDoneExit() {
 
 void VideoInfoViewController::commentAndReplyButtonClicked() {
     closeDoneExit();
-    MicroblogAccount* account = services_.account;
-    if (account == nullptr) {
-        return;
+    if (services_.account != nullptr) {
+        take(model_.post(commentInputTextField_->text().toStdString(),
+                         services_.account->vexaplumo().accessToken()));
     }
-    const std::string token = account->vexaplumo().accessToken();
-    // The comment service's request encodes the text itself: it goes as the user typed it.
-    const std::string content = commentInputTextField_->text().toStdString();
-    if (commentButton_->property("mode").toInt() == kCommentMode) {
-        if (content.empty()) {
-            showToast(this, "评论内容不能为空");
-            return;
-        }
-        WebApi::sendComment(data_type::kCommentReturn, channel_, newsid_, content, token,
-                            &requests_, kSendCommentContext);
-        return;
-    }
-    if (!comment_) {
-        return;
-    }
-    if (content.empty() || content == "@" + comment_->commentUsername + ":") {
-        showToast(this, "回复内容不能为空");
-        return;
-    }
-    WebApi::replyComment(data_type::kCommentReturn, channel_, newsid_, mid_, content, token,
-                         &requests_, kReplyCommentContext);
 }
 
 }  // namespace vexa

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/async_request_delegate.h"
+#include "app/video_detail_model.h"
 #include "data/comment.h"
-#include "data/request_owner.h"
 #include "data/video.h"
 #include "data/video_detail.h"
 #include "platform/services/notification_center.h"
@@ -34,35 +33,24 @@ class OfflineMark;
 class RelativeVideoView;
 struct ScreenServices;
 
-class VideoInfoViewController final : public QWidget,
-                                      private VideoListViewDelegate,
-                                      private AsyncRequestDelegate {
+class VideoInfoViewController final : public QWidget, private VideoListViewDelegate {
 public:
-    static constexpr int kDetailContext = 0;
-    static constexpr int kRelatedContext = 2;
-    static constexpr int kCommentPageContext = 11;
-    static constexpr int kSendCommentContext = 12;
-    static constexpr int kReplyCommentContext = 13;
-    static constexpr int kCommentCountContext = 14;
-
     static constexpr int kDownloadTab = 0;
     static constexpr int kCommentTab = 1;
     static constexpr int kShareTab = 2;
 
     static constexpr int kCommentMode = 0;
     static constexpr int kReplyMode = 1;
-    static constexpr int kMaxRelated = 3;
 
     // The screen asks for the detail of `video` at once; the services outlive it.
     VideoInfoViewController(ScreenServices& services, const Video& video,
                             QWidget* parent = nullptr);
     ~VideoInfoViewController() override;
 
-    const Video& video() const { return video_; }
-    const std::optional<VideoDetail>& videoInfo() const { return videoInfo_; }
-    // Shows another video in this screen (a related programme was chosen).
-    void setVideo(const Video& video);
-    void refreshVideoInfo();
+    const Video& video() const { return model_.video(); }
+    const std::optional<VideoDetail>& videoInfo() const { return model_.detail(); }
+    // Shows another video in this screen, from the top (a related programme was chosen).
+    void showVideo(const Video& video);
 
     // The episode or segment with this index, or (none) the first; posts the episodes as the
     // play list.
@@ -94,7 +82,7 @@ public:
     QWidget& commentInputView() const { return *commentInputView_; }
     QLineEdit& commentInputTextField() const { return *commentInputTextField_; }
     QPushButton& commentButton() const { return *commentButton_; }
-    int pageNum() const { return pageNum_; }
+    int pageNum() const { return model_.commentPage(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -105,30 +93,31 @@ protected:
 private:
     void refresh() override {}
     void showMore() override { setNextCommentPage(); }
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
-    void requestCompleteFromCache(const RequestResult& result,
-                                  std::chrono::system_clock::time_point fetchedAt,
-                                  int context) override;
 
     void buildContent();
-    void requestDetail();
+    // Tells the view what the model says.
+    void watchModel();
+    void loadStarted();
     void clearContent();
-    void showVideoInfo(const std::optional<VideoDetail>& detail);
+    void showVideoInfo(const VideoDetail& detail);
+    void detailFailed();
     void showFacts(const VideoDetail& detail);
     void showEpisodes(const VideoDetail& detail);
     void showSegments(const VideoDetail& detail);
     void showRelativeVideos(const std::vector<Video>& videos);
     void showCommentNum(int count);
-    void showCommentView(const std::vector<Comment>& comments);
-    void getCommetNum();
-    void getCommetInfo();
+    void showCommentView(const std::vector<Comment>& comments, bool newest);
     void removeCommentRows();
+    // What the model says an action of the user leads to.
+    void take(VideoDetailModel::Step step);
     void commentButtonClicked();
     void shareButtonClicked();
     void jumpDownloadList();
     // The log-in that the user's action asked for is done: take the action up.
     void showShareAlertView();
+    void showComposer();
+    void openInputBar();
+    void postEnded(VideoDetailModel::BarMode mode, bool sent);
     void closeDoneExit();
     // Stacks the content after one of its parts changed height.
     void relayoutContent();
@@ -136,14 +125,6 @@ private:
     void setTitle(const QString& title);
 
     ScreenServices& services_;
-    Video video_;
-    std::optional<VideoDetail> videoInfo_;
-    std::string channel_;  // the comment thread, known once comments were first asked for
-    std::string newsid_;
-    int pageNum_ = 1;
-    std::optional<Comment> comment_;  // replied to
-    std::string mid_;
-    bool scrollToNewestComment_ = false;  // a post succeeded: its thread is being read again
 
     VideoListView* listView_;
     QWidget* contentView_;  // the list's first row: everything above the comments
@@ -169,7 +150,7 @@ private:
     QPushButton* commentButton_;
     OfflineMark* offlineMark_;
     NotificationCenter::Observation logInObservation_;
-    RequestOwner requests_;  // last: detached first when the screen goes
+    VideoDetailModel model_;  // last: its calls are given up first when the screen goes
 };
 
 }  // namespace vexa
