@@ -194,4 +194,22 @@ bool RecordingTarget::WaitForFrames(size_t count, std::chrono::milliseconds time
     return drawn_.wait_for(hold, timeout, [&] { return md5s_.size() >= count; });
 }
 
+std::function<void(VideoWait)> RecordingTarget::VideoWaitHook() {
+    return [this](VideoWait kind) {
+        std::lock_guard<std::mutex> hold(lock_);
+        waits_.push_back({kind, md5s_.size()});
+        drawn_.notify_all();
+    };
+}
+
+bool RecordingTarget::WaitForVideoWait(VideoWait kind, size_t drawn,
+                                       std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> hold(lock_);
+    return drawn_.wait_for(hold, timeout, [&] {
+        return std::any_of(waits_.begin(), waits_.end(), [&](const NotedWait& wait) {
+            return wait.kind == kind && wait.drawn >= drawn;
+        });
+    });
+}
+
 }  // namespace vexa::test
