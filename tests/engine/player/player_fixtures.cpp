@@ -151,15 +151,14 @@ std::vector<EngineEvent> EventLog::Events() const {
     return events_;
 }
 
-bool EventLog::WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value) const {
+bool EventLog::WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value,
+                       size_t times) const {
     std::unique_lock<std::mutex> hold(lock_);
     return arrived_.wait_for(hold, timeout, [&] {
-        for (const EngineEvent& event : events_) {
-            if (event.code == code && (value < 0 || event.value == value)) {
-                return true;
-            }
-        }
-        return false;
+        const auto seen = std::count_if(events_.begin(), events_.end(), [&](const EngineEvent& e) {
+            return e.code == code && (value < 0 || e.value == value);
+        });
+        return static_cast<size_t>(seen) >= times;
     });
 }
 

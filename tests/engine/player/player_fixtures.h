@@ -47,8 +47,9 @@ public:
     EventSink Sink();
     void Add(int32_t code, int64_t value);
     std::vector<EngineEvent> Events() const;
-    // Waits until an event with `code` (and `value`, unless negative) has arrived.
-    bool WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value = -1) const;
+    // Waits until `times` events with `code` (and `value`, unless negative) have arrived.
+    bool WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value = -1,
+                 size_t times = 1) const;
 
 private:
     mutable std::mutex lock_;
