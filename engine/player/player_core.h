@@ -157,6 +157,7 @@ private:
     static void VideoCrashed(void* self);
     void DecodeVideo();
     bool VideoWaits();
+    void TellVideoWait(VideoWait wait);
     void FlushVideo();
     // The pictures go off: what the decoder holds is dropped, and nothing is left to capture.
     void TurnPicturesOff();

@@ -1,10 +1,15 @@
 // How a player core is wired to its surroundings beyond the media itself.
 #pragma once
 
+#include <functional>
+
 #include "platform/media/audio_output.h"
 
 class SubtitleTarget;
 class WakeSignal;
+
+// The waits of the video thread that end only when something changes or a picture falls due.
+enum class VideoWait { kPicture, kPaused };
 
 struct PlayerSettings {
     // Makes the platform audio queue. Empty: a silent output that plays at real pace.
@@ -33,4 +38,9 @@ struct PlayerSettings {
     // with the monotonic clock, so an owner keeping another clock in step with it (a
     // playlist's side subtitles) needs to look only then. Null: nobody listens.
     WakeSignal* clock_moved = nullptr;
+    // Told on the video thread as it begins a wait: for a decoded picture to fall due
+    // (kPicture), or, paused, for playback to go on (kPaused). Until something changes, nothing
+    // more is drawn, so a test can act or look at that point instead of sleeping. Empty: nobody
+    // is told.
+    std::function<void(VideoWait)> video_waits;
 };

@@ -123,6 +123,7 @@ bool PlayerCore::VideoWaits() {
         if (capture_requested_.load()) {
             ServeCapture(last_frame_->width > 0 ? last_frame_ : nullptr);
         }
+        TellVideoWait(VideoWait::kPaused);
         wake_->WaitPast(seen, -1);
         return true;
     }
@@ -158,6 +159,12 @@ bool PlayerCore::VideoWaits() {
     // The sound came: the next wait for it has its second afresh.
     audio_wait_since_us_ = 0;
     return false;
+}
+
+void PlayerCore::TellVideoWait(VideoWait wait) {
+    if (settings_.video_waits) {
+        settings_.video_waits(wait);
+    }
 }
 
 void PlayerCore::FlushVideo() {
@@ -388,6 +395,7 @@ bool PlayerCore::PaceFrame(double frame_time, bool first) {
     // asked for, or done and waiting in the queue as its flush marker, makes the picture
     // stale. A change of rate rings too, and the wall time left is reckoned afresh.
     const int64_t due = reference + static_cast<int64_t>(frame_time * 1e6);
+    bool told = false;
     for (;;) {
         const uint64_t seen = wake_->Count();
         if (abort_.load() || video_queue_.aborted() || seek_requested_.load() ||
@@ -397,6 +405,10 @@ bool PlayerCore::PaceFrame(double frame_time, bool first) {
         const int64_t left = rate_clock_.WallUsUntil(due);
         if (left <= 0 || reference_us_.load() != reference) {
             return true;
+        }
+        if (!told) {
+            TellVideoWait(VideoWait::kPicture);
+            told = true;
         }
         wake_->WaitPastUntil(seen, static_cast<uint64_t>(NowUs() + std::min(left, kPaceStepUs)));
     }

@@ -65,7 +65,8 @@ TEST(PlayerPacing, RealPaceTakesTheDurationAndEndsAfterTheLastFrame) {
     EXPECT_EQ(player_video_height(core), 120);
     const auto started = Clock::now();
     player_play(core);
-    // Paced from the first frame on: half-way through, at most about half has been shown.
+    // Paced from the first frame on: half-way through, at most about half has been shown. The
+    // wall clock is what the pacing is measured against, so this sleep stays.
     std::this_thread::sleep_for(1s);
     EXPECT_LT(target.Md5s().size(), frame_count * 3 / 4);
     ASSERT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 20s));
@@ -101,12 +102,13 @@ TEST(PlayerPacing, APictureWaitingForItsTimeIsDroppedByACloseOrASeek) {
         EventLog events;
         EventSink sink = events.Sink();
         RecordingTarget target(&events);
-        PlayerCore* core =
-            player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, TestSettings());
+        PlayerSettings settings = TestSettings();
+        settings.video_waits = target.VideoWaitHook();
+        PlayerCore* core = player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, settings);
         ASSERT_NE(core, nullptr);
         player_play(core);
-        ASSERT_TRUE(target.WaitForFrames(1, 10s));
-        std::this_thread::sleep_for(300ms);  // the second picture is decoded and waits
+        ASSERT_TRUE(target.WaitForVideoWait(VideoWait::kPicture, 1, 10s))
+            << "the second picture never waited for its time";
         if (seek) {
             player_seek(core, 3.0);
             ASSERT_TRUE(events.WaitFor(EVENT_SEEK_DONE, 5s));
@@ -187,22 +189,23 @@ TEST(PlayerSeek, WhilePausedShowsTheFrameAtTheNewPosition) {
     EventLog events;
     EventSink sink = events.Sink();
     RecordingTarget target(&events);
-    PlayerCore* core =
-        player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, RealTimeAudio());
+    PlayerSettings settings = RealTimeAudio();
+    settings.video_waits = target.VideoWaitHook();
+    PlayerCore* core = player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, settings);
     ASSERT_NE(core, nullptr);
     player_play(core);
     ASSERT_TRUE(target.WaitForFrames(3, 10s));
     player_pause(core);
     ASSERT_TRUE(events.WaitFor(EVENT_PAUSED, 5s));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(target.WaitForVideoWait(VideoWait::kPaused, 3, 5s));
     const size_t shown = target.Md5s().size();
 
     player_seek(core, 2.0);
     ASSERT_TRUE(events.WaitFor(EVENT_SEEK_DONE, 5s));
     ASSERT_TRUE(target.WaitForFrames(shown + 1, 5s));
     EXPECT_EQ(target.Md5s().back(), reference[50]);
-    // Still paused: no further frame follows the one shown.
-    std::this_thread::sleep_for(300ms);
+    // Still paused: the video thread waits for playback to go on right after the one shown.
+    EXPECT_TRUE(target.WaitForVideoWait(VideoWait::kPaused, shown + 1, 5s));
     EXPECT_EQ(target.Md5s().size(), shown + 1);
 
     const std::unique_ptr<CapturedImage> image = player_capture_frame(core);
@@ -389,6 +392,7 @@ TEST(PlayerBuffering, StalledStreamBuffersAndCloseStillReturns) {
     ASSERT_NE(core, nullptr);
     player_play(core);
     ASSERT_TRUE(events.WaitFor(EVENT_BUFFERING, 10s, 0));
+    // The stimulus: the close comes while the read has been stuck for a while, not at its start.
     std::this_thread::sleep_for(2500ms);
     const auto closing = Clock::now();
     player_close(core);

@@ -151,15 +151,14 @@ std::vector<EngineEvent> EventLog::Events() const {
     return events_;
 }
 
-bool EventLog::WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value) const {
+bool EventLog::WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value,
+                       size_t times) const {
     std::unique_lock<std::mutex> hold(lock_);
     return arrived_.wait_for(hold, timeout, [&] {
-        for (const EngineEvent& event : events_) {
-            if (event.code == code && (value < 0 || event.value == value)) {
-                return true;
-            }
-        }
-        return false;
+        const auto seen = std::count_if(events_.begin(), events_.end(), [&](const EngineEvent& e) {
+            return e.code == code && (value < 0 || e.value == value);
+        });
+        return static_cast<size_t>(seen) >= times;
     });
 }
 
@@ -192,6 +191,24 @@ std::vector<std::string> RecordingTarget::Md5s() const {
 bool RecordingTarget::WaitForFrames(size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> hold(lock_);
     return drawn_.wait_for(hold, timeout, [&] { return md5s_.size() >= count; });
+}
+
+std::function<void(VideoWait)> RecordingTarget::VideoWaitHook() {
+    return [this](VideoWait kind) {
+        std::lock_guard<std::mutex> hold(lock_);
+        waits_.push_back({kind, md5s_.size()});
+        drawn_.notify_all();
+    };
+}
+
+bool RecordingTarget::WaitForVideoWait(VideoWait kind, size_t drawn,
+                                       std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> hold(lock_);
+    return drawn_.wait_for(hold, timeout, [&] {
+        return std::any_of(waits_.begin(), waits_.end(), [&](const NotedWait& wait) {
+            return wait.kind == kind && wait.drawn >= drawn;
+        });
+    });
 }
 
 }  // namespace vexa::test

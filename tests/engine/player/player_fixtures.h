@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,8 +47,9 @@ public:
     EventSink Sink();
     void Add(int32_t code, int64_t value);
     std::vector<EngineEvent> Events() const;
-    // Waits until an event with `code` (and `value`, unless negative) has arrived.
-    bool WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value = -1) const;
+    // Waits until `times` events with `code` (and `value`, unless negative) have arrived.
+    bool WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value = -1,
+                 size_t times = 1) const;
 
 private:
     mutable std::mutex lock_;
@@ -69,6 +71,12 @@ public:
 
     std::vector<std::string> Md5s() const;
     bool WaitForFrames(size_t count, std::chrono::milliseconds timeout) const;
+    // For PlayerSettings::video_waits: notes each wait of the video thread with the number of
+    // pictures drawn before it.
+    std::function<void(VideoWait)> VideoWaitHook();
+    // Waits until the video thread has begun a wait of `kind` with at least `drawn` pictures
+    // drawn before it: from then on nothing more is drawn until the test acts.
+    bool WaitForVideoWait(VideoWait kind, size_t drawn, std::chrono::milliseconds timeout) const;
 
 private:
     EventLog* log_;
@@ -76,6 +84,11 @@ private:
     mutable std::condition_variable drawn_;
     int pixel_format_ = -1;          // guarded by lock_
     std::vector<std::string> md5s_;  // guarded by lock_
+    struct NotedWait {
+        VideoWait kind;
+        size_t drawn;
+    };
+    std::vector<NotedWait> waits_;  // guarded by lock_
 };
 
 }  // namespace vexa::test

@@ -161,6 +161,7 @@ TEST_F(PlaylistPlayerTest, WholeHlsPlaylistDecodesAsFfmpegDoesInOneCoreAndOneTim
     std::thread sampler([&] {
         while (!done.load()) {
             highest = std::max(highest.load(), playlist_position(session->handle()));
+            // The pace of sampling, not a wait: the position is read as it plays.
             std::this_thread::sleep_for(5ms);
         }
     });
@@ -189,6 +190,7 @@ TEST_F(PlaylistPlayerTest, DiscontinuityOpensANewCoreAndThePositionKeepsCounting
         FfmpegFrameMd5s(MediaPath("hls/discontinuity/a/index.m3u8"));
     const std::vector<std::string> second =
         FfmpegFrameMd5s(MediaPath("hls/discontinuity/b/index.m3u8"));
+    const size_t first_frames = expected.size();
     expected.insert(expected.end(), second.begin(), second.end());
 
     auto session = Open("hls/discontinuity/index.m3u8", false);
@@ -198,11 +200,9 @@ TEST_F(PlaylistPlayerTest, DiscontinuityOpensANewCoreAndThePositionKeepsCounting
 
     // Into the second stream: a second core plays (its 300 follows the first core's open
     // and resume), and the position counts from 4 s on.
-    for (int i = 0; i < 1000 && CountEvents(log_, EVENT_PLAYING) < 3; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_GE(CountEvents(log_, EVENT_PLAYING), 3u);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(log_.WaitFor(EVENT_PLAYING, 10s, -1, 3));
+    // Half a second of the second stream's (four seconds') pictures has been shown.
+    ASSERT_TRUE(target_.WaitForFrames(first_frames + second.size() / 8, 10s));
     const double position = playlist_position(session->handle());
     EXPECT_GE(position, 4.0);
     EXPECT_LT(position, 7.0);
@@ -240,10 +240,7 @@ TEST_F(PlaylistPlayerTest, EveryCoreThePlaylistOpensPlaysAtItsRate) {
             ASSERT_TRUE(log.WaitFor(EVENT_SEEK_DONE, 10s, 0));
             media_left = 3.0;
         } else {
-            for (int i = 0; i < 1000 && CountEvents(log, EVENT_PLAYING) < 3; ++i) {
-                std::this_thread::sleep_for(10ms);
-            }
-            ASSERT_GE(CountEvents(log, EVENT_PLAYING), 3u);
+            ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s, -1, 3));
         }
         const auto from = std::chrono::steady_clock::now();
         ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 30s));
@@ -326,13 +323,10 @@ TEST_F(PlaylistPlayerTest, ASeekLeavesASegmentWhoseServerStalled) {
     auto session = PlaylistSession::Open(options, &target_);
     ASSERT_NE(session, nullptr);
     playlist_play(session->handle());
-    // Well into the second segment: its reader has long reached the missing half.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (playlist_position(session->handle()) < 2.5 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_GE(playlist_position(session->handle()), 2.5);
+    // Well into the second segment (2.5 s of the ten): its reader has long reached the missing
+    // half.
+    const size_t frames = FfmpegFrameMd5s(MediaPath("hls/vod/index.m3u8")).size();
+    ASSERT_TRUE(target_.WaitForFrames(frames / 4, 10s));
 
     const size_t frames_before = target_.Md5s().size();
     playlist_seek(session->handle(), 0.5);
@@ -536,6 +530,7 @@ TEST_F(PlaylistPlayerTest, ClosingDuringACoreSwitchReturns) {
         ASSERT_TRUE(log.WaitFor(EVENT_PLAYING, 10s));
         ASSERT_TRUE(log.WaitFor(EVENT_DOWNLOAD_PERCENT, 20s, 100));
         playlist_seek(session->handle(), 7.0);
+        // The stimulus: the close lands at another point of the switch each time.
         std::this_thread::sleep_for(delay);
         auto closed = std::async(std::launch::async, [&session] { session.reset(); });
         ASSERT_EQ(closed.wait_for(20s), std::future_status::ready);
