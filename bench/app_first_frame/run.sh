@@ -12,6 +12,8 @@
 #
 #   VEXA_BUILD=build/release ROUNDS=7 bash bench/app_first_frame/run.sh
 #
+# LATENCY_MS=N: the portal answers everything (the app's requests, every segment) N ms late,
+# as a phone's network would.
 # VEXA_BASELINE=DIR: another build's vexavideo (DIR/ui/vexavideo, e.g. a copy of one made
 # before a change) runs in the same rounds too, against the same portal.
 set -euo pipefail
@@ -27,6 +29,10 @@ portal_bench_tools APP PORTAL CLI PLAY
 WORK=$(mktemp -d)
 trap 'kill $PORTAL_PID 2>/dev/null; wait 2>/dev/null; rm -rf "$WORK"' EXIT
 start_portal "$PORTAL"
+if [ "${LATENCY_MS:-0}" -gt 0 ]; then
+    base=$(sed -n 's/^vexa-portal: serving on \([^ ]*\).*/\1/p' "$WORK/portal.log")
+    curl -fsS -d "" "$base/_knobs?latency=$LATENCY_MS" >/dev/null
+fi
 
 BASELINE_APP=
 if [ -n "${VEXA_BASELINE:-}" ]; then
