@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 extern "C" {
@@ -32,9 +33,16 @@ GLViewController::GLViewController(GpuContextProvider* provider, PlayerSettings 
     os_cond_init(&ring_changed_);
 }
 
+thread_local GLViewController::Upload* GLViewController::thread_upload_ = nullptr;
+
 GLViewController::~GLViewController() {
     CloseVideo();
-    if (loaded_ && provider_->MakeDrawingCurrent()) {
+    bool loaded = false;
+    {
+        OsMutexLock hold(&ring_lock_);
+        loaded = loaded_;
+    }
+    if (loaded && provider_->MakeDrawingCurrent()) {
         DeleteTextures(&slots_[0]);
         DeleteTextures(&slots_[1]);
         shader_program_delete(&yuv_program_);
@@ -63,7 +71,8 @@ bool GLViewController::loadView() {
     shown_ = false;
     loaded_ = true;
     // A view made anew (its window changed) while a frame waited for it: the video thread
-    // waits for the frame to be drawn, which is now forgotten.
+    // waits for the frame to be drawn, which is now forgotten. A video thread waiting for
+    // the first view goes on.
     pthread_cond_broadcast(&ring_changed_);
     return true;
 }
@@ -84,10 +93,14 @@ void GLViewController::notify(int32_t code, int64_t value) {
     }
 }
 
-void* GLViewController::initEGLOnThread(int pixel_format) {
-    if (!loaded_) {
-        return nullptr;
+bool GLViewController::WaitForView() {
+    while (!loaded_ && !abort_ && !hidden_) {
+        os_cond_wait(&ring_changed_, &ring_lock_);
     }
+    return loaded_;
+}
+
+void* GLViewController::initEGLOnThread(int pixel_format) {
     pixel_format_ = pixel_format;
     is_yuv_ = pixel_format_is_yuv(pixel_format);
     switch (pixel_format) {
@@ -108,17 +121,41 @@ void* GLViewController::initEGLOnThread(int pixel_format) {
             texture_type_ = GL_UNSIGNED_BYTE;
             break;
     }
-    void* context = provider_->CreateUploadContext();
-    if (context == nullptr) {
-        return nullptr;
+    // The media opens while the view is still being made (the window set up for OpenGL):
+    // the first picture is decoded as soon as the view can take it.
+    bool loaded = false;
+    {
+        OsMutexLock hold(&ring_lock_);
+        loaded = WaitForView();
     }
-    // Rows of odd widths are not 4-byte aligned.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    return context;
+    auto upload = std::make_unique<Upload>();
+    if (loaded) {
+        MakeUploadContext(upload.get());
+    }
+    thread_upload_ = upload.get();
+    return upload.release();
+}
+
+void GLViewController::MakeUploadContext(Upload* upload) {
+    upload->asked = true;
+    upload->context = provider_->CreateUploadContext();
+    if (upload->context != nullptr) {
+        // Rows of odd widths are not 4-byte aligned.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
 }
 
 void GLViewController::ReleaseEGLOnThread(void* context) {
-    provider_->ReleaseUploadContext(context);
+    std::unique_ptr<Upload> upload(static_cast<Upload*>(context));
+    if (!upload) {
+        return;
+    }
+    if (thread_upload_ == upload.get()) {
+        thread_upload_ = nullptr;
+    }
+    if (upload->context != nullptr) {
+        provider_->ReleaseUploadContext(upload->context);
+    }
 }
 
 void GLViewController::DeleteTextures(Slot* slot) {
@@ -197,12 +234,16 @@ void GLViewController::drawVideoFrame(const uint8_t* const planes[3], int width,
                                       double frame_time) {
     {
         OsMutexLock hold(&ring_lock_);
-        while (!abort_ && !hidden_ && queued_ > 0) {
+        while (!abort_ && !hidden_ && (queued_ > 0 || !loaded_)) {
             os_cond_wait(&ring_changed_, &ring_lock_);
         }
         if (abort_ || hidden_) {
             return;
         }
+    }
+    // The thread started while pictures were off and the view was still being made.
+    if (thread_upload_ != nullptr && !thread_upload_->asked) {
+        MakeUploadContext(thread_upload_);
     }
     if (width <= 0 || height <= 0 || h_divisor <= 0 || v_divisor <= 0) {
         return;

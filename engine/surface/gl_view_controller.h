@@ -35,6 +35,8 @@ public:
     GLViewController& operator=(const GLViewController&) = delete;
 
     // Drawing thread: makes the drawing context current and prepares the ring and shaders.
+    // Media may be loaded before: its pictures wait for the view (sound plays on while
+    // pictures are off, and CloseVideo ends the wait).
     bool loadView();
     // Drawing thread, once the delegate heard frameReady: draws the uploaded frame, if any.
     // Answers whether a frame was drawn.
@@ -65,7 +67,10 @@ public:
     double sampleAspect() const;
     std::unique_ptr<CapturedImage> captureImage();
 
-    // VideoTarget, called by the video thread (notify: any engine thread).
+    // VideoTarget, called by the video thread (notify: any engine thread). A video thread
+    // that starts before the view is loaded waits for it in initEGLOnThread, unless the media
+    // closes or its pictures are off; one that did not wait gets its upload context at its
+    // first picture, once the view is there.
     void notify(int32_t code, int64_t value) override;
     void* initEGLOnThread(int pixel_format) override;
     void drawVideoFrame(const uint8_t* const planes[3], int width, int height,
@@ -79,6 +84,11 @@ public:
     double shownFrameTime() const;
 
 private:
+    // What initEGLOnThread hands a video thread, given back in ReleaseEGLOnThread.
+    struct Upload {
+        void* context = nullptr;  // the provider's upload context, current on the thread
+        bool asked = false;       // the provider was asked for it (once: it may have none)
+    };
     struct Slot {
         unsigned textures[3] = {0, 0, 0};  // Y, U, V; only the first for RGB
         int texture_width = 0;
@@ -99,10 +109,14 @@ private:
     void CreateTextures(Slot* slot, int width, int height, int h_divisor, int v_divisor);
     void DeleteTextures(Slot* slot);
     void DrawSlot(Slot* slot);
+    // Video thread, with ring_lock_ held: waits until the view is loaded, or the media is
+    // closed or its pictures are off. Answers whether the view is loaded.
+    bool WaitForView();
+    // Video thread, once the view is loaded.
+    void MakeUploadContext(Upload* upload);
 
     GpuContextProvider* const provider_;
     std::atomic<SurfaceDelegate*> notify_delegate_{nullptr};
-    bool loaded_ = false;  // owned by the drawing thread
 
     // The ring: the mutex guards the queued count and the abort and hidden flags. A slot
     // belongs to the video thread while it uploads into it (the write index), and to the
@@ -116,11 +130,14 @@ private:
     // Guarded by ring_lock_: pictures are off, and frames are not uploaded: the drawing thread
     // may have stopped drawing (a minimised window), and the writer must not wait for it.
     bool hidden_ = false;
+    bool loaded_ = false;  // guarded by ring_lock_: loadView made the view
     Slot slots_[2];
     int write_index_ = 0;  // owned by the video thread
     int read_index_ = 0;   // owned by the drawing thread
     bool shown_ = false;   // owned by the drawing thread: the slot before read_index_ is on screen
 
+    // The calling video thread's, from initEGLOnThread to ReleaseEGLOnThread.
+    static thread_local Upload* thread_upload_;
     // Owned by the video thread: set by initEGLOnThread for the frames that follow.
     int pixel_format_ = -1;
     bool is_yuv_ = true;

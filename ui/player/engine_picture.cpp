@@ -103,9 +103,6 @@ EnginePicture::~EnginePicture() {
 void EnginePicture::initializeGL() {
     session_->gpu.prepare();
     drawingReady_ = session_->surface.loadView();
-    if (pendingLoad_) {
-        std::exchange(pendingLoad_, {})();
-    }
 }
 
 // Painted when a new picture is ready, and when the widget lost its pixels (shown, resized):
@@ -138,12 +135,6 @@ void EnginePicture::onWorker(std::function<Result()> work, std::function<void(Re
 
 void EnginePicture::load(const std::string& url, int mediaType, double startSeconds,
                          std::function<void(const MediaFacts&)> opened) {
-    if (!drawingReady_) {
-        pendingLoad_ = [this, url, mediaType, startSeconds, opened = std::move(opened)] {
-            load(url, mediaType, startSeconds, opened);
-        };
-        return;
-    }
     EngineSession* session = session_.get();
     onWorker<MediaFacts>(
         [session, url, mediaType, startSeconds] {

@@ -35,7 +35,8 @@ public:
     // Does not wait: the media closes on the worker after the widget has gone.
     ~EnginePicture() override;
 
-    // Opens the media once the widget has its drawing context; `opened` follows on the GUI
+    // Opens the media at once, while the widget makes its drawing context: the first picture
+    // is decoded meanwhile and drawn once the context is there. `opened` follows on the GUI
     // thread. Media type 0 is single media, any other a playlist.
     void load(const std::string& url, int mediaType, double startSeconds,
               std::function<void(const MediaFacts&)> opened);
@@ -77,7 +78,6 @@ private:
     void onWorker(std::function<Result()> work, std::function<void(Result)> then);
 
     std::shared_ptr<EngineSession> session_;
-    std::function<void()> pendingLoad_;  // a load waiting for the drawing context
     bool drawingReady_ = false;
     bool queryOnItsWay_ = false;
     int framesDrawn_ = 0;

@@ -1,6 +1,7 @@
 #include "ui/player/player_presenter.h"
 
 #include <QCoreApplication>
+#include <QOpenGLWidget>
 
 #include "app/play_list_notifications.h"
 #include "data/media_address.h"
@@ -116,6 +117,11 @@ void PlayerPresenter::waitView() {
         window_.dismissPresented();
     });
     waiting->setObjectName("WellcomViewController");
+    // The player's picture is an OpenGL widget, and the first one to enter a window makes Qt
+    // make the window anew, composed with OpenGL: a tenth of a second on the way to the first
+    // picture. A hidden one on the waiting screen has that done while the video is resolved.
+    auto* composed = new QOpenGLWidget(waiting);
+    composed->hide();
     window_.present(waiting, true);
 }
 

@@ -166,5 +166,40 @@ TEST(SurfaceMedia, EachPictureIsDrawnWhenReadyAndNoneLate) {
     EXPECT_EQ(late, 0);
 }
 
+// The media opens while its view is still being made (a window set up for OpenGL): a media
+// closed before the view came lets go at once, and the next one's first picture waits for the
+// view and is then drawn in its colours.
+TEST(SurfaceMedia, MediaOpenedBeforeItsViewShowsItsFirstPictureOnceTheViewIsMade) {
+    TempDir dir("surface-early");
+    const std::string clip = MakeClip(
+        dir.path(), "red.mp4",
+        {"-f", "lavfi", "-i", "color=c=red:size=64x48:rate=25:duration=2", "-c:v", "libx264"});
+    ASSERT_FALSE(clip.empty());
+    std::string error;
+    auto provider = EglSurfacelessProvider::Create(64, 48, &error);
+    ASSERT_NE(provider, nullptr) << error;
+    GLViewController surface(provider.get(), TestSettings(), nullptr, dir.path());
+    Wakes wakes;
+    surface.setNotifyDelegate(&wakes);
+    ASSERT_TRUE(surface.LoadVideo(clip.c_str(), nullptr, 0, 0));
+    surface.CloseVideo();
+
+    ASSERT_TRUE(surface.LoadVideo(clip.c_str(), nullptr, 0, 0));
+    surface.playVideo();
+    ASSERT_TRUE(surface.loadView());
+    {
+        std::unique_lock<std::mutex> hold(wakes.lock);
+        ASSERT_TRUE(wakes.changed.wait_for(hold, 10s, [&] { return wakes.ready > 0; }));
+    }
+    ASSERT_TRUE(surface.drawFrame());
+    const std::vector<uint8_t> pixels = provider->ReadPixels();
+    const uint8_t* centre = pixels.data() + (24 * 64 + 32) * 4;
+    EXPECT_NEAR(centre[0], 255, 12);
+    EXPECT_NEAR(centre[1], 0, 12);
+    EXPECT_NEAR(centre[2], 0, 12);
+    surface.CloseVideo();
+    surface.setNotifyDelegate(nullptr);
+}
+
 }  // namespace
 }  // namespace vexa::test

@@ -154,12 +154,15 @@ private:
 class SurfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        MakeSurface();
+        ASSERT_TRUE(surface_->loadView());
+    }
+    void MakeSurface() {
         std::string error;
         provider_ = EglSurfacelessProvider::Create(kViewWidth, kViewHeight, &error);
         ASSERT_NE(provider_, nullptr) << error;
         surface_ = std::make_unique<GLViewController>(provider_.get(), PlayerSettings{});
         surface_->setNotifyDelegate(&ready_);
-        ASSERT_TRUE(surface_->loadView());
     }
     void TearDown() override { surface_->setNotifyDelegate(nullptr); }
 
@@ -349,6 +352,54 @@ TEST_F(SurfaceTest, FullRingHoldsTheDecoderUntilDrawnOrClosed) {
     EXPECT_EQ(uploaded.wait_for(2s), std::future_status::ready);
     EXPECT_EQ(surface_->queued_frames(), 1);
     EXPECT_EQ(ready_.count(), 2);
+}
+
+// The media opens while its view is still being made.
+class SurfaceBeforeView : public SurfaceTest {
+protected:
+    void SetUp() override { MakeSurface(); }
+};
+
+// Pictures were off while the view was made, so the video thread set up without waiting for
+// it: once they are on again its next frame is drawn in its colours.
+TEST_F(SurfaceBeforeView, PicturesTurnedOnOnceTheViewIsMadeAreDrawn) {
+    const Frame frame = MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants);
+    surface_->setVideoHidden(true);
+    std::promise<void> set_up;
+    std::promise<void> pictures_on;
+    auto uploaded = std::async(std::launch::async, [&, frame] {
+        void* context = surface_->initEGLOnThread(frame.format);
+        set_up.set_value();
+        pictures_on.get_future().wait();
+        frame.Draw(surface_.get());
+        surface_->ReleaseEGLOnThread(context);
+    });
+    set_up.get_future().wait();
+    ASSERT_TRUE(surface_->loadView());
+    surface_->setVideoHidden(false);
+    pictures_on.set_value();
+    DrawWhenReady(1);
+    uploaded.get();
+    ExpectQuadrants(kQuadrants, "the frame after pictures came back on");
+}
+
+// A frame decoded before the view exists waits for it, and is drawn in its colours once the
+// view is made.
+TEST_F(SurfaceBeforeView, AFrameDecodedBeforeTheViewIsDrawnOnceItIsMade) {
+    auto uploaded = Upload({MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants)});
+    ASSERT_TRUE(surface_->loadView());
+    DrawWhenReady(1);
+    uploaded.get();
+    ExpectQuadrants(kQuadrants, "the frame decoded before the view");
+}
+
+// The media closes before its view was ever made (a window never shown): the decoder waiting
+// for the view returns without uploading.
+TEST_F(SurfaceBeforeView, ClosingBeforeTheViewLetsTheDecoderGo) {
+    auto uploaded = Upload({MakeYuv(AV_PIX_FMT_YUV420P, 64, 48, 2, 2, 0, false, kQuadrants)});
+    surface_->CloseVideo();
+    EXPECT_EQ(uploaded.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(ready_.count(), 0);
 }
 
 }  // namespace
