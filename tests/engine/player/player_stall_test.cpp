@@ -2,7 +2,6 @@
 // the refill has come and when it plays on, and a close during the stall still returns.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
