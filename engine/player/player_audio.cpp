@@ -188,6 +188,9 @@ bool PlayerCore::TakeAudioPacket(int* early_count, bool* silence_rest) {
     for (;;) {
         switch (audio_queue_.Get(audio_packet_, false)) {
             case PacketQueue::Take::kEmpty:
+                // Silent from here on while the queues refill.
+                BufferAfterUnderrun();
+                return false;
             case PacketQueue::Take::kAborted:
                 return false;
             case PacketQueue::Take::kFlush:

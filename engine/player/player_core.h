@@ -113,7 +113,17 @@ private:
     void ArmQueueRings(int packets, int64_t bytes);
     // The media time every played stream has queued (the least of them), in seconds.
     double BufferedSeconds() const;
+    // Starts the wait for the queues to fill at the start and after a seek, follows one a
+    // decoder began (a stall), reports its progress, and ends it once enough is queued or
+    // `ended`.
     void UpdateBuffering(bool ended);
+    // The reader's side of a wait that begins: a wait after the start's or a seek's own is
+    // a stall, and waits longer.
+    void FollowBuffering();
+    // Called by a decoder that found its queue empty. Mid-play, with every queue starved,
+    // the stream stalled: the wait begins and is reported at once, since the reader may be
+    // stuck in a read until data comes. True when a wait runs.
+    bool BufferAfterUnderrun();
     bool PlayedOut() const;
     void SeekTo(int64_t target_us);
     bool SeekStream(int64_t target_us);
@@ -252,11 +262,18 @@ private:
     int last_buffer_level_ = -1;
     double buffer_seconds_ = 0;          // media time that ends buffering
     bool buffered_since_start_ = false;  // buffering after this is a stall
+    bool following_wait_ = false;        // the reader has taken up the wait buffering_ says runs
+    bool stalled_ = false;               // that wait is a stall, and playing on is reported
     bool sent_final_event_ = false;      // 304 or 305 went out
 
     // Clocks and alignment, shared by the reader, the audio callback and the video
     // thread: atomics.
+    // Set by the reader when it starts a wait, or by a decoder (BufferAfterUnderrun) that
+    // won stall_watch_; cleared only by the reader.
     std::atomic<bool> buffering_{false};
+    // Armed by the reader once a wait ends short of the end of input; disarmed by a seek and
+    // the end of input. The decoder that takes it reports the one stall.
+    std::atomic<bool> stall_watch_{false};
     std::atomic<int> settle_count_{0};
     std::atomic<bool> aligning_{false};
     std::atomic<double> first_video_time_{kNoTime};

@@ -236,20 +236,23 @@ void PlayerCore::UpdateBuffering(bool ended) {
     if (!remote_) {
         return;
     }
-    if (!ended && !buffering_.load()) {
-        if (QueuesStarved()) {
-            if (buffered_since_start_) {
-                buffer_seconds_ = std::min(kMaxBufferSeconds, buffer_seconds_ * 2);
-            }
-            buffered_since_start_ = true;
-            buffering_.store(true);
+    if (!following_wait_) {
+        // A decoder that ran dry mid-play began the wait and reported it. The reader starts
+        // only the first one after the start or a seek: later, a small guess of starvation
+        // would call a stream of small packets starved with every refill, while a decoder
+        // knows when it has nothing to play.
+        const bool begun_by_decoder = buffering_.load();
+        if (!begun_by_decoder &&
+            (ended || buffered_since_start_ || !QueuesStarved() || buffering_.exchange(true))) {
+            return;
+        }
+        FollowBuffering();
+        if (!begun_by_decoder) {
             wake_->Ring();
-            last_buffer_level_ = 0;
             Event(EVENT_BUFFERING, 0);
         }
-        return;
     }
-    if (!ended && buffering_.load()) {
+    if (!ended) {
         const int64_t total = audio_queue_.bytes() + video_queue_.bytes() + subtitle_queue_.bytes();
         const double seconds = BufferedSeconds();
         ended = seconds >= buffer_seconds_;
@@ -263,15 +266,44 @@ void PlayerCore::UpdateBuffering(bool ended) {
             Event(EVENT_BUFFERING, level);
         }
     }
-    if (ended && buffering_.exchange(false)) {
+    if (ended) {
+        following_wait_ = false;
+        buffering_.store(false);
         if (!HasAudio()) {
             // Pictures alone keep time from the first one after the wait, not from one
             // shown before it.
             reference_us_.store(0);
         }
+        // After the buffering_ it guards is clear, or a decoder could take it for nothing.
+        // Input that ended cannot stall.
+        stall_watch_.store(!end_of_input_);
         wake_->Ring();
         Event(EVENT_BUFFERING, 100);
+        if (stalled_ && !last_paused_) {
+            Event(EVENT_PLAYING, 0);
+        }
     }
+}
+
+void PlayerCore::FollowBuffering() {
+    following_wait_ = true;
+    stalled_ = buffered_since_start_;
+    if (stalled_) {
+        buffer_seconds_ = std::min(kMaxBufferSeconds, buffer_seconds_ * 2);
+    }
+    buffered_since_start_ = true;
+    last_buffer_level_ = 0;
+}
+
+bool PlayerCore::BufferAfterUnderrun() {
+    if (paused_.load() || !QueuesStarved() || !stall_watch_.exchange(false)) {
+        return false;
+    }
+    if (!buffering_.exchange(true)) {
+        wake_->Ring();
+        Event(EVENT_BUFFERING, 0);
+    }
+    return true;
 }
 
 bool PlayerCore::PlayedOut() const {
@@ -321,8 +353,10 @@ void PlayerCore::ReadLoop() {
             // The count only goes up when flush markers follow, or it would never settle.
             if (SeekStream(seek_target_us_.load() + start)) {
                 SkipUntil(seek_target_us_.load() + start, true);
-                // A seek starts afresh: waiting for its first data is no stall.
+                // A seek starts afresh: waiting for its first data is no stall, and the
+                // decoders find their queues empty after the flush.
                 buffered_since_start_ = false;
+                stall_watch_.store(false);
                 settle_count_.store((HasAudio() ? 1 : 0) + (HasVideo() ? 1 : 0));
                 audio_drained_.store(false);
                 video_drained_.store(false);
@@ -373,6 +407,9 @@ void PlayerCore::ReadLoop() {
         if (result < 0) {
             if (result == AVERROR_EOF || (format_->pb != nullptr && avio_feof(format_->pb))) {
                 end_of_input_ = true;
+                // Before the end markers: a decoder that took one finds its queue empty for
+                // good, which is no stall.
+                stall_watch_.store(false);
                 if (HasAudio()) {
                     audio_queue_.PutEndOfInput();
                 }

@@ -196,7 +196,13 @@ void PlayerCore::DecodeVideo() {
         if (VideoWaits()) {
             continue;
         }
-        const PacketQueue::Take take = video_queue_.Get(video_packet_, true);
+        PacketQueue::Take take = video_queue_.Get(video_packet_, false);
+        if (take == PacketQueue::Take::kEmpty) {
+            if (BufferAfterUnderrun()) {
+                continue;  // VideoWaits holds the pictures until the queues refill
+            }
+            take = video_queue_.Get(video_packet_, true);
+        }
         if (take == PacketQueue::Take::kAborted) {
             break;
         }
