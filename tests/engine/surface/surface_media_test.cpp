@@ -113,17 +113,22 @@ public:
     void frameReady() override {
         std::lock_guard<std::mutex> hold(lock);
         ++ready;
+        readyAt.push_back(std::chrono::steady_clock::now());
         changed.notify_all();
     }
     EventLog log;
     std::mutex lock;
     std::condition_variable changed;
     int ready = 0;  // guarded by lock
+    // When the engine said each picture was due, on its own thread; guarded by lock.
+    std::vector<std::chrono::steady_clock::time_point> readyAt;
 };
 
 // Drawn as soon as the surface says so, every picture of a 10 fps clip is shown, none later
-// than one frame's time after the clock said it was due: the time on the wall at which each
-// was drawn, less its time stamp, never exceeds that of the earliest by 100 ms.
+// than one frame's time after the clock said it was due: the time on the wall at which the
+// engine announced each, less its time stamp, never exceeds that of the earliest by 100 ms.
+// The announcement is timed where the engine makes it, so a test thread that a busy machine
+// wakes late does not count as a late picture.
 TEST(SurfaceMedia, EachPictureIsDrawnWhenReadyAndNoneLate) {
     TempDir dir("surface-pacing");
     const std::string clip = MakeClip(
@@ -151,7 +156,13 @@ TEST(SurfaceMedia, EachPictureIsDrawnWhenReadyAndNoneLate) {
             seen = wakes.ready;
         }
         while (surface.drawFrame()) {
-            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+            std::chrono::steady_clock::time_point announced;
+            {
+                std::lock_guard<std::mutex> hold(wakes.lock);
+                ASSERT_LT(offsets.size(), wakes.readyAt.size()) << "a picture drawn unannounced";
+                announced = wakes.readyAt[offsets.size()];
+            }
+            const std::chrono::duration<double> wall = announced - start;
             offsets.push_back(wall.count() - surface.shownFrameTime());
         }
     }
