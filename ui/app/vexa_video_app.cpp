@@ -161,7 +161,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
                              willEnterForeground();
                          }
                      });
-    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center);
+    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center, portal_);
     accountAlerts_ = std::make_unique<AccountAlerts>(
         window_, AccountAlerts::Hooks{
                      [this] { account_->logIn(); },
