@@ -8,7 +8,6 @@
 #include "data/play_item.h"
 #include "data/portal_configuration.h"
 #include "data/video_detail.h"
-#include "data/web_api.h"
 #include "resolve/video_history.h"
 #include "store/setting.h"
 
@@ -52,8 +51,8 @@ std::optional<Date> liveStreamEnd(const std::string& url) {
     return std::nullopt;
 }
 
-VideoResolver::VideoResolver(ResolverHost& host, MainQueue& mainQueue)
-    : host_(host), mainQueue_(mainQueue) {}
+VideoResolver::VideoResolver(ResolverHost& host, MainQueue& mainQueue, PortalClient& portal)
+    : host_(host), mainQueue_(mainQueue), calls_(std::make_shared<PortalCaller>(portal)) {}
 
 VideoResolver::~VideoResolver() {
     cancel();
@@ -64,7 +63,31 @@ void VideoResolver::cancel() {
         std::lock_guard guard(guard_->lock);
         guard_->cancelled = true;
     }
-    requests_.detach();
+    if (mainQueue_.isMainThread()) {
+        calls_->cancelAll();
+    } else {
+        mainQueue_.post([calls = calls_] { calls->cancelAll(); });
+    }
+}
+
+void VideoResolver::askOnMain(std::function<void(PortalCaller&)> ask) {
+    mainQueue_.post([guard = guard_, calls = calls_, ask = std::move(ask)] {
+        std::lock_guard lock(guard->lock);
+        if (!guard->cancelled) {
+            ask(*calls);
+        }
+    });
+}
+
+template <typename T>
+PortalReply<T> VideoResolver::reply(void (VideoResolver::*answered)(PortalAnswer<T>)) {
+    return [this, guard = guard_, answered](PortalAnswer<T> answer) {
+        // Held while the answer is handled: cancel() waits for it, so `this` stays.
+        std::lock_guard lock(guard->lock);
+        if (!guard->cancelled) {
+            (this->*answered)(std::move(answer));
+        }
+    };
 }
 
 void VideoResolver::onMain(std::function<void(ResolverHost&)> call) {
@@ -142,7 +165,10 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         video_ = video;
     }
     if (video.rid != 0 && video.endTime) {
-        WebApi::getLiveVideoM3u8(video.rid, &requests_, kResolveLiveStreamContext);
+        askOnMain([this, room = video.rid](PortalCaller& calls) {
+            calls.portal().liveStreamAddress(calls, room,
+                                             reply(&VideoResolver::liveStreamAnswered));
+        });
         return;
     }
     if (video.livecastId != 0) {
@@ -180,15 +206,11 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
                 video_ = video;
             }
             playOnMain(video, false);
-        } else if (video.isManualProgram()) {
-            WebApi::getVideoInfo(kResolveSimpleInfoContext, video.playUrl, &requests_,
-                                 kResolveSimpleInfoContext);
-        } else if (!video.videoInfoUrl.empty() && video.isProgram()) {
-            WebApi::getVideoInfo(kResolveProgramInfoContext, video.videoInfoUrl, &requests_,
-                                 kResolveProgramInfoContext);
-        } else if (!video.videoInfoUrl.empty()) {
-            WebApi::getVideoInfo(kResolveSimpleInfoContext, video.videoInfoUrl, &requests_,
-                                 kResolveSimpleInfoContext);
+        } else if (const std::optional<DetailAddress> address = detailAddressOf(video)) {
+            askOnMain([this, address = *address](PortalCaller& calls) {
+                calls.portal().videoDetail(calls, address.kind, address.url,
+                                           reply(&VideoResolver::detailAnswered));
+            });
         } else {
             nothingToPlayOnMain("the record has neither a video id nor a detail address");
         }
@@ -210,7 +232,9 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         std::lock_guard<std::mutex> lock(lock_);
         video_ = *played;
     }
-    WebApi::getPlayList(video.videoId, &requests_, kResolvePlayListContext);
+    askOnMain([this, id = video.videoId](PortalCaller& calls) {
+        calls.portal().playList(calls, id, reply(&VideoResolver::playListAnswered));
+    });
 }
 
 void VideoResolver::liveStreamArrived(const std::string& url) {
@@ -232,37 +256,43 @@ void VideoResolver::liveStreamArrived(const std::string& url) {
     }
 }
 
-void VideoResolver::requestComplete(const RequestResult& result, int context) {
-    if (context == kResolveLiveStreamContext) {
-        if (const auto* url = std::get_if<std::string>(&result)) {
-            liveStreamArrived(*url);
-        }
+void VideoResolver::liveStreamAnswered(PortalAnswer<std::string> answer) {
+    if (!answer.value) {
+        failOnMain();
         return;
     }
-    if (context == kResolveSimpleInfoContext || context == kResolveProgramInfoContext) {
-        const auto* detail = std::get_if<VideoDetail>(&result);
-        if (detail == nullptr || detail->videoId <= 0) {
-            nothingToPlayOnMain("the detail answer names no video");
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            video_.videoId = detail->videoId;
-            completeFromDetail(video_, *detail);
-        }
-        WebApi::getPlayList(detail->videoId, &requests_, kResolvePlayListContext);
+    liveStreamArrived(*answer.value);
+}
+
+void VideoResolver::detailAnswered(PortalAnswer<VideoDetail> answer) {
+    if (!answer.value) {
+        failOnMain();
         return;
     }
-    if (context != kResolvePlayListContext) {
+    const VideoDetail& detail = *answer.value;
+    if (detail.videoId <= 0) {
+        nothingToPlayOnMain("the detail answer names no video");
         return;
     }
-    const auto* items = std::get_if<std::vector<PlayItem>>(&result);
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        video_.videoId = detail.videoId;
+        completeFromDetail(video_, detail);
+    }
+    calls_->portal().playList(*calls_, detail.videoId, reply(&VideoResolver::playListAnswered));
+}
+
+void VideoResolver::playListAnswered(PortalAnswer<std::vector<PlayItem>> answer) {
+    if (!answer.value) {
+        failOnMain();
+        return;
+    }
     // A play list without segments has nothing to play.
-    if (items == nullptr || items->empty()) {
+    if (answer.value->empty()) {
         nothingToPlayOnMain("no play list for video " + std::to_string(video().videoId));
         return;
     }
-    offMain([this, items = *items] { playListArrived(items); });
+    offMain([this, items = std::move(*answer.value)] { playListArrived(items); });
 }
 
 void VideoResolver::playListArrived(const std::vector<PlayItem>& items) {
@@ -284,10 +314,6 @@ void VideoResolver::playListArrived(const std::vector<PlayItem>& items) {
     }
     moveToTopOfHistory(video);
     playOnMain(video, false);
-}
-
-void VideoResolver::requestError(const std::string&, int) {
-    failOnMain();
 }
 
 std::optional<DetailAddress> detailAddressOf(const Video& record) {

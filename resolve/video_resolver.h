@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "data/async_request_delegate.h"
 #include "data/live_video.h"
 #include "data/play_item.h"
 #include "data/portal_client.h"
-#include "data/request_owner.h"
 #include "data/video.h"
 #include "platform/services/main_queue.h"
 #include "platform/services/serial_worker.h"
@@ -26,19 +24,14 @@ namespace vexa {
 inline constexpr const char* kLiveEndedToast = "直播已结束";
 inline constexpr const char* kPlayFailedToast = "视频播放失败";
 
-// The request contexts, equal to the data types of the requests.
-inline constexpr int kResolveLiveStreamContext = 27;
-inline constexpr int kResolveSimpleInfoContext = 3;
-inline constexpr int kResolveProgramInfoContext = 4;
-inline constexpr int kResolvePlayListContext = 18;
-
-class VideoResolver final : private AsyncRequestDelegate {
+class VideoResolver final {
 public:
-    // The host and the main queue must outlive the resolver. Make it, start it and end it on
-    // the main thread; what it reads and writes on the device happens on a worker of its own.
-    VideoResolver(ResolverHost& host, MainQueue& mainQueue);
+    // The host, the main queue and the portal must outlive the resolver. Make it, start it
+    // and end it on the main thread; what it reads and writes on the device happens on a
+    // worker of its own, and it calls the portal on the main thread.
+    VideoResolver(ResolverHost& host, MainQueue& mainQueue, PortalClient& portal);
     // cancel().
-    ~VideoResolver() override;
+    ~VideoResolver();
     VideoResolver(const VideoResolver&) = delete;
     VideoResolver& operator=(const VideoResolver&) = delete;
 
@@ -62,9 +55,6 @@ private:
         bool cancelled = false;     // guarded by lock
     };
 
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
-
     void resolve(const Video& record, const LiveVideo* live);
     // Runs `work` off the main thread (it reads the history, writes the play list file), in
     // the order asked, unless the resolver was cancelled before it starts.
@@ -72,6 +62,14 @@ private:
     // The play list's answer made into a file and a history entry, then played. Off main.
     void playListArrived(const std::vector<PlayItem>& items);
     void liveStreamArrived(const std::string& url);
+    // Makes a portal call on the main thread, unless the resolver was cancelled first.
+    void askOnMain(std::function<void(PortalCaller&)> ask);
+    // The answers, on the main thread; none reaches a cancelled resolver.
+    template <typename T>
+    PortalReply<T> reply(void (VideoResolver::*answered)(PortalAnswer<T>));
+    void liveStreamAnswered(PortalAnswer<std::string> answer);
+    void detailAnswered(PortalAnswer<VideoDetail> answer);
+    void playListAnswered(PortalAnswer<std::vector<PlayItem>> answer);
     // Runs `call` with the host on the main thread, unless the resolver was cancelled first.
     void onMain(std::function<void(ResolverHost&)> call);
     // Presents the player for the record, or fails when its address may not be played.
@@ -89,7 +87,9 @@ private:
     std::mutex lock_;  // video() may be read from any thread
     Video video_;      // guarded by lock_
 
-    RequestOwner requests_{mainQueue_, *this};  // detached before the rest goes
+    // Made anywhere, but used and given up on the main thread only (cancel() from another
+    // thread hands it there), as the portal's bookkeeping has no lock.
+    std::shared_ptr<PortalCaller> calls_;
     SerialWorker disk_;  // last: ends first, so its work still finds the rest
 };
 

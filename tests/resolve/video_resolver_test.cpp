@@ -14,6 +14,7 @@
 
 #include "data/channel_filter.h"
 #include "data/portal_configuration.h"
+#include "data/web_portal_client.h"
 #include "platform/services/app_data_folder.h"
 #include "platform/services/loop_main_queue.h"
 #include "resolve/video_history.h"
@@ -95,6 +96,11 @@ protected:
         }();
         return *queue;
     }
+    // The resolvers' portal, for as long as the queue.
+    static vexa::WebPortalClient& Portal() {
+        static auto* portal = new vexa::WebPortalClient(MainQueue());
+        return *portal;
+    }
     static RecordingHost& NewHost() {
         static auto* hosts = new std::deque<RecordingHost>;
         return hosts->emplace_back();
@@ -125,7 +131,7 @@ protected:
     // call too many shows).
     std::vector<std::string> Resolve(const std::function<void(vexa::VideoResolver&)>& start,
                                      size_t count, RecordingHost& host = NewHost()) {
-        vexa::VideoResolver resolver(host, MainQueue());
+        vexa::VideoResolver resolver(host, MainQueue(), Portal());
         start(resolver);
         for (int waited = 0; waited < 200 && host.events().size() < count; ++waited) {
             usleep(50000);
@@ -423,7 +429,7 @@ TEST_F(Resolver, NothingReachesTheHostOnceTheResolverIsCancelledOrGone) {
         const size_t requestsBefore = server_.Requests().size();
         RecordingHost& host = NewHost();
         std::optional<vexa::VideoResolver> resolver;
-        resolver.emplace(host, MainQueue());
+        resolver.emplace(host, MainQueue(), Portal());
         resolver->initVideo(record);
         ASSERT_TRUE(server_.WaitForRequests(requestsBefore + 1));
         Drain();  // the waiting screen has been asked for

@@ -13,6 +13,7 @@
 namespace vexa {
 namespace {
 
+using test::desktopScreenshot;
 using test::screenshot;
 
 std::vector<VideoLiveCellView*> liveRows(VideoListView& list) {
@@ -60,6 +61,8 @@ TEST_F(Browse, TheLiveTabListsWhatIsOnAirAndWhatIsToComeAndPlaysTheMatchOnAir) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return played.has_value(); }, 2000));
     EXPECT_EQ(played->livecastId, 9001);
     EXPECT_EQ(app_->playList().videoList().size(), 1u);
+    // Last: a resize lays the rows out anew.
+    desktopScreenshot(window, "live_desktop.png");
 }
 
 }  // namespace

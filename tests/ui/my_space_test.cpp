@@ -35,6 +35,7 @@
 namespace vexa {
 namespace {
 
+using test::desktopScreenshot;
 using test::screenshot;
 
 QMessageBox* alertSaying(QWidget& window, const QString& text) {
@@ -232,6 +233,7 @@ TEST_F(MySpace, ElevenFavouritesShowTenAndDeletingInEditModeUpdatesTheStrip) {
     ASSERT_TRUE(first->editable());
     EXPECT_FALSE(first->deleteButton()->isHidden());
     screenshot(app_->window(), "my_space_edit.png");
+    desktopScreenshot(app_->window(), "my_space_edit_desktop.png");
 
     const std::string title = first->getVideo()->title;
     QTest::mouseClick(first->deleteButton(), Qt::LeftButton);
@@ -287,6 +289,7 @@ TEST_F(ManyUploads, TheUploadsListOfALoggedInUserPagesOnWithoutGapsOrRepeats) {
     EXPECT_EQ(more->countText(), QString("共%1个").arg(uploads));
     QTest::qWait(600);
     screenshot(app_->window(), "uploads_more.png");
+    desktopScreenshot(app_->window(), "uploads_more_desktop.png");
 
     // Pulling up asks for the next 50 from where the shown ones end: uploads 11 to 60, in the
     // service's order, each once.
@@ -346,6 +349,7 @@ TEST_F(MySpace, SettingsShowTheVersionAndTheUpgradeCheckFindsTheNewerOne) {
     EXPECT_EQ(settings->accountButton()->text(), "设置") << "logged out";
     QTest::qWait(200);
     screenshot(window, "settings.png");
+    desktopScreenshot(window, "settings_desktop.png");
     QTest::mouseClick(settings->upgradeButton(), Qt::LeftButton);
     QMessageBox* prompt = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -381,6 +385,7 @@ TEST_F(MySpace, FeedbackRefusesAnEmptyTextAndSendsAnotherOne) {
     feedback->feedbackView()->setPlainText("播放页能加倍速吗？");
     feedback->emailField()->setText("kan@example.com");
     screenshot(window, "feedback.png");
+    desktopScreenshot(window, "feedback_desktop.png");
     QTest::mouseClick(feedback->submitButton(), Qt::LeftButton);
     EXPECT_NE(alertSaying(window, "提交成功，感谢你的支持！"), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.topScreen() == settings; }, 2000));

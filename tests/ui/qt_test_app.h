@@ -27,4 +27,15 @@ inline void screenshot(QWidget& widget, const std::string& name) {
     widget.grab().save(QString::fromStdString(std::string(VEXA_SCREENSHOTS) + "/" + name));
 }
 
+// The window once more at a desktop's size, for a person to see the screen stretch; it goes
+// back to its own size after.
+inline void desktopScreenshot(QWidget& window, const std::string& name) {
+    const QSize own = window.size();
+    window.resize(1280, 800);
+    QApplication::processEvents();
+    screenshot(window, name);
+    window.resize(own);
+    QApplication::processEvents();
+}
+
 }  // namespace vexa::test

@@ -16,6 +16,7 @@
 namespace vexa {
 namespace {
 
+using test::desktopScreenshot;
 using test::screenshot;
 
 class Search : public Browse {
@@ -38,6 +39,7 @@ TEST_F(Search, AKeywordFromTheCloudSearchesItsKind) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search.keywordButtons().empty(); }, 20000));
     QTest::qWait(100);
     screenshot(app_->window(), "search_keywords.png");
+    desktopScreenshot(app_->window(), "search_keywords_desktop.png");
     QPushButton* keyword = search.keywordButtons().front();
     const QString word = keyword->text();
     QTest::mouseClick(keyword, Qt::LeftButton);
@@ -81,6 +83,7 @@ TEST_F(Search, TheFieldSearchesOnEnterIgnoresBlankTextAndEscapeClearsIt) {
     QTest::qWait(600);
     results->kindPanel().hide(false, false);
     screenshot(app_->window(), "search_typed_results.png");
+    desktopScreenshot(app_->window(), "search_typed_results_desktop.png");
     results->kindPanel().hide(true, false);
 
     // Pulling up: page 1 below page 0, then an empty page 2 and the no-more toast.

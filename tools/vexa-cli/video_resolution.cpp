@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "data/web_portal_client.h"
 #include "downloads/downloading.h"
 #include "platform/services/loop_main_queue.h"
 #include "resolve/play_position.h"
@@ -72,7 +73,9 @@ Video Resolve(const Video& record, const std::string& video) {
     // live until the process ends.
     static LoopMainQueue queue;
     static OutcomeHost host(queue);
-    VideoResolver resolver(host, queue);
+    // Never freed: a call still waiting after a time-out is given up when the queue goes.
+    static WebPortalClient& portal = *new WebPortalClient(queue);
+    VideoResolver resolver(host, queue, portal);
     resolver.initVideo(record);
     const MainQueue::TimerId timer = queue.scheduleTimer(
         kResolveTimeout, std::chrono::milliseconds(0),

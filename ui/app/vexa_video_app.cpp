@@ -12,7 +12,6 @@
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
 #include "data/offline_answers.h"
-#include "data/web_api.h"
 #include "downloads/download_helper.h"
 #include "platform/log/log.h"
 #include "platform/qt/outside_input.h"
@@ -82,8 +81,14 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
           options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
       images_(mainQueue_),
       savedLists_(mainQueue_),
-      services_(mainQueue_, portal_, images_, NotificationCenter::defaultCenter(), savedLists_),
-      requests_(mainQueue_, *this) {
+      services_(mainQueue_, portal_, images_, NotificationCenter::defaultCenter(), savedLists_) {
+    // A failed check is not shown: the next timer firing tries again.
+    upgradeCheck_.answered = [this](const std::optional<UpgradeOffer>& offer) {
+        if (offer) {
+            upgradeDic_ = offer;
+            showUpgradeAlertView();
+        }
+    };
     NotificationCenter& center = notificationCenter();
     if (options_.reachability) {
         internetReach_ = std::make_unique<FakeReachability>(center, *options_.reachability);
@@ -156,7 +161,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
                              willEnterForeground();
                          }
                      });
-    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center);
+    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center, portal_);
     accountAlerts_ = std::make_unique<AccountAlerts>(
         window_, AccountAlerts::Hooks{
                      [this] { account_->logIn(); },
@@ -183,7 +188,7 @@ VexaVideoApp::~VexaVideoApp() {
     mpris_.reset();
     notifications_.reset();
     mainQueue_.cancelTimer(checkUpgradeTimer_);
-    requests_.detach();
+    upgradeCheck_.answered = nullptr;
     observations_.clear();
     // Both post to the main queue and show alerts on the window: they go before either.
     players_.reset();
@@ -490,23 +495,7 @@ void VexaVideoApp::willEnterForeground() {
 }
 
 void VexaVideoApp::startCheckVersion() {
-    WebApi::getCheckUpgrade(kUpgradeContext, WebApi::getUpgradeUrl(), &requests_, kUpgradeContext);
-}
-
-void VexaVideoApp::requestComplete(const RequestResult& result, int context) {
-    if (context != kUpgradeContext) {
-        return;
-    }
-    if (const auto* answer = std::get_if<nlohmann::json>(&result)) {
-        if (std::optional<UpgradeOffer> offer = upgradeOfferFrom(*answer)) {
-            upgradeDic_ = offer;
-            showUpgradeAlertView();
-        }
-    }
-}
-
-void VexaVideoApp::requestError(const std::string&, int) {
-    // The next timer firing tries again; the user is not disturbed.
+    upgradeCheck_.check();
 }
 
 void VexaVideoApp::showUpgradeAlertView() {

@@ -15,9 +15,8 @@
 #include "app/network_alert.h"
 #include "app/page_view_log.h"
 #include "app/saved_lists.h"
+#include "app/settings_model.h"
 #include "app/upgrade_policy.h"
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
 #include "data/web_portal_client.h"
 #include "downloads/free_space_check.h"
 #include "platform/qt/alert.h"
@@ -65,19 +64,18 @@ struct AppOptions {
     std::function<bool(const std::string& url)> openBrowser;
 };
 
-class VexaVideoApp final : private AsyncRequestDelegate {
+class VexaVideoApp final {
 public:
     static constexpr int kTopListPosition = 0;
     static constexpr int kChannelPosition = 1;
     static constexpr int kLivePosition = 2;
     static constexpr int kHomePosition = 3;
     static constexpr int kMySpacePosition = 4;
-    static constexpr int kUpgradeContext = 11;
     static constexpr std::chrono::seconds kUpgradeCheckInterval{43200};
 
     // The portal must be configured before. The window is made here and shown by launch().
     explicit VexaVideoApp(AppOptions options);
-    ~VexaVideoApp() override;
+    ~VexaVideoApp();
 
     void launch();
 
@@ -152,8 +150,6 @@ private:
     // A player was presented or went, paused or played: the media controls and the screen
     // saver follow.
     void playerStateChanged();
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
 
     const AppOptions options_;
     QtMainQueue mainQueue_;
@@ -193,7 +189,7 @@ private:
     bool upgradeHeld_ = false;             // the upgrade prompt waits for the player in front to go
     std::unique_ptr<MprisService> mpris_;  // with a session bus; made by launch()
     std::unique_ptr<DesktopNotifications> notifications_;  // likewise
-    RequestOwner requests_;                                // last: detached before the rest goes
+    UpgradeCheck upgradeCheck_{portal_};  // last: its call is given up before the rest goes
 };
 
 }  // namespace vexa

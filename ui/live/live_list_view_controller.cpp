@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "data/web_api.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
 #include "ui/live/video_live_cell_view.h"
@@ -14,10 +13,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kLiveContext = 3;
-// Further batches answer on contexts of their own, so the section they end is known.
-constexpr int kUpcomingBatchContext = 4;
-constexpr int kReplayBatchContext = 5;
 constexpr int kSectionHeaderTag = 3;
 constexpr int kLiveRowTag = 2;
 constexpr int kMoreTag = 4;
@@ -28,7 +23,25 @@ constexpr const char* kSectionTitles[] = {"正在直播", "未来其它", "节�
 }  // namespace
 
 LiveListViewController::LiveListViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    : QWidget(parent), services_(services), model_(services.portal) {
+    model_.loadStarted = [this] {
+        listView_->cleanListView();
+        offlineMark_->clear();
+        waitFor();
+    };
+    model_.batchStarted = [this] { waitFor(); };
+    model_.sectionsShown = [this](bool fresh) { rebuild(fresh); };
+    model_.emptyShown = [this] {
+        listView_->cleanListView();
+        emptyPanel_->showOver(rect());
+    };
+    model_.loadEnded = [this] {
+        showWaitingView(this, false);
+        listView_->relayoutHeaderAndFooterView();
+    };
+    model_.keptFrom = [this](std::chrono::system_clock::time_point when) {
+        offlineMark_->keptFrom(when);
+    };
     setWindowTitle("直播");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
     listView_ = new VideoListView(this);
@@ -57,88 +70,31 @@ void LiveListViewController::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void LiveListViewController::setChannelType(int channelType) {
+void LiveListViewController::setChannelType(int) {
     emptyPanel_->hide();
-    if (isWaiting(this)) {
-        return;
-    }
-    channelType_ = channelType;
-    requests_.cancelAll();
-    clean();
-    offlineMark_->clear();
-    sections_.reload({});
-    if (!listView_->isLoading()) {
-        showWaitingView(this, true);
-    }
-    WebApi::getLiveSportsVideoList(&requests_, kLiveContext);
+    model_.refresh();
 }
 
 void LiveListViewController::clean() {
-    requests_.cancelAll();
+    model_.clean();
     listView_->cleanListView();
-    showWaitingView(this, false);
 }
 
 void LiveListViewController::moreClicked(LiveSections::Section section) {
-    if (isWaiting(this)) {
-        return;
-    }
-    const LiveSections::MoreStep step = sections_.more(section);
-    if (step.to > step.from) {
-        rebuild(false);
-    }
-    if (step.askFurther) {
-        if (!listView_->isLoading()) {
-            showWaitingView(this, true);
-        }
-        WebApi::getLiveVideoList(
-            step.page, step.isPreview, &requests_,
-            section == LiveSections::kReplay ? kReplayBatchContext : kUpcomingBatchContext);
-    }
+    model_.moreClicked(section);
 }
 
-void LiveListViewController::requestComplete(const RequestResult& result, int context) {
-    const auto* casts = std::get_if<std::vector<LiveVideo>>(&result);
-    answered(context, casts != nullptr ? *casts : std::vector<LiveVideo>{});
-}
-
-void LiveListViewController::requestCompleteFromCache(
-    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
-    offlineMark_->keptFrom(fetchedAt);
-    requestComplete(result, context);
-}
-
-void LiveListViewController::requestError(const std::string&, int context) {
-    answered(context, {});
-}
-
-void LiveListViewController::answered(int context, const std::vector<LiveVideo>& casts) {
-    showWaitingView(this, false);
-    listView_->relayoutHeaderAndFooterView();
-    if (context == kUpcomingBatchContext || context == kReplayBatchContext) {
-        // A further batch adds no programmes: it ends the section's growth.
-        sections_.batchAnswered(context == kReplayBatchContext ? LiveSections::kReplay
-                                                               : LiveSections::kUpcoming);
-        rebuild(false);
-        return;
+void LiveListViewController::waitFor() {
+    if (!listView_->isLoading()) {
+        showWaitingView(this, true);
     }
-    if (context != kLiveContext) {
-        return;
-    }
-    sections_.reload(casts);
-    if (sections_.empty()) {
-        listView_->cleanListView();
-        emptyPanel_->showOver(rect());
-        return;
-    }
-    rebuild(true);
 }
 
 void LiveListViewController::rebuild(bool animated) {
     listView_->cleanListView();
     for (LiveSections::Section which :
          {LiveSections::kOnAir, LiveSections::kUpcoming, LiveSections::kReplay}) {
-        const LiveSections::SectionState& section = sections_.section(which);
+        const LiveSections::SectionState& section = model_.sections().section(which);
         if (section.programmes.empty()) {
             continue;
         }

@@ -4,9 +4,7 @@
 
 #include <QWidget>
 
-#include "app/live_sections.h"
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
+#include "app/live_list_model.h"
 #include "ui/lists/video_list_view.h"
 
 namespace vexa {
@@ -15,9 +13,7 @@ class EmptyPanel;
 class OfflineMark;
 struct ScreenServices;
 
-class LiveListViewController final : public QWidget,
-                                     private VideoListViewDelegate,
-                                     private AsyncRequestDelegate {
+class LiveListViewController final : public QWidget, private VideoListViewDelegate {
 public:
     static constexpr int kLiveChannel = 9;
 
@@ -32,7 +28,7 @@ public:
     // The "more" control of the upcoming or the replay section.
     void moreClicked(LiveSections::Section section);
 
-    const LiveSections& sections() const { return sections_; }
+    const LiveSections& sections() const { return model_.sections(); }
     VideoListView& listView() const { return *listView_; }
     bool emptyPanelShown() const;
 
@@ -40,21 +36,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
-    void requestCompleteFromCache(const RequestResult& result,
-                                  std::chrono::system_clock::time_point fetchedAt,
-                                  int context) override;
-    void answered(int context, const std::vector<LiveVideo>& casts);
+    void waitFor();
     void rebuild(bool animated);
 
     ScreenServices& services_;
-    int channelType_ = 14;
-    LiveSections sections_;
     VideoListView* listView_;
     EmptyPanel* emptyPanel_;
     OfflineMark* offlineMark_;
-    RequestOwner requests_;  // last: detached first when the screen goes
+    LiveListModel model_;
 };
 
 }  // namespace vexa

@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "app/microblog_account.h"
-#include "data/web_api.h"
 #include "downloads/download_notifications.h"
 #include "social/vexa_plumo.h"
 #include "ui/lists/empty_panel.h"
@@ -19,7 +18,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kUploadsContext = 0;
 constexpr int kCountHeight = 28;
 constexpr int kColumnStep = 105;
 constexpr int kRowStep = 135;
@@ -31,9 +29,8 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
     : QWidget(parent),
       services_(services),
       myKind_(myKind),
-      videoUploadList_(std::move(uploads)),
-      nextUploadStart_(static_cast<int>(videoUploadList_.size())),
-      requests_(services.mainQueue, *this) {
+      uploads_(services.portal, kUploadPageSize, std::move(uploads)) {
+    uploads_.pageShown = [this](const std::vector<Video>&, bool) { showMoreVideo(); };
     setWindowTitle(MyView::sectionTitle(myKind));
     fillBackground(this, QColor(0x1c, 0x1e, 0x22));
     moreCountLabel_ = new QLabel("共0个", this);
@@ -127,7 +124,7 @@ bool MyMoreViewController::startLoading() {
     if (!moreScrollView_->isLoading()) {
         showWaitingView(this, true);
     }
-    requests_.cancelAll();
+    uploads_.cancel();
     moreScrollView_->cleanListView();
     return true;
 }
@@ -140,15 +137,12 @@ void MyMoreViewController::showChannelTypeUpload() {
 
 void MyMoreViewController::reloadUploads() {
     if (startLoading()) {
-        nextUploadStart_ = 0;
-        requestUploads(0);
+        uploads_.reload(user());
     }
 }
 
-void MyMoreViewController::requestUploads(int start) {
-    const std::string user =
-        services_.account != nullptr ? services_.account->vexaplumo().userID() : std::string();
-    WebApi::getUploadVideoList(start, kUploadPageSize, user, &requests_, kUploadsContext);
+std::string MyMoreViewController::user() const {
+    return services_.account != nullptr ? services_.account->vexaplumo().userID() : std::string();
 }
 
 void MyMoreViewController::refresh() {
@@ -161,36 +155,20 @@ void MyMoreViewController::showMore() {
         moreScrollView_->relayoutHeaderAndFooterView();
         return;
     }
-    requestUploads(nextUploadStart_);
-}
-
-void MyMoreViewController::requestComplete(const RequestResult& result, int context) {
-    if (context != kUploadsContext) {
-        return;
-    }
-    const auto* videos = std::get_if<std::vector<Video>>(&result);
-    videoUploadList_ = videos != nullptr ? *videos : std::vector<Video>{};
-    nextUploadStart_ += static_cast<int>(videoUploadList_.size());
-    showMoreVideo();
-}
-
-void MyMoreViewController::requestError(const std::string&, int context) {
-    if (context == kUploadsContext) {
-        videoUploadList_.clear();
-        showMoreVideo();
-    }
+    uploads_.showMore(user());
 }
 
 void MyMoreViewController::showMoreVideo() {
     if (myKind_ == kUploadsSection) {
-        if (services_.account == nullptr || !services_.account->vexaplumo().isLoggedIn()) {
-            videoUploadList_.clear();
-        }
-        for (const Video& video : videoUploadList_) {
+        const bool loggedIn =
+            services_.account != nullptr && services_.account->vexaplumo().isLoggedIn();
+        const std::vector<Video> none;
+        const std::vector<Video>& page = loggedIn ? uploads_.lastPage() : none;
+        for (const Video& video : page) {
             auto* tile = new VideoCellView(services_, *this);
             moreScrollView_->addRow(tile, kUploadsSection);
             tile->showVideo(video);
-            tile->setUploadVideoList(videoUploadList_);
+            tile->setUploadVideoList(page);
         }
         // The count is of the tiles shown, every page loaded so far.
         tilesShown();

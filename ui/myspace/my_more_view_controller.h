@@ -6,8 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
+#include "app/upload_list_model.h"
 #include "data/video.h"
 #include "platform/services/notification_center.h"
 #include "ui/lists/cell_host.h"
@@ -21,10 +20,7 @@ class EmptyPanel;
 struct SectionRecords;
 struct ScreenServices;
 
-class MyMoreViewController final : public QWidget,
-                                   public CellHost,
-                                   private VideoListViewDelegate,
-                                   private AsyncRequestDelegate {
+class MyMoreViewController final : public QWidget, public CellHost, private VideoListViewDelegate {
 public:
     static constexpr int kUploadPageSize = 50;
 
@@ -48,8 +44,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
     // Shows the waiting indicator (unless a pull shows its own), gives up the requests on
     // their way and empties the list; false while a load is already under way.
     bool startLoading();
@@ -57,7 +51,7 @@ private:
     // The application came back to the front on this screen: the uploads load anew from the
     // first one, as something may have been uploaded meanwhile.
     void reloadUploads();
-    void requestUploads(int start);
+    std::string user() const;
     void showMoreVideo();
     void showRecords(const SectionRecords& records);
     // The count, the empty panel and the grid, once the tiles are in.
@@ -69,15 +63,12 @@ private:
 
     ScreenServices& services_;
     const int myKind_;
-    std::vector<Video> videoUploadList_;
-    // Where the next page of uploads starts: after every upload handed over or loaded. The
-    // service counts in items, and my space hands over fewer than a page.
-    int nextUploadStart_ = 0;
     QLabel* moreCountLabel_;
     VideoListView* moreScrollView_;
     EmptyPanel* showStyleView_;
     std::vector<NotificationCenter::Observation> observations_;
-    RequestOwner requests_;  // last: detached first when the screen goes
+    // Its pages start after every upload handed over or loaded.
+    UploadListModel uploads_;
 };
 
 }  // namespace vexa

@@ -7,7 +7,6 @@
 #include <any>
 
 #include "app/microblog_account.h"
-#include "data/web_api.h"
 #include "downloads/download_notifications.h"
 #include "ui/lists/label_style.h"
 #include "ui/lists/list_row.h"
@@ -24,8 +23,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kBuildContext = 0;
-constexpr int kRefreshUploadsContext = 1;
 constexpr int kUploadsShown = 10;
 
 // The first tile of the uploads: it offers to upload a video of one's own.
@@ -64,7 +61,16 @@ void addEmptyLabel(TileStrip* strip) {
 }  // namespace
 
 MySpaceViewController::MySpaceViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    : QWidget(parent), services_(services), uploads_(services.portal, kUploadsShown) {
+    // Before the page is built its strips are gone: the answer builds it. After, it fills
+    // the uploads' strip again.
+    uploads_.pageShown = [this](const std::vector<Video>&, bool) {
+        if (strip(kUploadsSection) == nullptr) {
+            showListView();
+        } else {
+            fillUploads();
+        }
+    };
     setWindowTitle("我的");
     fillBackground(this, QColor(0x1c, 0x1e, 0x22));
     myScrollView_ = new QScrollArea(this);
@@ -129,7 +135,6 @@ void MySpaceViewController::showMyListview() {
     if (isWaiting(this)) {
         return;  // the opening before is still waiting for its answer
     }
-    requests_.cancelAll();
     for (QWidget* child : page_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->hide();
         child->deleteLater();
@@ -163,32 +168,12 @@ void MySpaceViewController::showMyListview() {
                 });
             }));
     }
-    askUploadInterface(kBuildContext);
+    askUploads();
 }
 
-void MySpaceViewController::askUploadInterface(int context) {
-    const std::string user =
-        services_.account != nullptr ? services_.account->vexaplumo().userID() : std::string();
-    WebApi::getUploadVideoList(0, kUploadsShown, user, &requests_, context);
-}
-
-void MySpaceViewController::requestComplete(const RequestResult& result, int context) {
-    const auto* videos = std::get_if<std::vector<Video>>(&result);
-    uploadsAnswered(context, videos != nullptr ? std::optional(*videos) : std::nullopt);
-}
-
-void MySpaceViewController::requestError(const std::string&, int context) {
-    uploadsAnswered(context, std::nullopt);
-}
-
-void MySpaceViewController::uploadsAnswered(int context,
-                                            std::optional<std::vector<Video>> uploads) {
-    videoUploadList_ = std::move(uploads).value_or(std::vector<Video>{});
-    if (context == kBuildContext) {
-        showListView();
-    } else if (context == kRefreshUploadsContext) {
-        fillUploads();
-    }
+void MySpaceViewController::askUploads() {
+    uploads_.reload(services_.account != nullptr ? services_.account->vexaplumo().userID()
+                                                 : std::string());
 }
 
 void MySpaceViewController::showListView() {
@@ -264,17 +249,17 @@ void MySpaceViewController::fillUploads() {
                     }),
                     kUploadTileTag);
     int shown = 0;
-    for (const Video& video : videoUploadList_) {
+    for (const Video& video : uploads_.lastPage()) {
         if (shown++ == kMaxTiles) {
             break;
         }
         auto* tile = new VideoCellView(services_, *this);
         target->addTile(tile, kUploadsSection);
         tile->showVideo(video);
-        tile->setUploadVideoList(videoUploadList_);
+        tile->setUploadVideoList(uploads_.lastPage());
     }
-    bar(kUploadsSection)->moreBtn()->setVisible(!videoUploadList_.empty());
-    if (videoUploadList_.empty()) {
+    bar(kUploadsSection)->moreBtn()->setVisible(!uploads_.lastPage().empty());
+    if (uploads_.lastPage().empty()) {
         addEmptyLabel(target);
     }
     target->relayout(false);
@@ -285,7 +270,7 @@ void MySpaceViewController::refreshScrollView(int section, bool editable) {
         return;
     }
     if (section == kUploadsSection) {
-        askUploadInterface(kRefreshUploadsContext);
+        askUploads();
         return;
     }
     loadSectionRecords(services_, this, section, false,
@@ -351,7 +336,7 @@ void MySpaceViewController::downloadingStatusChanged(const Notification& notific
 }
 
 void MySpaceViewController::openMore(int section) {
-    auto* more = new MyMoreViewController(services_, section, videoUploadList_);
+    auto* more = new MyMoreViewController(services_, section, uploads_.lastPage());
     services_.window->pushScreen(more, more->windowTitle());
 }
 

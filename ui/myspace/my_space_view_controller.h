@@ -8,8 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
+#include "app/upload_list_model.h"
 #include "data/video.h"
 #include "platform/services/notification_center.h"
 #include "ui/lists/cell_host.h"
@@ -23,7 +22,7 @@ class TileStrip;
 struct SectionRecords;
 struct ScreenServices;
 
-class MySpaceViewController final : public QWidget, public CellHost, private AsyncRequestDelegate {
+class MySpaceViewController final : public QWidget, public CellHost {
 public:
     static constexpr int kMaxTiles = 10;
     static constexpr int kUploadTileTag = 100;
@@ -51,10 +50,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
-    void uploadsAnswered(int context, std::optional<std::vector<Video>> uploads);
-    void askUploadInterface(int context);
+    void askUploads();
     void showListView();
     void fillStrip(int section, const SectionRecords& records, bool editable);
     void fillUploads();
@@ -68,10 +64,9 @@ private:
     QWidget* page_;
     std::map<int, TileStrip*> scrollViewDictionary_;
     std::map<int, MyView*> bars_;
-    std::vector<Video> videoUploadList_;
     std::vector<NotificationCenter::Observation> observations_;
     bool observingDownloads_ = false;
-    RequestOwner requests_;  // last: detached first when the screen goes
+    UploadListModel uploads_;
 };
 
 }  // namespace vexa

@@ -24,9 +24,11 @@ constexpr const char* kNextUnplayableToast = "下一个视频无法播放";
 }  // namespace
 
 PlayerPresenter::PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue,
-                                 CurrentPlayList& playList, NotificationCenter& center)
+                                 CurrentPlayList& playList, NotificationCenter& center,
+                                 PortalClient& portal)
     : window_(window),
       mainQueue_(mainQueue),
+      portal_(portal),
       playList_(playList),
       center_(center),
       sleepTimer_(std::make_shared<SleepTimer>(SleepTimer::Clock::now,
@@ -48,7 +50,7 @@ VideoResolver& PlayerPresenter::newResolver() {
     if (resolver_) {
         resolver_->cancel();
     }
-    resolver_ = std::make_unique<VideoResolver>(*this, mainQueue_);
+    resolver_ = std::make_unique<VideoResolver>(*this, mainQueue_, portal_);
     return *resolver_;
 }
 

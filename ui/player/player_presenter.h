@@ -27,8 +27,9 @@ class PhoneWindow;
 class PlayerPresenter final : public ResolverHost {
 public:
     // None is owned; all outlive the presenter. GUI thread only.
+    // `portal` is the resolvers'.
     PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue, CurrentPlayList& playList,
-                    NotificationCenter& center);
+                    NotificationCenter& center, PortalClient& portal);
     ~PlayerPresenter() override;
 
     // Resolves and plays a record, as a tapped row does.
@@ -73,6 +74,7 @@ private:
 
     PhoneWindow& window_;
     MainQueue& mainQueue_;
+    PortalClient& portal_;
     CurrentPlayList& playList_;
     NotificationCenter& center_;
     std::unique_ptr<VideoResolver> resolver_;

@@ -7,7 +7,6 @@
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
 #include "data/channel_filter.h"
-#include "data/web_api.h"
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
@@ -27,7 +26,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kSearchContext = 0;
 constexpr int kBarHeight = 40;
 constexpr int kKindHeight = 30;
 constexpr int kAllKinds = 0;
@@ -35,7 +33,18 @@ constexpr int kAllKinds = 0;
 }  // namespace
 
 SearchResultViewController::SearchResultViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    : QWidget(parent), services_(services), model_(services.portal) {
+    model_.loadStarted = [this] { loadStarted(); };
+    model_.rowsAdded = [this](const std::vector<Video>& videos) { showRows(videos); };
+    model_.emptyShown = [this] { emptyPanel_->showOver(listView_->geometry()); };
+    model_.noMoreShown = [this] { showNoMore(); };
+    model_.loadEnded = [this] {
+        listView_->relayoutHeaderAndFooterView();
+        showWaitingView(this, false);
+    };
+    model_.keptFrom = [this](std::chrono::system_clock::time_point when) {
+        offlineMark_->keptFrom(when);
+    };
     setWindowTitle("搜索结果");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
@@ -47,12 +56,9 @@ SearchResultViewController::SearchResultViewController(ScreenServices& services,
     sortView_ = new SortBar("类型", {"相关", "最多播放", "最长", "最多评论"}, "排序：", 210, this);
     sortView_->toggled = [this] { filterView_->toggle(); };
     sortView_->segmentChosen = [this](int sort) {
-        if (isWaiting(this)) {
-            sortView_->setSegment(sortType_);  // a page is loading: snap back
-            return;
+        if (!model_.chooseSort(sort)) {
+            sortView_->setSegment(model_.sortType());  // the first page loads: snap back
         }
-        sortType_ = sort;
-        search();
     };
 
     filterView_ = std::make_unique<FoldOutPanel>(
@@ -77,11 +83,7 @@ int SearchResultViewController::shownKind() const {
 
 void SearchResultViewController::setKeyword(const std::string& keyword, int filterType,
                                             int sortType) {
-    if (!keyword.empty()) {
-        keyword_ = keyword;
-    }
-    filterType_ = filterType;
-    sortType_ = sortType;
+    model_.setQuery(keyword, filterType, sortType);
     choose(*kinds_, filterType);
     sortView_->setSegment(sortType);
 }
@@ -129,84 +131,57 @@ void SearchResultViewController::initFilterView() {
         kinds_->addButton(button, value);
     }
     filterView_->setOpenHeight(y + kKindHeight + 6);
-    choose(*kinds_, filterType_);
+    choose(*kinds_, model_.filterType());
     connect(kinds_, &QButtonGroup::idClicked, this, [this](int kind) { filterClicked(kind); });
 }
 
 void SearchResultViewController::filterClicked(int filterType) {
-    if (isWaiting(this)) {
-        choose(*kinds_, filterType_);
-        return;
-    }
-    filterType_ = filterType;
-    choose(*kinds_, filterType);
-    search();
+    model_.chooseKind(filterType);
+    choose(*kinds_, model_.filterType());
 }
 
 void SearchResultViewController::search() {
+    model_.search();
+}
+
+void SearchResultViewController::setNextPage() {
+    model_.showMore();
+}
+
+void SearchResultViewController::loadStarted() {
     if (!listView_->isLoading()) {
         showWaitingView(this, true);
     }
     emptyPanel_->hide();
     offlineMark_->clear();
-    requests_.cancelAll();
-    pageIndex_ = 0;
     listView_->cleanListView();
-    setWindowTitle(QString("搜索结果：%1").arg(QString::fromStdString(keyword_)));
+    setWindowTitle(QString("搜索结果：%1").arg(QString::fromStdString(model_.keyword())));
     if (services_.window != nullptr) {
         services_.window->screenTitleChanged(this);
     }
-    WebApi::searchVideos(keyword_, pageIndex_, filterType_, sortType_, &requests_, kSearchContext);
 }
 
-void SearchResultViewController::setNextPage() {
-    ++pageIndex_;
-    WebApi::searchVideos(keyword_, pageIndex_, filterType_, sortType_, &requests_, kSearchContext);
+void SearchResultViewController::showRows(const std::vector<Video>& videos) {
+    emptyPanel_->hide();
+    // The page is the play list, so next and previous walk these results.
+    services_.center.postNotificationName(kPlayListNotification, nullptr,
+                                          playListPayload({videos.begin(), videos.end()}));
+    appendVideoRows(*listView_, videos, *this, services_);
+    layoutRows(true);
 }
 
-void SearchResultViewController::requestComplete(const RequestResult& result, int context) {
-    if (context != kSearchContext) {
-        return;
+void SearchResultViewController::showNoMore() {
+    if (listView_->listTag() == kShortListTag) {
+        listView_->scrollToTop();
+        listView_->setListTag(0);
     }
-    const auto* videos = std::get_if<std::vector<Video>>(&result);
-    showResult(videos != nullptr ? *videos : std::vector<Video>{});
+    showToast(this, QString::fromStdString(localizedString("channel_nomorevideo")));
+    layoutRows(false);
 }
 
-void SearchResultViewController::requestCompleteFromCache(
-    const RequestResult& result, std::chrono::system_clock::time_point fetchedAt, int context) {
-    if (context == kSearchContext) {
-        offlineMark_->keptFrom(fetchedAt);
-    }
-    requestComplete(result, context);
-}
-
-void SearchResultViewController::requestError(const std::string&, int context) {
-    if (context == kSearchContext) {
-        showResult({});
-    }
-}
-
-void SearchResultViewController::showResult(const std::vector<Video>& videos) {
-    if (!videos.empty()) {
-        emptyPanel_->hide();
-        // The page is the play list, so next and previous walk these results.
-        services_.center.postNotificationName(kPlayListNotification, nullptr,
-                                              playListPayload({videos.begin(), videos.end()}));
-        appendVideoRows(*listView_, videos, *this, services_);
-    } else if (pageIndex_ == 0) {
-        emptyPanel_->showOver(listView_->geometry());
-        listView_->relayoutHeaderAndFooterView();
-        showWaitingView(this, false);
-        return;
-    } else {
-        if (listView_->listTag() == kShortListTag) {
-            listView_->scrollToTop();
-            listView_->setListTag(0);
-        }
-        showToast(this, QString::fromStdString(localizedString("channel_nomorevideo")));
-    }
+void SearchResultViewController::layoutRows(bool animated) {
     const int end = listView_->relayoutRows(
-        [](const QWidget*) { return VideoCellView::kRowHeight; }, 0, !videos.empty());
+        [](const QWidget*) { return VideoCellView::kRowHeight; }, 0, animated);
     listView_->relayoutHeaderAndFooterView();
     if (end < listView_->height()) {
         listView_->setContentHeight(listView_->height() + 4);
@@ -214,7 +189,6 @@ void SearchResultViewController::showResult(const std::vector<Video>& videos) {
     } else {
         listView_->setContentHeight(end);
     }
-    showWaitingView(this, false);
 }
 
 }  // namespace vexa

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
+#include "app/search_model.h"
 #include "data/video.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/video_list_view.h"
@@ -25,8 +24,7 @@ struct ScreenServices;
 
 class SearchResultViewController final : public QWidget,
                                          public CellHost,
-                                         private VideoListViewDelegate,
-                                         private AsyncRequestDelegate {
+                                         private VideoListViewDelegate {
 public:
     static constexpr int kShortListTag = 10;
 
@@ -40,13 +38,13 @@ public:
     void setNextPage();
     void refresh() override { search(); }
     void showMore() override { setNextPage(); }
-    // A kind from the panel; refused while a page loads.
+    // A kind from the panel; refused while the first page loads.
     void filterClicked(int filterType);
 
-    const std::string& keyword() const { return keyword_; }
-    int filterType() const { return filterType_; }
-    int sortType() const { return sortType_; }
-    int pageIndex() const { return pageIndex_; }
+    const std::string& keyword() const { return model_.keyword(); }
+    int filterType() const { return model_.filterType(); }
+    int sortType() const { return model_.sortType(); }
+    int pageIndex() const { return model_.page(); }
     CellHostKind cellHostKind() const override { return CellHostKind::kSearchResult; }
     VideoListView& listView() const { return *listView_; }
     FoldOutPanel& kindPanel() const { return *filterView_; }
@@ -59,27 +57,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
-    void requestCompleteFromCache(const RequestResult& result,
-                                  std::chrono::system_clock::time_point fetchedAt,
-                                  int context) override;
-    void showResult(const std::vector<Video>& videos);
+    void loadStarted();
+    void showRows(const std::vector<Video>& videos);
+    void showNoMore();
+    void layoutRows(bool animated);
     void initFilterView();
     void layoutViews();
 
     ScreenServices& services_;
-    std::string keyword_;
-    int filterType_ = 0;
-    int sortType_ = 0;
-    int pageIndex_ = 0;
     SortBar* sortView_;
     QButtonGroup* kinds_ = nullptr;
     std::unique_ptr<FoldOutPanel> filterView_;
     VideoListView* listView_;
     EmptyPanel* emptyPanel_;
     OfflineMark* offlineMark_;
-    RequestOwner requests_;  // last: detached first when the screen goes
+    SearchResultsModel model_;
 };
 
 }  // namespace vexa

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "data/web_api.h"
 #include "platform/qt/outside_input.h"
 #include "ui/lists/label_style.h"
 #include "ui/search/search_result_view_controller.h"
@@ -15,14 +14,13 @@
 namespace vexa {
 namespace {
 
-constexpr int kKeywordContext = 0;
 constexpr int kBarHeight = 44;
 constexpr int kLineHeight = 34;
 
 }  // namespace
 
 SearchViewController::SearchViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    : QWidget(parent), services_(services), model_(services.portal) {
     setWindowTitle("搜索视频");
     fillBackground(this, QColor(0xf4, 0xf5, 0xf7));
 
@@ -55,7 +53,7 @@ SearchViewController::SearchViewController(ScreenServices& services, QWidget* pa
     keywordScroll_->setWidget(keywordView_);
     keywordScroll_->viewport()->setAutoFillBackground(false);
 
-    WebApi::getSearchKeyword(&requests_, kKeywordContext);
+    model_.keywordsShown = [this](const std::vector<std::string>&) { showKeywords(); };
     showKeywords();
 }
 
@@ -95,29 +93,12 @@ void SearchViewController::resizeEvent(QResizeEvent* event) {
     layoutKeywords();
 }
 
-void SearchViewController::requestComplete(const RequestResult& result, int context) {
-    if (context != kKeywordContext) {
-        return;
-    }
-    if (const auto* words = std::get_if<std::vector<std::string>>(&result)) {
-        keywords_ = *words;
-        showKeywords();
-    }
-}
-
-void SearchViewController::requestError(const std::string&, int) {
-    // The cloud stays empty; the field still searches.
-}
-
 void SearchViewController::showKeywords() {
     for (QPushButton* button : buttons_) {
         delete button;
     }
     buttons_.clear();
-    for (const std::string& keyword : keywords_) {
-        if (keyword.empty()) {
-            continue;
-        }
+    for (const std::string& keyword : model_.keywords()) {
         auto* button = new QPushButton(shownText(QString::fromStdString(keyword)), keywordView_);
         button->setAccessibleName(QString::fromStdString(keyword));
         button->setCursor(Qt::PointingHandCursor);

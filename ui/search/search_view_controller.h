@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
+#include "app/search_model.h"
 
 class QLineEdit;
 class QPushButton;
@@ -17,7 +16,7 @@ namespace vexa {
 
 struct ScreenServices;
 
-class SearchViewController final : public QWidget, private AsyncRequestDelegate {
+class SearchViewController final : public QWidget {
 public:
     // The kind a keyword from the cloud searches with.
     static constexpr int kKeywordKind = 3;
@@ -35,20 +34,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
     void showKeywords();
     void layoutKeywords();
     void openResults(const QString& keyword, int filterType);
 
     ScreenServices& services_;
-    std::vector<std::string> keywords_;
     std::vector<QPushButton*> buttons_;
     QLineEdit* searchBar_;
     QPushButton* cancelButton_;
     QScrollArea* keywordScroll_;
     QWidget* keywordView_;
-    RequestOwner requests_;  // last: detached first when the screen goes
+    SearchKeywordsModel model_;
 };
 
 }  // namespace vexa

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "data/web_api.h"
+#include "app/settings_model.h"
 #include "platform/qt/alert.h"
 #include "ui/lists/label_style.h"
 #include "ui/shell/phone_window.h"
@@ -15,8 +15,9 @@
 
 namespace vexa {
 
-FeedbackViewController::FeedbackViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent), services_(services) {
+FeedbackViewController::FeedbackViewController(ScreenServices& services, FeedbackSender& sender,
+                                               QWidget* parent)
+    : QWidget(parent), services_(services), sender_(sender) {
     setWindowTitle("意见反馈");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
     feedbackView_ = new QPlainTextEdit(this);
@@ -63,15 +64,11 @@ void FeedbackViewController::resizeEvent(QResizeEvent* event) {
 
 void FeedbackViewController::buttonPressed() {
     PhoneWindow* window = services_.window;
-    const QString text = feedbackView_->toPlainText();
-    if (text.isEmpty()) {
+    if (!sender_.send(feedbackView_->toPlainText().toStdString(), emailField_->text().toStdString(),
+                      VEXA_CLIENT_VERSION)) {
         Alert::show(window, 0, "", "请填写意见或建议", {"确定"});
         return;
     }
-    // Sent without waiting for an answer: feedback is fire and forget.
-    const std::string url = WebApi::getFeedbackUrl(
-        text.toStdString(), emailField_->text().toStdString(), VEXA_CLIENT_VERSION);
-    WebApi::sendFeedback(kFeedbackContext, url, nullptr, kFeedbackContext);
     Alert::show(window, 0, "", "提交成功，感谢你的支持！", {"确定"});
     // Closed once this press has been handled, not from inside it.
     QTimer::singleShot(0, window, [window, self = QPointer<QWidget>(this)] {

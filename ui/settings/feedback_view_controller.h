@@ -10,13 +10,14 @@ class QPushButton;
 
 namespace vexa {
 
+class FeedbackSender;
 struct ScreenServices;
 
 class FeedbackViewController final : public QWidget {
 public:
-    static constexpr int kFeedbackContext = 10;
-
-    explicit FeedbackViewController(ScreenServices& services, QWidget* parent = nullptr);
+    // `sender` outlives the screen: what it sends goes on after the screen closes.
+    FeedbackViewController(ScreenServices& services, FeedbackSender& sender,
+                           QWidget* parent = nullptr);
 
     QPlainTextEdit* feedbackView() const { return feedbackView_; }
     QLineEdit* emailField() const { return emailField_; }
@@ -29,6 +30,7 @@ protected:
 
 private:
     ScreenServices& services_;
+    FeedbackSender& sender_;
     QPlainTextEdit* feedbackView_;
     QLineEdit* emailField_;
     QPushButton* submit_;

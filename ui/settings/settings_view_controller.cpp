@@ -13,7 +13,6 @@
 #include "app/library_file.h"
 #include "app/microblog_account.h"
 #include "app/saved_lists.h"
-#include "data/web_api.h"
 #include "downloads/download_budget.h"
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
@@ -129,7 +128,16 @@ void announceLibraryOutcome(ScreenServices& services, const LibraryOutcome& outc
 }  // namespace
 
 SettingsViewController::SettingsViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent), services_(services), requests_(services.mainQueue, *this) {
+    : QWidget(parent),
+      services_(services),
+      upgradeCheck_(services.portal),
+      feedback_(services.portal) {
+    upgradeCheck_.answered = [this](const std::optional<UpgradeOffer>& offer) {
+        if (offer && services_.setUpgradeOffer) {
+            services_.setUpgradeOffer(*offer);
+        }
+        showUpgradeAlertView();
+    };
     setWindowTitle("设置");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
@@ -146,7 +154,7 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
     connect(versionCheck_, &QPushButton::clicked, this, [this] { checkUpgrade(); });
     feedbackButton_ = settingsRow(this, "意见反馈");
     connect(feedbackButton_, &QPushButton::clicked, this, [this] {
-        auto* feedback = new FeedbackViewController(services_);
+        auto* feedback = new FeedbackViewController(services_, feedback_);
         services_.window->pushScreen(feedback, feedback->windowTitle());
     });
     exportLibraryButton_ = settingsRow(this, "导出资料库");
@@ -267,26 +275,8 @@ void SettingsViewController::accountPressed() {
 }
 
 void SettingsViewController::checkUpgrade() {
-    checkUpgradeButton_->setEnabled(false);
-    WebApi::getCheckUpgrade(kUpgradeContext, WebApi::getUpgradeUrl(), &requests_, kUpgradeContext);
-}
-
-void SettingsViewController::requestComplete(const RequestResult& result, int context) {
-    if (context != kUpgradeContext) {
-        return;
-    }
-    if (const auto* answer = std::get_if<nlohmann::json>(&result)) {
-        if (std::optional<UpgradeOffer> offer = upgradeOfferFrom(*answer);
-            offer && services_.setUpgradeOffer) {
-            services_.setUpgradeOffer(*offer);
-        }
-    }
-    showUpgradeAlertView();
-}
-
-void SettingsViewController::requestError(const std::string&, int context) {
-    if (context == kUpgradeContext) {
-        showUpgradeAlertView();
+    if (upgradeCheck_.check()) {
+        checkUpgradeButton_->setEnabled(false);
     }
 }
 

@@ -11,9 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/settings_model.h"
 #include "app/upgrade_policy.h"
-#include "data/async_request_delegate.h"
-#include "data/request_owner.h"
 #include "platform/qt/alert.h"
 #include "platform/services/notification_center.h"
 
@@ -24,9 +23,8 @@ namespace vexa {
 
 struct ScreenServices;
 
-class SettingsViewController final : public QWidget, private AsyncRequestDelegate {
+class SettingsViewController final : public QWidget {
 public:
-    static constexpr int kUpgradeContext = 11;
     static constexpr int kUpgradeAlertTag = 102;
     static constexpr int kLogOutAlertTag = 103;
 
@@ -63,8 +61,6 @@ private:
     void showUpgradeAlertView();
     // The export or import runs on the saved lists' worker; the answer is a toast.
     void libraryPressed(bool exporting);
-    void requestComplete(const RequestResult& result, int context) override;
-    void requestError(const std::string& error, int context) override;
 
     ScreenServices& services_;
     QPushButton* settingCheck_;
@@ -79,7 +75,10 @@ private:
     QLabel* versionInfoLabel_;
     Alert alert_;
     std::vector<NotificationCenter::Observation> observations_;
-    RequestOwner requests_;  // last: detached first when the screen goes
+    // Last: their calls are given up before the widgets go. The feedback screen sends
+    // through this one's sender, as it closes before the portal answers.
+    UpgradeCheck upgradeCheck_;
+    FeedbackSender feedback_;
 };
 
 }  // namespace vexa
