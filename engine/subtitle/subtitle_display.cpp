@@ -64,6 +64,10 @@ void* SubtitleDisplay::Main(void* self) {
         display->RunFile();
     }
     display->finished_.store(true);
+    // Whoever waits on the clock's doorbell for the end looks again.
+    if (display->clock_ != nullptr) {
+        display->clock_->Changes()->Ring();
+    }
     return nullptr;
 }
 

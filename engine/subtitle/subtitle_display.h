@@ -87,7 +87,8 @@ public:
     SubtitleDisplay(const SubtitleDisplay&) = delete;
     SubtitleDisplay& operator=(const SubtitleDisplay&) = delete;
 
-    // The thread ended by itself (entries used up, no file, the clock ended, feed closed).
+    // The thread ended by itself (entries used up, no file, the clock ended, feed closed). It
+    // rings the clock's Changes() as it ends.
     bool finished() const { return finished_.load(); }
 
 private:

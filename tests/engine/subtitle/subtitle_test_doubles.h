@@ -42,7 +42,15 @@ public:
     bool Paused() override { return false; }
     double Now() override {
         std::lock_guard hold(lock_);
+        ++looks_;
+        looked_.notify_all();
         return base_ + (os_clock_us() - anchor_us_) / 1e6;
+    }
+    // Waits (up to 30 s) until the time was asked `count` times: the display thread asks just
+    // before it waits for an entry, having noted the doorbell's count.
+    bool WaitForLooks(size_t count) {
+        std::unique_lock hold(lock_);
+        return looked_.wait_for(hold, std::chrono::seconds(30), [&] { return looks_ >= count; });
     }
     bool ResyncPending() override {
         std::lock_guard hold(lock_);
@@ -66,6 +74,8 @@ private:
     bool ended_ = false;           // guarded by lock_
     bool resync_ = false;          // guarded by lock_
     int64_t resync_position_ = 0;  // guarded by lock_
+    size_t looks_ = 0;             // guarded by lock_
+    std::condition_variable looked_;
     const RefPtr<WakeSignal> changes_{new WakeSignal};
 };
 
