@@ -86,6 +86,9 @@ bool SubtitleDisplay::ShouldStopWaiting() {
 }
 
 void SubtitleDisplay::WaitForChange(uint64_t seen, int timeout_ms) {
+    if (timeout_ms < 0) {
+        target_->displayWaits(*clock_->Changes(), seen);
+    }
     clock_->Changes()->WaitPast(seen, timeout_ms);
 }
 

@@ -160,7 +160,7 @@ TEST(SubtitlePlayer, FollowsAnOutsideClockAndItsSeeks) {
     // the pause with no time-out.
     subtitle_player_pause(player);
     EXPECT_EQ(subtitle_player_sync_clock(player, 3.6, 1), 0);
-    usleep(300000);
+    ASSERT_TRUE(target.WaitForParked());
     EXPECT_EQ(target.Taken().size(), 2u) << "nothing shows while paused";
     subtitle_player_play(player);
     ASSERT_EQ(target.WaitFor(4).size(), 4u);
