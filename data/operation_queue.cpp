@@ -45,6 +45,11 @@ void OperationQueue::shutdown() {
     }
 }
 
+OperationQueue::Load OperationQueue::load() {
+    std::lock_guard lock(lock_);
+    return {workers_.size() - idle_workers_, pending_.size()};
+}
+
 void OperationQueue::WorkerLoop() {
     std::unique_lock lock(lock_);
     while (true) {

@@ -25,6 +25,13 @@ public:
     // Drops the waiting operations, waits for the running ones and ends the workers. Nothing
     // added afterwards runs.
     void shutdown();
+    // How busy the queue is, in one look: operations run or about to be run by a worker, and
+    // those still waiting for one.
+    struct Load {
+        size_t running = 0;
+        size_t waiting = 0;
+    };
+    Load load();
 
 private:
     void WorkerLoop();

@@ -57,13 +57,27 @@ bool RequestFacade::isRegistered(int registryKey) {
 }
 
 void RequestFacade::cancelRequest(int registryKey) {
+    takeRecord(registryKey);
+}
+
+std::unordered_map<std::string, RequestContext>::node_type RequestFacade::takeRecord(
+    int registryKey) {
     std::lock_guard lock(dataLock);
-    contextMapping.erase(std::to_string(registryKey));
+    auto node = contextMapping.extract(std::to_string(registryKey));
+    if (!node.empty()) {
+        recordsGone.notify_all();
+    }
+    return node;
 }
 
 size_t RequestFacade::outstandingRequests() {
     std::lock_guard lock(dataLock);
     return contextMapping.size();
+}
+
+bool RequestFacade::waitUntilNoneOutstanding(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(dataLock);
+    return recordsGone.wait_for(lock, timeout, [this] { return contextMapping.empty(); });
 }
 
 void RequestFacade::requestComplete(std::string answer, int registryKey) {
@@ -78,9 +92,7 @@ void RequestFacade::requestCompleteFromCache(std::string answer,
 
 void RequestFacade::deliver(const std::string& answer, int registryKey,
                             std::optional<std::chrono::system_clock::time_point> keptFrom) {
-    std::unique_lock lock(dataLock);
-    auto node = contextMapping.extract(std::to_string(registryKey));
-    lock.unlock();
+    auto node = takeRecord(registryKey);
     if (node.empty() || !node.mapped().getOwner()) {
         return;
     }
@@ -93,9 +105,7 @@ void RequestFacade::deliver(const std::string& answer, int registryKey,
 }
 
 void RequestFacade::requestError(const std::string& error, int registryKey) {
-    std::unique_lock lock(dataLock);
-    auto node = contextMapping.extract(std::to_string(registryKey));
-    lock.unlock();
+    auto node = takeRecord(registryKey);
     if (!node.empty() && node.mapped().getOwner()) {
         node.mapped().getOwner()->handError(*this, registryKey, error);
     }

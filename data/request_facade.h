@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,11 @@ public:
     void requestError(const std::string& error, int registryKey) override;
 
     size_t outstandingRequests();
+    // Waits until no request is outstanding (each answered, failed or cancelled), at most
+    // `timeout`; whether none is. A record goes before its answer reaches the owner's queue.
+    bool waitUntilNoneOutstanding(std::chrono::milliseconds timeout);
+    // The exchanges running (at most four) and those queued behind them.
+    OperationQueue::Load exchangeLoad() { return webRequestQueue.load(); }
 
 protected:
     RequestFacade();
@@ -66,8 +72,12 @@ private:
     void deliver(const std::string& answer, int registryKey,
                  std::optional<std::chrono::system_clock::time_point> keptFrom);
 
+    // Removes the record under `registryKey`, if it is still there; answers it (empty when not).
+    std::unordered_map<std::string, RequestContext>::node_type takeRecord(int registryKey);
+
     std::mutex dataLock;
     std::unordered_map<std::string, RequestContext> contextMapping;  // guarded by dataLock
+    std::condition_variable recordsGone;  // signalled under dataLock as records leave
     OperationQueue webRequestQueue{kMaxConcurrentExchanges};
 };
 

@@ -64,6 +64,10 @@ void* SubtitleDisplay::Main(void* self) {
         display->RunFile();
     }
     display->finished_.store(true);
+    // Whoever waits on the clock's doorbell for the end looks again.
+    if (display->clock_ != nullptr) {
+        display->clock_->Changes()->Ring();
+    }
     return nullptr;
 }
 
@@ -82,6 +86,9 @@ bool SubtitleDisplay::ShouldStopWaiting() {
 }
 
 void SubtitleDisplay::WaitForChange(uint64_t seen, int timeout_ms) {
+    if (timeout_ms < 0) {
+        target_->displayWaits(*clock_->Changes(), seen);
+    }
     clock_->Changes()->WaitPast(seen, timeout_ms);
 }
 

@@ -24,6 +24,10 @@ class SubtitleTarget {
 public:
     virtual ~SubtitleTarget() = default;
     virtual void showSubtitle(const std::string& text, int duration_ms) = 0;
+    // Told on the display thread as it begins a wait that only a ring of the clock's `changes`
+    // past `seen` ends (paused, or a seek under way): until then nothing more shows, so a test
+    // can look at that point instead of sleeping.
+    virtual void displayWaits(WakeSignal& /*changes*/, uint64_t /*seen*/) {}
 };
 
 class SubtitleClock {
@@ -87,7 +91,8 @@ public:
     SubtitleDisplay(const SubtitleDisplay&) = delete;
     SubtitleDisplay& operator=(const SubtitleDisplay&) = delete;
 
-    // The thread ended by itself (entries used up, no file, the clock ended, feed closed).
+    // The thread ended by itself (entries used up, no file, the clock ended, feed closed). It
+    // rings the clock's Changes() as it ends.
     bool finished() const { return finished_.load(); }
 
 private:

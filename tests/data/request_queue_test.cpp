@@ -106,10 +106,7 @@ TEST_F(RequestQueue, CommentAndFeedbackArePostedWithTheQueryAsBody) {
     EXPECT_EQ(requests[1].target, "/admin/page/feedback-iphone.php");
     EXPECT_EQ(requests[1].body, "c=%E5%BE%88%E5%A5%BD&e=me%40x&v=1.0");
     // Nobody waits for the feedback: its record goes once the answer is in.
-    for (int i = 0; i < 200 && WebApi::getInstance().outstandingRequests() > 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(WebApi::getInstance().outstandingRequests(), 0u);
+    EXPECT_TRUE(WebApi::getInstance().waitUntilNoneOutstanding(5s));
     EXPECT_EQ(delegate_.Deliveries().size(), 1u);
 }
 
@@ -154,20 +151,29 @@ TEST_F(RequestQueue, AtMostFourExchangesAtOnce) {
     std::condition_variable changed;
     int inFlight = 0;
     int most = 0;
+    bool released = false;
+    // The exchanges are held until all ten are queued and every one the queue runs is here,
+    // so however many it runs at once are counted together. Called under `lock`.
+    const auto release = [&] {
+        const OperationQueue::Load load = WebApi::getInstance().exchangeLoad();
+        released = released ||
+                   (load.running == static_cast<size_t>(inFlight) && load.waiting + inFlight == 10);
+        changed.notify_all();
+    };
     server_.SetHandler([&](const test::ReceivedRequest&) {
         std::unique_lock guard(lock);
         most = std::max(most, ++inFlight);
-        changed.notify_all();
-        // Hold every exchange until four are in, so a fifth would have had its chance.
-        changed.wait_for(guard, 3s, [&] { return inFlight >= 4; });
-        guard.unlock();
-        std::this_thread::sleep_for(50ms);
-        guard.lock();
+        release();
+        changed.wait_for(guard, 3s, [&] { return released; });
         --inFlight;
         return ScriptedReply::Ok(R"({"data":[]})");
     });
     for (int i = 0; i < 10; ++i) {
         WebApi::getEpgChannelList(&owner_, i);
+    }
+    {
+        std::lock_guard guard(lock);
+        release();
     }
     ASSERT_TRUE(delegate_.WaitFor(10));
     EXPECT_EQ(most, 4);
@@ -466,11 +472,8 @@ TEST_F(RequestQueue, OwnersCancelOnlyTheirOwnAndLateAnswersReachNobodyGone) {
         }
     }
     // Everything still running has ended and been delivered, or dropped.
-    for (int i = 0; i < 300 && (WebApi::getInstance().outstandingRequests() > 0 ||
-                                WebImageApi::getInstance().outstandingRequests() > 0);
-         ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_TRUE(WebApi::getInstance().waitUntilNoneOutstanding(5s));
+    EXPECT_TRUE(WebImageApi::getInstance().waitUntilNoneOutstanding(5s));
     loop_.Drain();
     for (size_t i = 0; i < std::size(cases); ++i) {
         if (!receivers[i]) {
@@ -495,10 +498,7 @@ TEST_F(RequestQueue, AnAnswerAlreadyOnTheMainQueueIsDroppedWhenItsOwnerDetaches)
     std::shared_future<void> released = release.get_future().share();
     loop_.queue().post([released] { released.wait(); });
     WebApi::getVideoInfo(10, host_ + "/late", &owner_, 1);
-    for (int i = 0; i < 500 && WebApi::getInstance().outstandingRequests() > 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_EQ(WebApi::getInstance().outstandingRequests(), 0u) << "the answer is in";
+    ASSERT_TRUE(WebApi::getInstance().waitUntilNoneOutstanding(5s)) << "the answer is in";
     owner_.detach();
     release.set_value();
     loop_.Drain();

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "tests/social/standin_server.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vexa {
 namespace {
@@ -133,15 +133,7 @@ TEST(MicroblogStandinProgram, ServesHttpsWithTheGivenCertificate) {
         {VEXA_MICROBLOG_STANDIN, "--cert", certificates.matching.certificate, "--key",
          certificates.matching.key},
         log);
-    std::string base;
-    for (int i = 0; i < 400 && base.empty(); ++i) {
-        std::string printed = test::ReadWholeFile(log);
-        if (printed.find('\n') != std::string::npos) {
-            base = printed.substr(0, printed.find('\n'));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
+    const std::string base = test::WaitForFirstLine(log, std::chrono::seconds(10)).value_or("");
     ASSERT_TRUE(base.starts_with("https://127.0.0.1:")) << base;
     auto fetched = test::RunProcess(
         {"curl", "-sS", "--cacert", certificates.ca_certificate, "-o", "/dev/null", "-w",

@@ -133,14 +133,7 @@ TEST(KeyringFallback, ABusWithoutASecretServiceFallsBackAndItsEndDoesNotEndUs) {
     {
         test::SpawnedProcess daemon({"dbus-daemon", "--session", "--nofork", "--print-address=1"},
                                     addressFile);
-        for (int i = 0; i < 200 && !busAddress; ++i) {
-            std::string printed = test::ReadWholeFile(addressFile);
-            if (printed.find('\n') != std::string::npos) {
-                busAddress = printed.substr(0, printed.find('\n'));
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
-        }
+        busAddress = test::WaitForFirstLine(addressFile, std::chrono::seconds(5));
         ASSERT_TRUE(busAddress) << "dbus-daemon printed no address";
         test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", *busAddress);
         std::string why;
@@ -148,7 +141,8 @@ TEST(KeyringFallback, ABusWithoutASecretServiceFallsBackAndItsEndDoesNotEndUs) {
         EXPECT_EQ(store->kind(), "file");
         EXPECT_NE(why.find("no secret service"), std::string::npos) << why;
     }
-    // The bus is gone now: the process goes on, and the next look falls back again.
+    // The bus is gone now: the process goes on, and the next look falls back again. The wait
+    // is the stimulus: GLib's worker thread, reading the bus, gets the time to see it close.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", *busAddress);
     EXPECT_EQ(openSecretStore(dir.path() + "/c.json", std::chrono::seconds(2))->kind(), "file");

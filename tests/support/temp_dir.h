@@ -1,6 +1,9 @@
 // A private folder under $TMPDIR (or /tmp) that is removed with everything in it.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +28,14 @@ private:
 void WriteWholeFile(const std::string& path, std::string_view contents);
 // Reads a whole file; "" when it does not exist.
 std::string ReadWholeFile(const std::string& path);
+// Waits until the file at `path` holds contents for which `done` holds, at most `limit`,
+// reading it again at each change the kernel reports in its folder (a write, a file made or
+// renamed into it): those contents, or none after `limit`.
+std::optional<std::string> WaitForFileContents(const std::string& path,
+                                               const std::function<bool(const std::string&)>& done,
+                                               std::chrono::milliseconds limit);
+// The first whole line a program writes to `path` (its log), without the newline.
+std::optional<std::string> WaitForFirstLine(const std::string& path,
+                                            std::chrono::milliseconds limit);
 
 }  // namespace vexa::test

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -352,18 +353,18 @@ std::string WebServerFixture::WriteFile(std::string_view relative,
 
 std::vector<std::string> WebServerFixture::AccessLog(size_t at_least,
                                                      std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
+    const auto lines_of = [](const std::string& text) {
         std::vector<std::string> lines;
-        std::istringstream log(ReadWholeFile(temp_.path() + "/access.log"));
+        std::istringstream log(text);
         for (std::string line; std::getline(log, line);) {
             lines.push_back(line);
         }
-        if (lines.size() >= at_least || std::chrono::steady_clock::now() >= deadline) {
-            return lines;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return lines;
+    };
+    const std::string path = temp_.path() + "/access.log";
+    const std::optional<std::string> enough = WaitForFileContents(
+        path, [&](const std::string& text) { return lines_of(text).size() >= at_least; }, timeout);
+    return lines_of(enough ? *enough : ReadWholeFile(path));
 }
 
 std::string WebServerFixture::ErrorLog() const {

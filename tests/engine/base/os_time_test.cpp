@@ -81,6 +81,7 @@ TEST(OsTime, SleepSurvivesSignalsWithoutSleepingShortOrRestarting) {
         while (!done.load()) {
             pthread_kill(sleeper, SIGUSR1);
             ++signals_sent;
+            // The pace of the signals during the sleep is the stimulus.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });

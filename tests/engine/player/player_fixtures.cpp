@@ -211,4 +211,22 @@ bool RecordingTarget::WaitForVideoWait(VideoWait kind, size_t drawn,
     });
 }
 
+bool RecordingTarget::WaitUntil(const std::function<bool()>& done,
+                                std::chrono::milliseconds timeout) const {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        const size_t seen = md5s_.size() + waits_.size();
+        hold.unlock();
+        if (done()) {
+            return true;
+        }
+        hold.lock();
+        if (!drawn_.wait_until(hold, until, [&] { return md5s_.size() + waits_.size() != seen; })) {
+            hold.unlock();
+            return done();
+        }
+    }
+}
+
 }  // namespace vexa::test

@@ -77,6 +77,11 @@ public:
     // Waits until the video thread has begun a wait of `kind` with at least `drawn` pictures
     // drawn before it: from then on nothing more is drawn until the test acts.
     bool WaitForVideoWait(VideoWait kind, size_t drawn, std::chrono::milliseconds timeout) const;
+    // Waits until `done` holds, asking it again at each picture drawn and each wait the video
+    // thread begins (with VideoWaitHook in the settings): a player with pictures moves its
+    // position only at those points, drawn or hidden. `done` is asked without the target's
+    // lock, so it may call into the player.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
 
 private:
     EventLog* log_;

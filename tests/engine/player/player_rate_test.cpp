@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/player/player_api.h"
@@ -70,15 +69,15 @@ TEST_P(PlayerRateDuration, TenSecondsOfMediaPlayInFiveAtDoubleRate) {
     EventLog events;
     EventSink sink = events.Sink();
     RecordingTarget target(&events);
-    PlayerCore* core = player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, RealTime());
+    PlayerSettings settings = RealTime();
+    settings.video_waits = target.VideoWaitHook();
+    PlayerCore* core = player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, settings);
     ASSERT_NE(core, nullptr);
     double media_left = 10.0;
     auto from = Clock::now();
     if (c.change_at > 0) {
         player_play(core);
-        while (player_position(core) < c.change_at && SecondsSince(from) < 20) {
-            std::this_thread::sleep_for(5ms);
-        }
+        ASSERT_TRUE(target.WaitUntil([&] { return player_position(core) >= c.change_at; }, 20s));
         media_left -= player_position(core);
         from = Clock::now();
         player_set_rate(core, 2.0);
@@ -172,16 +171,15 @@ TEST(PlayerRate, BackAtOneTheSoundIsTheDecodersOwnAgain) {
     ASSERT_FALSE(path.empty());
     EventLog events;
     EventSink sink = events.Sink();
+    RecordingTarget target(&events);
     auto sound = std::make_shared<CaptureAudioOutput::Shared>();
-    PlayerCore* core =
-        player_open(path.c_str(), 0, nullptr, nullptr, &sink, nullptr, RealTime(sound));
+    PlayerSettings settings = RealTime(sound);
+    settings.video_waits = target.VideoWaitHook();
+    PlayerCore* core = player_open(path.c_str(), 0, nullptr, &target, &sink, nullptr, settings);
     ASSERT_NE(core, nullptr);
     player_set_rate(core, 2.0);
     player_play(core);
-    const auto started = Clock::now();
-    while (player_position(core) < 1.0 && SecondsSince(started) < 20) {
-        std::this_thread::sleep_for(5ms);
-    }
+    ASSERT_TRUE(target.WaitUntil([&] { return player_position(core) >= 1.0; }, 20s));
     player_set_rate(core, 1.0);
     ASSERT_TRUE(events.WaitFor(EVENT_END_OF_MEDIA, 30s));
     player_close(core);

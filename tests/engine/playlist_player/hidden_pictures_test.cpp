@@ -12,7 +12,6 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/player/media_control.h"
@@ -66,16 +65,9 @@ protected:
         std::lock_guard<std::mutex> hold(sound_->lock);
         return sound_->pcm.size();
     }
-    // Polls until `done`, at most `limit` of wall time.
-    static bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+    // Waits until `done`, asked again whenever the video thread draws or paces a picture.
+    bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
+        return target_.WaitUntil(done, limit);
     }
 
     TempDir root_{"vexa-hidden-media"};
@@ -109,6 +101,7 @@ TEST_P(HiddenPictures, TheSoundPlaysOnAndPicturesComeBackAtTheNextKeyframe) {
     WebServerFixture server(options);
 
     PlayerSettings settings = TestSettings();
+    settings.video_waits = target_.VideoWaitHook();
     settings.audio_output =
         CaptureAudioOutput::FactoryInto(sound_, CaptureAudioOutput::Pace::kRealTime);
     control_ = std::make_unique<MediaControl>(&target_, settings, nullptr, cache_.path());
@@ -134,10 +127,11 @@ TEST_P(HiddenPictures, TheSoundPlaysOnAndPicturesComeBackAtTheNextKeyframe) {
     }
     if (c.pause) {
         control_->pauseVideo();
-        std::this_thread::sleep_for(300ms);
+        // The video thread alone moves the position of media with pictures: parked in its
+        // paused wait, it holds the position until played again.
+        ASSERT_TRUE(target_.WaitForVideoWait(VideoWait::kPaused, frames_hidden, 10s))
+            << "the pictures-off video thread plays on while paused, at " << Position();
         const double paused_at = Position();
-        std::this_thread::sleep_for(700ms);
-        EXPECT_EQ(Position(), paused_at) << "the position moves while paused";
         control_->playVideo();
         from = paused_at;
     }

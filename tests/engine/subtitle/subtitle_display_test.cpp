@@ -7,9 +7,9 @@
 #include <cmath>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/base/os_time.h"
 #include "engine/subtitle/subtitle_player.h"
 #include "tests/engine/subtitle/subtitle_test_doubles.h"
 #include "tests/support/temp_dir.h"
@@ -19,15 +19,18 @@ namespace {
 
 using namespace vexa::test;
 
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
+// Waits (up to 30 s) until the display thread has ended; it rings the clock's doorbell then.
+bool WaitForEnd(const SubtitleDisplay& display, SubtitleClock& clock) {
+    const uint64_t until = os_clock_us() + 30000000;
+    for (;;) {
+        const uint64_t seen = clock.Changes()->Count();
+        if (display.finished()) {
+            return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!clock.Changes()->WaitPastUntil(seen, until)) {
+            return display.finished();
+        }
     }
-    return true;
 }
 
 struct Expected {
@@ -63,7 +66,7 @@ TEST_P(SubtitleDisplayFile, EntriesArriveInOrderAtTheirTimesThenTheThreadEnds) {
     auto display = SubtitleDisplay::StartFile(
         MediaPath(std::string("subtitles/") + GetParam().file), 0, &clock, &target);
     ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+    ASSERT_TRUE(WaitForEnd(*display, clock));
     ExpectDeliveries(target.Taken(), GetParam().shown);
 }
 
@@ -88,7 +91,7 @@ TEST(SubtitleDisplay, ResynchronisesAfterSeeks) {
     clock.Jump(0, true);
     ASSERT_EQ(target.WaitFor(3).size(), 3u);
     clock.Jump(3.2, true);
-    ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+    ASSERT_TRUE(WaitForEnd(*display, clock));
     const std::string first = "Grüße, café crème\n你好，世界\n";
     ExpectDeliveries(target.Taken(), {{first, 2000, 1.0},
                                       {" ", 2000, 0},
@@ -103,7 +106,7 @@ TEST(SubtitleDisplay, StartPositionSkipsWhatIsOverAndShowsWhatStillRuns) {
     auto display =
         SubtitleDisplay::StartFile(MediaPath("subtitles/subrip-utf8.srt"), 5.0, &clock, &target);
     ASSERT_NE(display, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+    ASSERT_TRUE(WaitForEnd(*display, clock));
     // Entry 1 ended at 3 s; entry 3 runs until 6.5 s and is shown at once.
     ExpectDeliveries(target.Taken(), {{"Third entry\n", 2500, 5.0}});
 }
@@ -119,7 +122,7 @@ TEST(SubtitleDisplay, FilesThatDoNotPlayEndTheThreadQuietly) {
         RecordingTarget target(&clock);
         auto display = SubtitleDisplay::StartFile(path, 0, &clock, &target);
         ASSERT_NE(display, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+        ASSERT_TRUE(WaitForEnd(*display, clock));
         EXPECT_TRUE(target.Taken().empty());
     }
 }
@@ -133,12 +136,12 @@ TEST(SubtitleDisplay, ClosingOrEndingWhileAnEntryIsFarAheadReturns) {
     {
         auto display = SubtitleDisplay::StartFile(path, 0, &clock, &target);
         ASSERT_NE(display, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }  // the destructor stops and joins the waiting thread
+        ASSERT_TRUE(clock.WaitForLooks(1));
+    }  // the destructor stops and joins the thread waiting for the entry
     auto display = SubtitleDisplay::StartFile(path, 0, &clock, &target);
     ASSERT_NE(display, nullptr);
     clock.End();
-    ASSERT_TRUE(WaitUntil([&] { return display->finished(); }));
+    ASSERT_TRUE(WaitForEnd(*display, clock));
     EXPECT_TRUE(target.Taken().empty());
 }
 
@@ -157,7 +160,7 @@ TEST(SubtitlePlayer, FollowsAnOutsideClockAndItsSeeks) {
     // the pause with no time-out.
     subtitle_player_pause(player);
     EXPECT_EQ(subtitle_player_sync_clock(player, 3.6, 1), 0);
-    usleep(300000);
+    ASSERT_TRUE(target.WaitForParked());
     EXPECT_EQ(target.Taken().size(), 2u) << "nothing shows while paused";
     subtitle_player_play(player);
     ASSERT_EQ(target.WaitFor(4).size(), 4u);
@@ -183,6 +186,7 @@ TEST(SubtitlePlayer, APauseHoldsTheEntryWaitedFor) {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(subtitle_player_sync_clock(player, 0, 1), 1);
     ASSERT_EQ(target.WaitFor(1).size(), 1u);  // the clearing text of the start
+    // Wall time played and paused is what the entry's arrival is measured against.
     usleep(300000);
     subtitle_player_pause(player);
     usleep(1000000);

@@ -42,7 +42,15 @@ public:
     bool Paused() override { return false; }
     double Now() override {
         std::lock_guard hold(lock_);
+        ++looks_;
+        looked_.notify_all();
         return base_ + (os_clock_us() - anchor_us_) / 1e6;
+    }
+    // Waits (up to 30 s) until the time was asked `count` times: the display thread asks just
+    // before it waits for an entry, having noted the doorbell's count.
+    bool WaitForLooks(size_t count) {
+        std::unique_lock hold(lock_);
+        return looked_.wait_for(hold, std::chrono::seconds(30), [&] { return looks_ >= count; });
     }
     bool ResyncPending() override {
         std::lock_guard hold(lock_);
@@ -66,6 +74,8 @@ private:
     bool ended_ = false;           // guarded by lock_
     bool resync_ = false;          // guarded by lock_
     int64_t resync_position_ = 0;  // guarded by lock_
+    size_t looks_ = 0;             // guarded by lock_
+    std::condition_variable looked_;
     const RefPtr<WakeSignal> changes_{new WakeSignal};
 };
 
@@ -97,12 +107,28 @@ public:
         std::lock_guard hold(lock_);
         return deliveries_;
     }
+    void displayWaits(WakeSignal& changes, uint64_t seen) override {
+        std::lock_guard hold(lock_);
+        changes_ = &changes;
+        waited_past_ = seen;
+        changed_.notify_all();
+    }
+    // Waits (up to 30 s) until the display thread waits with no time-out having seen every
+    // ring of its clock's doorbell so far: it has looked at all that changed.
+    bool WaitForParked() {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, std::chrono::seconds(30), [&] {
+            return changes_ != nullptr && waited_past_ == changes_->Count();
+        });
+    }
 
 private:
     SubtitleClock* clock_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<Delivery> deliveries_;  // guarded by lock_
+    WakeSignal* changes_ = nullptr;     // guarded by lock_; outlives the display
+    uint64_t waited_past_ = 0;          // guarded by lock_
 };
 
 // Hands out a fixed list of packets (an empty `data` with start -1 stands for a flush), then

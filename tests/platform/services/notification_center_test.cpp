@@ -85,6 +85,7 @@ TEST(NotificationCenterTest, RemovalWaitsForADeliveryRunningOnAnotherThread) {
     std::atomic<bool> finished{false};
     auto observation = center.addObserver("slow", [&](const Notification&) {
         entered.count_down();
+        // A slow handler is the stimulus: the removal must outwait it.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         finished = true;
     });

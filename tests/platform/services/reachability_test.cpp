@@ -125,10 +125,18 @@ TEST(LinuxReachabilityTest, NotifierPostsEachChangeFromItsOwnThread) {
     ASSERT_TRUE(recorder.waitFor(2));
     EXPECT_EQ(watch.currentReachabilityStatus(), NetworkStatus::ReachableViaWiFi);
 
+    // A witness re-checking as often sees the changes after the stop: a watcher still running
+    // would have seen them too.
+    LinuxReachability witness(center, {tree.sysClassNet(), tree.procNet()},
+                              std::chrono::milliseconds(10));
+    ChangeRecorder witnessed(center, witness);
+    ASSERT_TRUE(witness.startNotifier());
     watch.stopNotifier();
     int afterStop = recorder.count();
     tree.setIpv4Routes("");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(witnessed.waitFor(1));
+    tree.setIpv4Routes(FakeNetworkTree::defaultIpv4Route("modem0"));
+    ASSERT_TRUE(witnessed.waitFor(2));
     EXPECT_EQ(recorder.count(), afterStop);
     EXPECT_EQ(afterStop, 2);  // no notification without a change
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/environment.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/vexa-cli/cli_portal_process.h"
 
 namespace vexa::cli::test {
@@ -41,12 +42,12 @@ protected:
         const std::string log = dir_.path() + "/standin.log";
         standin_ = std::make_unique<vexa::test::SpawnedProcess>(
             std::vector<std::string>{VEXA_MICROBLOG_STANDIN_BINARY, "--http", "--port", "0"}, log);
-        for (int waited = 0; waited < 200 && standin_base_.empty(); ++waited) {
-            standin_base_ = WordFrom(vexa::test::ReadWholeFile(log), "http://");
-            if (standin_base_.empty()) {
-                usleep(50000);
-            }
-        }
+        standin_base_ = WordFrom(
+            vexa::test::WaitForFileContents(
+                log, [](const std::string& text) { return !WordFrom(text, "http://").empty(); },
+                std::chrono::seconds(10))
+                .value_or(""),
+            "http://");
         ASSERT_FALSE(standin_base_.empty()) << vexa::test::ReadWholeFile(log);
         portal_config_ = vexa::test::ReadWholeFile(config_);
         PointAt(standin_base_);
@@ -83,19 +84,16 @@ TEST_F(CliAccountTest, LogsInSharesCommentsAndLogsOut) {
 
     const std::string log = dir_.path() + "/login.log";
     vexa::test::SpawnedProcess login({VEXA_CLI_BINARY, "--config", config_, "login"}, log);
-    std::string page;
-    for (int waited = 0; waited < 400 && page.empty(); ++waited) {
-        page = WordFrom(vexa::test::ReadWholeFile(log), standin_base_ + "/");
-        if (page.empty()) {
-            usleep(50000);
-        }
-    }
+    const std::string page = WordFrom(
+        vexa::test::WaitForFileContents(
+            log,
+            [&](const std::string& text) { return !WordFrom(text, standin_base_ + "/").empty(); },
+            std::chrono::seconds(20))
+            .value_or(""),
+        standin_base_ + "/");
     ASSERT_FALSE(page.empty()) << vexa::test::ReadWholeFile(log);
     AllowInBrowser(page);
-    for (int waited = 0; waited < 600 && login.Running(); ++waited) {
-        usleep(50000);
-    }
-    ASSERT_EQ(login.exit_code(), 0) << vexa::test::ReadWholeFile(log);
+    ASSERT_EQ(login.WaitExit(std::chrono::seconds(30)), 0) << vexa::test::ReadWholeFile(log);
     EXPECT_NE(vexa::test::ReadWholeFile(log).find("登录成功！"), std::string::npos);
 
     // Without a keyring the user hears once where the log-in is kept, and that only they can

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "tests/support/environment.h"
+#include "tests/support/temp_dir.h"
 
 namespace vexa::cli::test {
 
@@ -15,20 +16,19 @@ void CliPortalTest::SetUp() {
                                  VEXA_CLI_PORTAL_MEDIA, "--write-config", config_},
         log);
     const std::string marker = "serving on ";
-    // The first start makes the media with ffmpeg.
-    for (int waited = 0; waited < 2400 && base_url_.empty(); ++waited) {
-        ASSERT_TRUE(portal_->Running()) << vexa::test::ReadWholeFile(log);
-        const std::string text = vexa::test::ReadWholeFile(log);
+    const auto announced = [&](const std::string& text) {
         const size_t at = text.find(marker);
-        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-            const size_t start = at + marker.size();
-            const size_t end = text.find_first_of(" \n", start);
-            base_url_ = text.substr(start, end - start);
-        } else {
-            usleep(100000);
-        }
-    }
-    ASSERT_FALSE(base_url_.empty()) << vexa::test::ReadWholeFile(log);
+        return at != std::string::npos && text.find('\n', at) != std::string::npos;
+    };
+    // The first start makes the media with ffmpeg.
+    const std::string text =
+        vexa::test::WaitForFileContents(
+            log, [&](const std::string& t) { return announced(t) || !portal_->Running(); },
+            std::chrono::minutes(4))
+            .value_or("");
+    ASSERT_TRUE(announced(text)) << vexa::test::ReadWholeFile(log);
+    const size_t start = text.find(marker) + marker.size();
+    base_url_ = text.substr(start, text.find_first_of(" \n", start) - start);
     vexa::test::SetEnvironment("XDG_DATA_HOME", dir_.path() + "/data");
     vexa::test::SetEnvironment("SDL_AUDIODRIVER", "dummy");
     vexa::test::SetEnvironment("DISPLAY", std::nullopt);

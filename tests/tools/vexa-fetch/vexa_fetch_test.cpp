@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/log/error_text.h"
@@ -84,8 +83,14 @@ TEST(VexaFetch, DownloadsAnHlsPlaylistAndASecondRunFetchesNothing) {
     const ProcessResult second = Fetch({"--quiet", url, cache.path()});
     EXPECT_EQ(second.exit_code, 0) << second.err;
     EXPECT_EQ(second.out, "");
-    usleep(300000);
-    EXPECT_EQ(server.AccessLog().size(), requests) << "a complete cache needs no request";
+    // A request made after the run is logged after any of the run's.
+    ASSERT_EQ(vexa::test::RunProcess({"curl", "-s", "-o", "/dev/null", server.Url("/after-run")})
+                  .exit_code,
+              0);
+    const std::vector<std::string> logged = server.AccessLog(requests + 1);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find("/after-run"), std::string::npos) << logged.back();
+    EXPECT_EQ(logged.size(), requests + 1) << "a complete cache needs no request";
 
     const ProcessResult report = Fetch({"--no-network", url, cache.path()});
     EXPECT_EQ(report.exit_code, 0) << report.err;
@@ -266,6 +271,26 @@ TEST(VexaFetch, ASegmentWhoseServerStaysSilentIsGivenUp) {
     EXPECT_TRUE(cache_test::ReadCacheFile(cache.path() + "/0.mav").body == body);
 }
 
+// What the cache files of the first `segments` segments claim to hold: their blocks a map marks,
+// or all of one without a map that says it is complete.
+int64_t ClaimedBytes(const std::string& folder, size_t segments) {
+    int64_t claimed = 0;
+    for (size_t i = 0; i < segments; ++i) {
+        const cache_test::CacheHeader header =
+            cache_test::ReadCacheFile(folder + "/" + std::to_string(i) + ".mav");
+        if (header.map.empty()) {
+            claimed += header.complete ? header.size : 0;
+            continue;
+        }
+        for (int64_t b = 0; b * kCacheBlockSize < header.size; ++b) {
+            if (header.BlockPresent(b)) {
+                claimed += std::min<int64_t>(kCacheBlockSize, header.size - b * kCacheBlockSize);
+            }
+        }
+    }
+    return claimed;
+}
+
 // A download killed with SIGKILL leaves cache files whose maps claim only what is on disk; the
 // next run fetches what was missing plus at most about a second of download, and ends with
 // every segment identical to the served one. SIGTERM stops cleanly in the same way.
@@ -288,30 +313,26 @@ TEST(VexaFetch, KilledRunResumes) {
         TempDir cache;
         {
             SpawnedProcess fetch({VEXA_FETCH_PATH, "--quiet", url, cache.path()});
-            std::this_thread::sleep_for(std::chrono::seconds(4));
+            // Stopped in mid-download: once the saved maps claim a third of it.
+            ASSERT_TRUE(vexa::test::WaitForFileContents(
+                cache.path() + "/0.mav",
+                [&](const std::string&) {
+                    return ClaimedBytes(cache.path(), served.size()) >= total / 3;
+                },
+                std::chrono::seconds(30)));
             ASSERT_TRUE(fetch.Running());
             kill(fetch.pid(), signal_number);
-            for (int i = 0; i < 500 && fetch.Running(); ++i) {
-                usleep(10000);
-            }
-            EXPECT_EQ(fetch.exit_code(), 128 + signal_number);
+            EXPECT_EQ(fetch.WaitExit(std::chrono::seconds(5)), 128 + signal_number);
         }
-        int64_t present = 0;  // what the maps claim
+        const int64_t present = ClaimedBytes(cache.path(), served.size());
         int64_t on_disk = 0;  // what the first run wrote
         for (size_t i = 0; i < served.size(); ++i) {
             const cache_test::CacheHeader header =
                 cache_test::ReadCacheFile(cache.path() + "/" + std::to_string(i) + ".mav");
             on_disk += std::min<int64_t>(static_cast<int64_t>(header.body.size()), header.size);
-            if (header.map.empty()) {
-                present += header.complete ? header.size : 0;
-                continue;
-            }
-            EXPECT_TRUE(cache_test::MapClaimsOnlyTrueBlocks(header, served[i])) << "segment " << i;
-            for (int64_t b = 0; b * kCacheBlockSize < header.size; ++b) {
-                if (header.BlockPresent(b)) {
-                    present +=
-                        std::min<int64_t>(kCacheBlockSize, header.size - b * kCacheBlockSize);
-                }
+            if (!header.map.empty()) {
+                EXPECT_TRUE(cache_test::MapClaimsOnlyTrueBlocks(header, served[i]))
+                    << "segment " << i;
             }
         }
         ASSERT_GT(present, 0);

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <thread>
+#include <optional>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -21,16 +22,19 @@ using vexa::test::TempDir;
 // Waits for the program to write its configuration.
 nlohmann::json WaitForConfig(const std::string& path, SpawnedProcess& process) {
     // Up to a minute: the first start makes its media with ffmpeg.
-    for (int i = 0; i < 1200 && process.Running(); ++i) {
-        nlohmann::json config =
-            nlohmann::json::parse(vexa::test::ReadWholeFile(path), nullptr, false);
-        if (!config.is_discarded()) {
-            return config;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::optional<std::string> written = vexa::test::WaitForFileContents(
+        path,
+        [&](const std::string& text) {
+            return !nlohmann::json::parse(text, nullptr, false).is_discarded() ||
+                   !process.Running();
+        },
+        std::chrono::minutes(1));
+    nlohmann::json config = nlohmann::json::parse(written.value_or(""), nullptr, false);
+    if (config.is_discarded()) {
+        ADD_FAILURE() << "no configuration in " << path;
+        return nullptr;
     }
-    ADD_FAILURE() << "no configuration in " << path;
-    return nullptr;
+    return config;
 }
 
 TEST(PortalProgramTest, WritesTheConfigurationAndServesEveryServiceThroughIt) {
