@@ -1,0 +1,90 @@
+#include "ui/detail/paged_scroll_area.h"
+
+#include <QScrollBar>
+#include <QScrollEvent>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "ui/lists/list_header_view.h"
+
+namespace vexa {
+namespace {
+
+const char* const kMoreAtRest = "上拉显示更多";
+const char* const kLoadingMore = "正在显示更多";
+
+}  // namespace
+
+PagedScrollArea::PagedScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A touch the widgets under the finger do not take comes as a mouse drag, so the one
+    // left-button gesture scrolls for the finger and the mouse alike.
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller* scroller = QScroller::scroller(viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy,
+                               QScrollerProperties::OvershootAlwaysOn);
+    properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                               QScrollerProperties::OvershootAlwaysOff);
+    // The pull past the end moves the page half as far as the finger.
+    properties.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.5);
+    // A press that has not moved yet reaches the button under it at once.
+    properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0);
+    scroller->setScrollerProperties(properties);
+}
+
+void PagedScrollArea::setFooter(ListHeaderView* footer) {
+    footer_ = footer;
+    setFooterShown(false);
+}
+
+void PagedScrollArea::setFooterShown(bool shown) {
+    footer_->setVisible(shown);
+    footerAtRest();
+}
+
+void PagedScrollArea::footerAtRest() {
+    footer_->setView(ListHeaderView::kArmed, kMoreAtRest);
+}
+
+bool PagedScrollArea::isLoading() const {
+    return footer_ != nullptr && footer_->state() == ListHeaderView::kLoading;
+}
+
+bool PagedScrollArea::event(QEvent* event) {
+    const bool handled = QScrollArea::event(event);
+    if (event->type() == QEvent::Scroll) {
+        const auto* scroll = static_cast<QScrollEvent*>(event);
+        pulledPastEnd(static_cast<int>(scroll->overshootDistance().y()));
+    }
+    return handled;
+}
+
+void PagedScrollArea::wheelEvent(QWheelEvent* event) {
+    const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    QScrollArea::wheelEvent(event);
+    if (atEnd && event->angleDelta().y() < 0) {
+        pulledPastEnd(ListHeaderView::kHeight + 1);
+    }
+}
+
+void PagedScrollArea::pulledPastEnd(int beyond) {
+    // Against the resistance a finger that pulled the footer's height past the end moved
+    // the page half of it.
+    if (footer_ == nullptr || footer_->isHidden() || isLoading() ||
+        beyond <= ListHeaderView::kHeight / 2) {
+        return;
+    }
+    footer_->setView(ListHeaderView::kLoading, kLoadingMore);
+    QTimer::singleShot(kPullDelayMs, this, [this] {
+        if (showMore) {
+            showMore();
+        }
+    });
+}
+
+}  // namespace vexa
