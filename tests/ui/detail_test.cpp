@@ -13,8 +13,10 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "app/share_text.h"
@@ -85,16 +87,19 @@ void LaidOut() {
     }
 }
 
-// A mouse drag as a hand makes it: the button goes up only once the page has followed it,
-// which the scroller does on its own frame timer.
+// A mouse drag as a hand makes it: through the window, as the mouse's events come, and the
+// button goes up only once the page has followed it, which the scroller does on its own
+// frame timer.
 void scrollerDrag(QWidget& widget, QPoint from, QPoint by, const std::function<bool()>& followed) {
-    QTest::mousePress(&widget, Qt::LeftButton, {}, from);
+    QWindow* window = widget.window()->windowHandle();
+    const QPoint start = widget.mapTo(widget.window(), from);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
     const int steps = 10;
     for (int i = 1; i <= steps; ++i) {
-        QTest::mouseMove(&widget, from + by * i / steps, 30);
+        QTest::mouseMove(window, start + by * i / steps, 30);
     }
     EXPECT_TRUE(QTest::qWaitFor(followed, 5000)) << "the page did not follow the drag";
-    QTest::mouseRelease(&widget, Qt::LeftButton, {}, from + by, 30);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + by, 30);
 }
 
 int scrolledTo(VideoInfoViewController& detail) {
@@ -656,9 +661,9 @@ TEST_F(Detail, ReadsWellAtEverySize) {
                 EXPECT_EQ(picture.size(), QSize(128, 96)) << "the phone's picture";
             }
             if (channel == 0) {
-                const QRect comments(detail.commentsView().mapTo(&page, QPoint()),
-                                     detail.commentsView().size());
-                EXPECT_LE(comments.width(), 600) << "a readable width";
+                QWidget& row = *detail.commentRows().front();
+                const QRect comments(row.mapTo(&page, QPoint()), row.size());
+                EXPECT_EQ(comments.width(), std::min(600, page.width())) << "a readable width";
                 EXPECT_LE(std::abs(comments.center().x() - page.width() / 2), 1) << "centred";
             }
             screenshot(app_->window(), "detail_" + std::string(size.name) +
@@ -669,34 +674,39 @@ TEST_F(Detail, ReadsWellAtEverySize) {
     EXPECT_GT(shown, 0) << "no size for this scale";
 }
 
-// A finger and the left mouse button both move the page, through the one scroller.
+// A finger and the left mouse button both move the page, through the one scroller. Each in
+// a fresh window: in one window, QTest's second kind of input after the first never arrived.
 TEST_F(Detail, ATouchDragAndAMouseDragScrollThePage) {
-    app_->window().resize(320, 480);
-    VideoInfoViewController& detail = OpenDetail(0, ClipWithTwoPages().title);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail.commentRows().size() == 20; }, 20000));
-    QWidget& viewport = *detail.scrollArea().viewport();
-    LaidOut();
-    ASSERT_GT(detail.scrollArea().verticalScrollBar()->maximum(), 200);
-    ASSERT_EQ(scrolledTo(detail), 0);
-
-    QPointingDevice* finger = QTest::createTouchDevice();
-    const QPoint from(viewport.width() / 2, viewport.height() - 40);
-    auto touch = QTest::touchEvent(&viewport, finger, false);
-    touch.press(0, from, &viewport).commit();
-    for (int step = 1; step <= 6; ++step) {
-        QTest::qWait(30);
-        touch.move(0, from - QPoint(0, 25 * step), &viewport).commit();
+    for (const bool touchScreen : {true, false}) {
+        SCOPED_TRACE(touchScreen ? "finger" : "mouse");
+        Launch();
+        app_->window().resize(320, 480);
+        VideoInfoViewController& detail = OpenDetail(0, ClipWithTwoPages().title);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detail.commentRows().size() == 20; }, 20000));
+        QWidget& viewport = *detail.scrollArea().viewport();
+        LaidOut();
+        ASSERT_GT(detail.scrollArea().verticalScrollBar()->maximum(), 200);
+        ASSERT_EQ(scrolledTo(detail), 0);
+        const QPoint from(viewport.width() / 2, viewport.height() - 40);
+        const auto followed = [&] { return scrolledTo(detail) >= 100; };
+        if (touchScreen) {
+            const std::unique_ptr<QPointingDevice> finger(QTest::createTouchDevice());
+            auto touch = QTest::touchEvent(&viewport, finger.get(), false);
+            touch.press(0, from, &viewport).commit();
+            for (int step = 1; step <= 8; ++step) {
+                QTest::qWait(30);
+                touch.move(0, from - QPoint(0, 25 * step), &viewport).commit();
+            }
+            EXPECT_TRUE(QTest::qWaitFor(followed, 5000)) << scrolledTo(detail);
+            touch.release(0, from - QPoint(0, 200), &viewport).commit();
+        } else {
+            scrollerDrag(viewport, from, QPoint(0, -200), followed);
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QScroller::scroller(&viewport)->state() == QScroller::Inactive; }, 5000))
+            << "the fling comes to rest";
+        EXPECT_GE(scrolledTo(detail), 100);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scrolledTo(detail) >= 100; }, 5000))
-        << "the finger moved the page up: " << scrolledTo(detail);
-    touch.release(0, from - QPoint(0, 150), &viewport).commit();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QScroller::scroller(&viewport)->state() == QScroller::Inactive; }, 5000))
-        << "the fling comes to rest";
-
-    const int afterTouch = scrolledTo(detail);
-    scrollerDrag(viewport, QPoint(viewport.width() / 2, 60), QPoint(0, 200),
-                 [&] { return scrolledTo(detail) < afterTouch - 50; });
 }
 
 // Tab goes through the controls as the page is read, and a key presses what has the focus.

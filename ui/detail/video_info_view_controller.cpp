@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +40,7 @@
 namespace vexa {
 namespace {
 
+const QColor kScreenColour(0x1e, 0x1f, 0x22);
 constexpr int kTabRowHeight = 44;
 constexpr int kInputBarHeight = 44;
 // The picture keeps the phone's 128 × 96; a wide window shows it twice as large.
@@ -108,11 +110,11 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
     : QWidget(parent), services_(services), model_(services.portal) {
     setObjectName("VideoInfoViewController");
     setWindowTitle("详细信息");
-    fillBackground(this, QColor(0x1e, 0x1f, 0x22));
+    fillBackground(this, kScreenColour);
 
     scrollArea_ = new PagedScrollArea(this);
     scrollArea_->setAccessibleName("视频详情");
-    scrollArea_->viewport()->setAutoFillBackground(false);
+    scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
     buildContent();
     scrollArea_->showMore = [this] { setNextCommentPage(); };
     offlineMark_ = new OfflineMark(scrollArea_);
@@ -142,15 +144,17 @@ VideoInfoViewController::~VideoInfoViewController() = default;
 void VideoInfoViewController::buildContent() {
     page_ = new QWidget;
     page_->setObjectName("detailPage");
-    page_->setStyleSheet(kFocusFrame);
+    // The scroll area fills its page's background, which a style sheet paints.
+    page_->setStyleSheet(
+        QString("QWidget#detailPage { background: %1; }").arg(kScreenColour.name()) + kFocusFrame);
+    page_->installEventFilter(this);
     QVBoxLayout* pageLayout = column(page_, 0, 0);
     pageLayout->setContentsMargins(0, 0, 0, 10);
 
-    // Everything above the comments, no wider than a page is read.
+    // Everything above the comments; the margins keep it no wider than a page is read.
     auto* top = new QWidget(page_);
-    top->setMaximumWidth(kPageMaxWidth);
-    top->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    QVBoxLayout* topLayout = column(top, 0, 5);
+    topLayout_ = column(top, 0, 5);
+    QVBoxLayout* topLayout = topLayout_;
     topLayout->addWidget(buildHeader());
     topLayout->addWidget(buildEpisodes());
 
@@ -173,8 +177,8 @@ void VideoInfoViewController::buildContent() {
     relatedView_->hide();
     topLayout->addWidget(relatedView_);
 
-    pageLayout->addWidget(top, 0, Qt::AlignHCenter);
-    pageLayout->addWidget(buildComments(), 0, Qt::AlignHCenter);
+    pageLayout->addWidget(top);
+    pageLayout->addWidget(buildComments());
     pageLayout->addStretch(1);
     scrollArea_->setWidget(page_);
 }
@@ -210,11 +214,13 @@ QWidget* VideoInfoViewController::buildHeader() {
     QVBoxLayout* info = column(infoArea_, 0, 5);
     info->setContentsMargins(10, 5, 10, 5);
     infoView_ = new QWidget(infoArea_);
-    factsLayout_ = new QGridLayout(infoView_);
+    factsLayout_ = new QFormLayout(infoView_);
     factsLayout_->setContentsMargins(0, 0, 0, 0);
     factsLayout_->setHorizontalSpacing(0);
     factsLayout_->setVerticalSpacing(2);
-    factsLayout_->setColumnStretch(1, 1);
+    factsLayout_->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    factsLayout_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    factsLayout_->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
     info->addWidget(infoView_);
     labelSource_ = new QLabel(infoArea_);
     labelSource_->setAccessibleDescription("source");
@@ -293,8 +299,6 @@ QWidget* VideoInfoViewController::buildEpisodes() {
 
 QWidget* VideoInfoViewController::buildComments() {
     commentsView_ = new QWidget;
-    commentsView_->setMaximumWidth(kCommentsMaxWidth);
-    commentsView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QVBoxLayout* layout = column(commentsView_, 0, 0);
     commentNumLable_ = whiteLabel(commentsView_, 13);
     commentNumLable_->setAccessibleDescription("comment count");
@@ -395,6 +399,15 @@ void VideoInfoViewController::hideEvent(QHideEvent* event) {
 }
 
 bool VideoInfoViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Resize) {
+        // On a wide window the page and the comments keep to the middle at a width that
+        // reads well; the room beside them stays empty.
+        const int width = page_->width();
+        const int pageSide = std::max(0, (width - kPageMaxWidth) / 2);
+        topLayout_->setContentsMargins(pageSide, 0, pageSide, 0);
+        const int commentSide = std::max(0, (width - kCommentsMaxWidth) / 2);
+        commentsView_->layout()->setContentsMargins(commentSide, 0, commentSide, 0);
+    }
     if (watched == commentInputTextField_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -458,8 +471,8 @@ std::vector<CommentCellView*> VideoInfoViewController::commentRows() const {
 }
 
 void VideoInfoViewController::clearContent() {
-    for (QLabel* fact : infoView_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        delete fact;
+    while (factsLayout_->rowCount() > 0) {
+        factsLayout_->removeRow(0);
     }
     deleteButtons(episodeGroup_);
     deleteButtons(rangeTabGroup_);
@@ -590,7 +603,6 @@ void VideoInfoViewController::showFacts(const VideoDetail& detail) {
     if (detail.commentCount >= 1) {
         facts.push_back({"评论：", std::to_string(detail.commentCount), false});
     }
-    int row = 0;
     for (const Fact& fact : facts) {
         QLabel* label = whiteLabel(infoView_, 12);
         label->setText(fact.label);
@@ -600,9 +612,7 @@ void VideoInfoViewController::showFacts(const VideoDetail& detail) {
         setPlainText(value, text(fact.value));
         value->setWordWrap(fact.wraps);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        factsLayout_->addWidget(label, row, 0, Qt::AlignTop);
-        factsLayout_->addWidget(value, row, 1);
-        ++row;
+        factsLayout_->addRow(label, value);
     }
     infoView_->setVisible(!facts.empty());
 

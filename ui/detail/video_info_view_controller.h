@@ -20,6 +20,7 @@
 #include "platform/services/notification_center.h"
 
 class QButtonGroup;
+class QFormLayout;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -144,6 +145,7 @@ private:
 
     PagedScrollArea* scrollArea_;
     QWidget* page_;
+    QVBoxLayout* topLayout_;
     QVBoxLayout* headerColumn_;
     QGridLayout* headerLayout_;  // the picture and the title, and the facts when wide
     bool wide_ = false;
@@ -151,7 +153,7 @@ private:
     QLabel* titleLabel_;
     QWidget* infoArea_;  // facts, source, description and its toggle
     QWidget* infoView_;
-    QGridLayout* factsLayout_;
+    QFormLayout* factsLayout_;
     QLabel* labelSource_;
     FoldingLabel* labelDesc_;
     QPushButton* moreButton_;
@@ -166,7 +168,7 @@ private:
     QVBoxLayout* segmentsLayout_;
     QWidget* relatedView_;
     QHBoxLayout* relatedLayout_;
-    QWidget* commentsView_;  // the count, the rows and the footer, at a readable width
+    QWidget* commentsView_;  // the count, the rows and the footer
     QLabel* commentNumLable_;
     QVBoxLayout* commentRowsLayout_;
     ListHeaderView* footer_;
