@@ -762,6 +762,7 @@ TEST_F(Detail, TabWalksTheControlsInReadingOrderAndKeysPressThem) {
     QTest::keyClick(thirdTab, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "播放第21集")
         << "the episodes of the chosen range follow its tabs";
+    screenshot(app_->window(), "detail_focus.png");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played.back().title, "甄嬛传 第21集");
