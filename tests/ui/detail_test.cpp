@@ -435,7 +435,12 @@ TEST_F(Detail, DownloadsQueueEachPressedEpisodeWithItsOwnContent) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->buttons().size() == 12; }, 5000));
     EXPECT_EQ(downloads->buttons()[0]->text(), "第01集");
     EXPECT_EQ(downloads->buttons()[11]->text(), "第12集");
+    LaidOut();
     EXPECT_EQ(downloads->buttons()[5]->y(), downloads->buttons()[0]->y() + 40) << "five a row";
+    EXPECT_EQ(downloads->buttons()[4]->y(), downloads->buttons()[0]->y());
+    QPushButton* fifth = downloads->buttons()[4];
+    EXPECT_LE(fifth->mapTo(downloads, QPoint(fifth->width(), 0)).x(), downloads->width())
+        << "the row fits the phone";
 
     QPushButton* first = downloads->buttons()[0];
     QTest::mouseClick(first, Qt::LeftButton);
@@ -472,6 +477,7 @@ TEST_F(Detail, DownloadsQueueEachPressedEpisodeWithItsOwnContent) {
     for (size_t i = 0; i < 12; ++i) {
         EXPECT_EQ(downloads->buttons()[i]->isEnabled(), i >= 3) << i;
     }
+    LaidOut();
     screenshot(app_->window(), "downloads_queued.png");
 
     // A variety show's parts count down; a film has the one part.
