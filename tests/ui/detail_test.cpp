@@ -26,6 +26,7 @@
 #include "tests/ui/test_browser.h"
 #include "ui/account/browser_log_in_sheet.h"
 #include "ui/detail/download_view_controller.h"
+#include "ui/detail/folding_label.h"
 #include "ui/detail/paged_scroll_area.h"
 #include "ui/detail/relative_video_view.h"
 #include "ui/detail/video_info_view_controller.h"
@@ -774,6 +775,28 @@ TEST_F(Detail, TabWalksTheControlsInReadingOrderAndKeysPressThem) {
     EXPECT_EQ(played.back().title, "甄嬛传 第21集");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_NE(app_->window().topScreen(), &detail) << "Escape goes back";
+}
+
+// The description folds to three lines at the width it is given: a text that needs more
+// lines on a phone folds there, and the same text on a wide window has nothing to fold.
+TEST(FoldingLabel, FoldsToItsLinesAtAnyWidthAndOnlyWhenLonger) {
+    test::testApplication();
+    FoldingLabel label(3);
+    label.setText(QString("一位少女入宫后在后宫争斗中成长的故事。").repeated(4));
+    const int line = label.fontMetrics().lineSpacing();
+    const int narrow = 280;
+    const int wide = 4000;
+    ASSERT_GT(label.heightForWidth(narrow), 3 * line) << "more than three lines on a phone";
+    EXPECT_TRUE(label.foldsAt(narrow));
+    EXPECT_FALSE(label.foldsAt(wide)) << "one line on a wide window";
+    const int full = label.heightForWidth(narrow);
+    const int oneLine = label.heightForWidth(wide);
+
+    label.setFolded(true);
+    EXPECT_EQ(label.heightForWidth(narrow), 3 * line);
+    EXPECT_EQ(label.heightForWidth(wide), oneLine) << "a short text keeps its own height";
+    label.setFolded(false);
+    EXPECT_EQ(label.heightForWidth(narrow), full);
 }
 
 }  // namespace
