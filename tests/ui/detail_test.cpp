@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
 
 #include "app/share_text.h"
 #include "downloads/downloading.h"
@@ -19,6 +26,8 @@
 #include "tests/ui/test_browser.h"
 #include "ui/account/browser_log_in_sheet.h"
 #include "ui/detail/download_view_controller.h"
+#include "ui/detail/folding_label.h"
+#include "ui/detail/paged_scroll_area.h"
 #include "ui/detail/relative_video_view.h"
 #include "ui/detail/video_info_view_controller.h"
 #include "ui/lists/comment_cell_view.h"
@@ -59,14 +68,43 @@ QMessageBox* alertWithText(QWidget& window, const QString& text) {
     return nullptr;
 }
 
-std::vector<CommentCellView*> commentRows(VideoListView& list) {
-    std::vector<CommentCellView*> rows;
-    for (QWidget* row : list.rows()) {
-        if (auto* cell = dynamic_cast<CommentCellView*>(row)) {
-            rows.push_back(cell);
+// How many rows the shown buttons stand in, once the layouts have placed them.
+int shownRows(const std::vector<QPushButton*>& buttons, QWidget& list) {
+    list.layout()->activate();
+    std::set<int> tops;
+    for (QPushButton* button : buttons) {
+        if (button->isVisibleTo(&list)) {
+            tops.insert(button->y());
         }
     }
-    return rows;
+    return static_cast<int>(tops.size());
+}
+
+// Lets the layouts place what was added and the scroll area take the page's new height.
+void LaidOut() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A mouse drag as a hand makes it: through the window, as the mouse's events come, and the
+// button goes up only once the page has followed it, which the scroller does on its own
+// frame timer.
+void scrollerDrag(QWidget& widget, QPoint from, QPoint by, const std::function<bool()>& followed) {
+    QWindow* window = widget.window()->windowHandle();
+    const QPoint start = widget.mapTo(widget.window(), from);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(window, start + by * i / steps, 30);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(followed, 5000)) << "the page did not follow the drag";
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + by, 30);
+}
+
+int scrolledTo(VideoInfoViewController& detail) {
+    return detail.scrollArea().verticalScrollBar()->value();
 }
 
 QString commentText(CommentCellView* row) {
@@ -173,7 +211,7 @@ TEST_F(Detail, ASeriesShowsItsFactsRangeTabsAndEpisodes) {
     ASSERT_EQ(detail.episodeButtons().size(), 24u);
     EXPECT_EQ(shownTexts(detail.episodeButtons(), detail).size(), 10);
     EXPECT_EQ(shownTexts(detail.episodeButtons(), detail).front(), "第01集");
-    EXPECT_EQ(detail.episodeList().height(), 110);
+    EXPECT_EQ(shownRows(detail.episodeButtons(), detail.episodeList()), 2) << "five a row";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const std::vector<RelativeVideoView*> related = detail.relatedViews();
@@ -190,9 +228,8 @@ TEST_F(Detail, ASeriesShowsItsFactsRangeTabsAndEpisodes) {
     EXPECT_FALSE(tabs[0]->isChosen());
     EXPECT_EQ(shownTexts(detail.episodeButtons(), detail),
               (QStringList{"第21集", "第22集", "第23集", "第24集"}));
-    EXPECT_EQ(detail.episodeList().height(), 60);
-    detail.listView().setContentOffset(detail.playView().mapTo(&detail.listView(), QPoint()).y() -
-                                       detail.listView().contentOffset() - 100);
+    EXPECT_EQ(shownRows(detail.episodeButtons(), detail.episodeList()), 1);
+    detail.scrollArea().ensureWidgetVisible(&detail.playView());
     screenshot(app_->window(), "detail_series_range_3.png");
 
     // An episode plays, and the episodes become the play list.
@@ -214,7 +251,7 @@ TEST_F(Detail, ASeriesShowsItsFactsRangeTabsAndEpisodes) {
         [&] { return detail.videoInfo() && detail.videoInfo()->title == relatedTitle; }, 20000));
     EXPECT_EQ(app_->window().navigationTitle().toStdString(), relatedTitle);
     EXPECT_EQ(detail.episodeButtons().size(), detail.videoInfo()->childVideos.size());
-    EXPECT_EQ(detail.listView().contentOffset(), 0);
+    EXPECT_EQ(scrolledTo(detail), 0);
 }
 
 TEST_F(Detail, AFilmAndAVarietyShowShowNoEpisodeGrid) {
@@ -244,11 +281,10 @@ TEST_F(Detail, AClipsCommentsPageAndAPostedCommentShowsOnTopAsTyped) {
     const portal::Clip& clip = ClipWithTwoPages();
     const int total = clip.vid % 26;
     VideoInfoViewController& detail = OpenDetail(0, clip.title);
-    VideoListView& list = detail.listView();
     // The count and the first page are two requests, answered in either order.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return commentRows(list).size() == 20 && !detail.commentNumLabel().text().isEmpty();
+            return detail.commentRows().size() == 20 && !detail.commentNumLabel().text().isEmpty();
         },
         20000));
     EXPECT_EQ(detail.commentNumLabel().text(), QString("评论：%1条").arg(total));
@@ -257,11 +293,15 @@ TEST_F(Detail, AClipsCommentsPageAndAPostedCommentShowsOnTopAsTyped) {
     screenshot(app_->window(), "detail_clip.png");
 
     // Pulled up: the second page below the first.
-    list.setContentOffset(list.contentHeight() - list.height());
-    drag(list, QPoint(list.width() / 2, list.height() - 20),
-         QPoint(0, -2 * ListHeaderView::kHeight - 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(commentRows(list).size()) == total; },
-                                20000));
+    QScrollBar& bar = *detail.scrollArea().verticalScrollBar();
+    LaidOut();
+    bar.setValue(bar.maximum());
+    QWidget& page = *detail.scrollArea().viewport();
+    scrollerDrag(page, QPoint(page.width() / 2, page.height() - 20),
+                 QPoint(0, -2 * ListHeaderView::kHeight - 10),
+                 [&] { return detail.commentFooter().state() == ListHeaderView::kLoading; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return static_cast<int>(detail.commentRows().size()) == total; }, 20000));
     EXPECT_EQ(detail.pageNum(), 2);
 
     // Commenting while logged out starts the log-in; once it is done the input bar opens.
@@ -282,11 +322,13 @@ TEST_F(Detail, AClipsCommentsPageAndAPostedCommentShowsOnTopAsTyped) {
     EXPECT_TRUE(detail.commentInputView().isHidden());
     ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(app_->window()) == "发送成功"; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !commentRows(list).empty() && commentText(commentRows(list)[0]) == typed; },
+        [&] {
+            return !detail.commentRows().empty() && commentText(detail.commentRows()[0]) == typed;
+        },
         20000))
         << "the new comment shows on top";
     EXPECT_EQ(detail.pageNum(), 1);
-    EXPECT_EQ(commentRows(list).size(), 20u) << "the thread is read again from its first page";
+    EXPECT_EQ(detail.commentRows().size(), 20u) << "the thread is read again from its first page";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return detail.commentNumLabel().text() == QString("评论：%1条").arg(total + 1); },
         20000));
@@ -304,9 +346,8 @@ TEST_F(Detail, AClipsCommentsPageAndAPostedCommentShowsOnTopAsTyped) {
 TEST_F(Detail, AReplyNeedsMoreThanTheNameAndALogInFromAReplyOpensACommentBar) {
     const portal::Clip& clip = ClipWithTwoPages();
     VideoInfoViewController& detail = OpenDetail(0, clip.title);
-    VideoListView& list = detail.listView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !commentRows(list).empty(); }, 20000));
-    CommentCellView* row = commentRows(list)[1];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.commentRows().empty(); }, 20000));
+    CommentCellView* row = detail.commentRows()[1];
     ASSERT_NE(row->replyButton(), nullptr);
     EXPECT_FALSE(row->replyButton()->accessibleName().isEmpty());
 
@@ -395,7 +436,12 @@ TEST_F(Detail, DownloadsQueueEachPressedEpisodeWithItsOwnContent) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return downloads->buttons().size() == 12; }, 5000));
     EXPECT_EQ(downloads->buttons()[0]->text(), "第01集");
     EXPECT_EQ(downloads->buttons()[11]->text(), "第12集");
+    LaidOut();
     EXPECT_EQ(downloads->buttons()[5]->y(), downloads->buttons()[0]->y() + 40) << "five a row";
+    EXPECT_EQ(downloads->buttons()[4]->y(), downloads->buttons()[0]->y());
+    QPushButton* fifth = downloads->buttons()[4];
+    EXPECT_LE(fifth->mapTo(downloads, QPoint(fifth->width(), 0)).x(), downloads->width())
+        << "the row fits the phone";
 
     QPushButton* first = downloads->buttons()[0];
     QTest::mouseClick(first, Qt::LeftButton);
@@ -432,6 +478,7 @@ TEST_F(Detail, DownloadsQueueEachPressedEpisodeWithItsOwnContent) {
     for (size_t i = 0; i < 12; ++i) {
         EXPECT_EQ(downloads->buttons()[i]->isEnabled(), i >= 3) << i;
     }
+    LaidOut();
     screenshot(app_->window(), "downloads_queued.png");
 
     // A variety show's parts count down; a film has the one part.
@@ -529,6 +576,227 @@ TEST_F(Detail, TheComposerCountsSendsOncePostsAndRenewsARunOutLogIn) {
     ASSERT_NO_FATAL_FAILURE(LogInThroughTheBrowser());
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_.microblog().Statuses().size() == 2; }, 20000));
     EXPECT_EQ(portal_.microblog().Statuses().back().second, "再分享一次");
+}
+
+// Whatever the page shows stands inside the page, and a wrapping label has the height its
+// text needs at its width: nothing cut off at the edge or under the next part.
+void ExpectNothingClipped(VideoInfoViewController& detail, const std::string& where) {
+    QWidget& page = *detail.scrollArea().widget();
+    LaidOut();
+    for (QWidget* part : page.findChildren<QWidget*>()) {
+        if (!part->isVisibleTo(&page) || part->width() == 0) {
+            continue;
+        }
+        const QRect shown(part->mapTo(&page, QPoint()), part->size());
+        EXPECT_LE(shown.right(), page.width()) << where << ": " << part->metaObject()->className()
+                                               << " " << part->accessibleName().toStdString();
+        auto* label = qobject_cast<QLabel*>(part);
+        if (label != nullptr && label->wordWrap() && label != &detail.descriptionLabel()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << where << ": " << label->accessibleDescription().toStdString() << " "
+                << label->text().left(20).toStdString();
+        }
+    }
+    for (QPushButton* button : page.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&page) && button->property("role") != "segment") {
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                << where << ": " << button->text().toStdString();
+        }
+    }
+}
+
+// Pairs of parts that must not overlap: the picture and the facts, the facts and the
+// episodes, the episodes and the comments.
+void ExpectNoOverlap(const std::vector<QWidget*>& parts, QWidget& page, const std::string& where) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            if (!parts[i]->isVisibleTo(&page) || !parts[j]->isVisibleTo(&page)) {
+                continue;
+            }
+            const QRect a(parts[i]->mapTo(&page, QPoint()), parts[i]->size());
+            const QRect b(parts[j]->mapTo(&page, QPoint()), parts[j]->size());
+            EXPECT_FALSE(a.intersects(b)) << where << ": parts " << i << " and " << j;
+        }
+    }
+}
+
+// The detail at the phone's sizes, a tablet's and a desktop's. The scale is the process's
+// (QT_SCALE_FACTOR): ctest runs this again at scale 2 for the row that asks for it.
+TEST_F(Detail, ReadsWellAtEverySize) {
+    const struct {
+        int width;
+        int height;
+        qreal scale;
+        const char* name;
+    } sizes[] = {{320, 480, 1, "320x480"},
+                 {360, 720, 2, "360x720_scale2"},
+                 {768, 1024, 1, "768x1024"},
+                 {1280, 800, 1, "1280x800"}};
+    int shown = 0;
+    for (const auto& size : sizes) {
+        if (!qFuzzyCompare(app_->window().devicePixelRatioF(), size.scale)) {
+            continue;
+        }
+        ++shown;
+        SCOPED_TRACE(size.name);
+        app_->window().resize(size.width, size.height);
+        for (const auto& [channel, title] :
+             {std::pair<int, std::string>{4, "甄嬛传"}, {0, ClipWithTwoPages().title}}) {
+            VideoInfoViewController& detail = OpenDetail(channel, title);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return channel == 4 ? !detail.relatedView().isHidden()
+                                        : detail.commentRows().size() == 20;
+                },
+                20000));
+            QTest::qWait(300);
+            const std::string where = std::string(size.name) + " " + title;
+            QWidget& page = *detail.scrollArea().widget();
+            ExpectNothingClipped(detail, where);
+            ExpectNoOverlap(
+                {&detail.pictureButton(), &detail.infoView(), &detail.descriptionLabel(),
+                 &detail.playView(), &detail.relatedView(), &detail.commentsView()},
+                page, where);
+            const QRect picture(detail.pictureButton().mapTo(&page, QPoint()),
+                                detail.pictureButton().size());
+            const QRect facts(detail.infoView().mapTo(&page, QPoint()), detail.infoView().size());
+            if (size.width >= VideoInfoViewController::kWideWidth) {
+                EXPECT_GE(facts.left(), picture.right()) << "the facts beside the picture";
+                EXPECT_EQ(picture.size(), QSize(256, 192));
+            } else {
+                EXPECT_GE(facts.top(), picture.bottom()) << "the facts under the picture";
+                EXPECT_EQ(picture.size(), QSize(128, 96)) << "the phone's picture";
+            }
+            if (channel == 0) {
+                QWidget& row = *detail.commentRows().front();
+                const QRect comments(row.mapTo(&page, QPoint()), row.size());
+                EXPECT_EQ(comments.width(), std::min(600, page.width())) << "a readable width";
+                EXPECT_LE(std::abs(comments.center().x() - page.width() / 2), 1) << "centred";
+            }
+            screenshot(app_->window(), "detail_" + std::string(size.name) +
+                                           (channel == 4 ? "_series" : "_clip") + ".png");
+            app_->window().popScreen();
+        }
+    }
+    EXPECT_GT(shown, 0) << "no size for this scale";
+}
+
+// A finger and the left mouse button both move the page, through the one scroller. Each in
+// a fresh window: in one window, QTest's second kind of input after the first never arrived.
+TEST_F(Detail, ATouchDragAndAMouseDragScrollThePage) {
+    for (const bool touchScreen : {true, false}) {
+        SCOPED_TRACE(touchScreen ? "finger" : "mouse");
+        Launch();
+        app_->window().resize(320, 480);
+        VideoInfoViewController& detail = OpenDetail(0, ClipWithTwoPages().title);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detail.commentRows().size() == 20; }, 20000));
+        QWidget& viewport = *detail.scrollArea().viewport();
+        LaidOut();
+        ASSERT_GT(detail.scrollArea().verticalScrollBar()->maximum(), 200);
+        ASSERT_EQ(scrolledTo(detail), 0);
+        const QPoint from(viewport.width() / 2, viewport.height() - 40);
+        const auto followed = [&] { return scrolledTo(detail) >= 100; };
+        if (touchScreen) {
+            const std::unique_ptr<QPointingDevice> finger(QTest::createTouchDevice());
+            auto touch = QTest::touchEvent(&viewport, finger.get(), false);
+            touch.press(0, from, &viewport).commit();
+            for (int step = 1; step <= 8; ++step) {
+                QTest::qWait(30);
+                touch.move(0, from - QPoint(0, 25 * step), &viewport).commit();
+            }
+            EXPECT_TRUE(QTest::qWaitFor(followed, 5000)) << scrolledTo(detail);
+            touch.release(0, from - QPoint(0, 200), &viewport).commit();
+        } else {
+            scrollerDrag(viewport, from, QPoint(0, -200), followed);
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QScroller::scroller(&viewport)->state() == QScroller::Inactive; }, 5000))
+            << "the fling comes to rest";
+        EXPECT_GE(scrolledTo(detail), 100);
+    }
+}
+
+// Tab goes through the controls as the page is read, and a key presses what has the focus.
+TEST_F(Detail, TabWalksTheControlsInReadingOrderAndKeysPressThem) {
+    std::vector<Video> played;
+    app_->screenServices().play = [&](const Video& video) { played.push_back(video); };
+    app_->window().resize(320, 480);
+    VideoInfoViewController& detail = OpenDetail(4, "甄嬛传");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<RelativeVideoView*> related = detail.relatedViews();
+            return std::count_if(related.begin(), related.end(),
+                                 [](RelativeVideoView* view) { return !view->isHidden(); }) == 3;
+        },
+        20000));
+    QTest::qWait(100);
+    QApplication::setActiveWindow(&app_->window());
+    detail.pictureButton().setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), &detail.pictureButton());
+
+    QStringList expected = {"播放"};
+    if (detail.foldButton().isVisibleTo(&detail)) {
+        expected << detail.foldButton().accessibleName();
+    }
+    expected << "01-10集"
+             << "11-20集"
+             << "21-24集";
+    for (int episode = 1; episode <= 10; ++episode) {
+        expected << QString("播放第%1集").arg(episode, 2, 10, QChar('0'));
+    }
+    for (RelativeVideoView* related : detail.relatedViews()) {
+        expected << related->accessibleName();
+    }
+    expected << "下载"
+             << "分享";  // a series has no comments: 评论 is disabled
+    QStringList walked = {QApplication::focusWidget()->accessibleName()};
+    for (int i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->accessibleName();
+    }
+    EXPECT_EQ(walked, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), expected[expected.size() - 2])
+        << "Shift+Tab goes back";
+
+    // Enter chooses a range tab, space plays an episode, Escape leaves the screen.
+    QPushButton* thirdTab = detail.rangeTabs()[2];
+    thirdTab->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(thirdTab, Qt::Key_Return);
+    EXPECT_TRUE(detail.rangeTabs()[2]->isChosen());
+    EXPECT_EQ(shownTexts(detail.episodeButtons(), detail),
+              (QStringList{"第21集", "第22集", "第23集", "第24集"}));
+    QTest::keyClick(thirdTab, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "播放第21集")
+        << "the episodes of the chosen range follow its tabs";
+    screenshot(app_->window(), "detail_focus.png");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played.back().title, "甄嬛传 第21集");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_NE(app_->window().topScreen(), &detail) << "Escape goes back";
+}
+
+// The description folds to three lines at the width it is given: a text that needs more
+// lines on a phone folds there, and the same text on a wide window has nothing to fold.
+TEST(FoldingLabel, FoldsToItsLinesAtAnyWidthAndOnlyWhenLonger) {
+    test::testApplication();
+    FoldingLabel label(3);
+    label.setText(QString("一位少女入宫后在后宫争斗中成长的故事。").repeated(4));
+    const int line = label.fontMetrics().lineSpacing();
+    const int narrow = 280;
+    const int wide = 4000;
+    ASSERT_GT(label.heightForWidth(narrow), 3 * line) << "more than three lines on a phone";
+    EXPECT_TRUE(label.foldsAt(narrow));
+    EXPECT_FALSE(label.foldsAt(wide)) << "one line on a wide window";
+    const int full = label.heightForWidth(narrow);
+    const int oneLine = label.heightForWidth(wide);
+
+    label.setFolded(true);
+    EXPECT_EQ(label.heightForWidth(narrow), 3 * line);
+    EXPECT_EQ(label.heightForWidth(wide), oneLine) << "a short text keeps its own height";
+    label.setFolded(false);
+    EXPECT_EQ(label.heightForWidth(narrow), full);
 }
 
 }  // namespace

@@ -196,12 +196,7 @@ TEST_F(HostilePortal, PortalTextsShowAsTheirCharactersAndFileAddressesAreNotOpen
     std::vector<CommentCellView*> comments;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            comments.clear();
-            for (QWidget* commentRow : detail->listView().rows()) {
-                if (auto* cell = dynamic_cast<CommentCellView*>(commentRow)) {
-                    comments.push_back(cell);
-                }
-            }
+            comments = detail->commentRows();
             return detail->videoInfo() && !comments.empty();
         },
         30000));

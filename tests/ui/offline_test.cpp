@@ -40,10 +40,6 @@ size_t rowsOf(VideoListView& list) {
     return rows;
 }
 
-size_t commentRows(VideoListView& list) {
-    return rowsOf<CommentCellView>(list);
-}
-
 // A mark as the screens show it: "离线 · " and an age; how old exactly the table below tells.
 bool marked(const QString& text) {
     return text.startsWith("离线 · ") && text.endsWith("更新");
@@ -165,7 +161,7 @@ protected:
         auto* detail = dynamic_cast<VideoInfoViewController*>(app_->window().topScreen());
         EXPECT_NE(detail, nullptr);
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return detail && commentRows(detail->listView()) > 0; }, 20000));
+            QTest::qWaitFor([&] { return detail && detail->commentRows().size() > 0; }, 20000));
         return detail;
     }
 };
@@ -181,7 +177,7 @@ TEST_F(Offline, WhatWasShownShowsMarkedWithoutTheNetworkAndAPageNeverReadShowsEm
     Video clip;
     VideoInfoViewController* detail = OpenClipWithComments(&clip);
     ASSERT_NE(detail, nullptr);
-    const size_t comments = commentRows(detail->listView());
+    const size_t comments = detail->commentRows().size();
     EXPECT_EQ(offlineMark(*detail), "");
 
     portal_.Stop();
@@ -203,7 +199,7 @@ TEST_F(Offline, WhatWasShownShowsMarkedWithoutTheNetworkAndAPageNeverReadShowsEm
     detail = dynamic_cast<VideoInfoViewController*>(app_->window().topScreen());
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return commentRows(detail->listView()) == comments && detail->videoInfo(); }, 20000));
+        [&] { return detail->commentRows().size() == comments && detail->videoInfo(); }, 20000));
     EXPECT_TRUE(marked(offlineMark(*detail)));
     QTest::qWait(300);
     screenshot(app_->window(), "offline_detail.png");

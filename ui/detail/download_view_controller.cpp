@@ -1,24 +1,25 @@
 #include "ui/detail/download_view_controller.h"
 
+#include <QGridLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/episode_grid.h"
 #include "app/saved_lists.h"
 #include "data/channel_filter.h"
 #include "platform/qt/toast.h"
-#include "ui/lists/video_list_view.h"
+#include "ui/detail/paged_scroll_area.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
 
 namespace vexa {
 namespace {
 
+// The phone's buttons, five a row; a wider window leaves the room beside them empty.
 constexpr int kButtonWidth = 60;
 constexpr int kRowStep = 40;
-constexpr int kColumns[] = {4, 68, 132, 196, 260};
-constexpr int kGridTag = 1;
-constexpr int kAllRowTag = 2;
-constexpr int kAllRowHeight = 44;
+constexpr int kColumnCount = 5;
+constexpr int kColumnGap = 4;
 
 // Queued or downloaded parts: highlighted, and no longer pressed.
 void setQueuedLook(QPushButton* button) {
@@ -39,17 +40,28 @@ DownloadViewController::DownloadViewController(ScreenServices& services, const V
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(0xee, 0xf0, 0xf2));
     setPalette(colours);
-    playListView_ = new VideoListView(this);
+    playListView_ = new PagedScrollArea(this);
     playListView_->setAccessibleName("下载选集");
-    playListView_->setPalette(colours);
+    playListView_->viewport()->setBackgroundRole(QPalette::Window);
+    auto* page = new QWidget;
+    page->setObjectName("downloadsPage");
+    auto* pageLayout = new QVBoxLayout(page);
+    // Five phone buttons and their gaps fill the 320 points with this margin on the left.
+    pageLayout->setContentsMargins(kColumnGap, kMargin, 0, kMargin);
+    pageLayout->setSpacing(kMargin);
     grid_ = new QWidget;
+    gridLayout_ = new QGridLayout(grid_);
+    gridLayout_->setContentsMargins(0, 0, 0, 0);
+    gridLayout_->setHorizontalSpacing(kColumnGap);
+    gridLayout_->setVerticalSpacing(0);
+    gridLayout_->setColumnStretch(kColumnCount, 1);
     grid_->setStyleSheet(
         "QPushButton { color: black; font-family: Arial; font-size: 14px; margin: 2px;"
         " border: 1px solid #b8bcc4; border-radius: 4px; background: #ffffff; }"
         "QPushButton:pressed { background: #d6e6fb; }"
-        "QPushButton:disabled { color: #6a6a6a; border-color: #7fa7dc; background: #cfe0f7; }");
-    allRow_ = new QWidget;
-    allButton_ = new QPushButton("全部下载", allRow_);
+        "QPushButton:disabled { color: #6a6a6a; border-color: #7fa7dc; background: #cfe0f7; }"
+        "QPushButton:focus { border: 2px solid #2f7be0; }");
+    allButton_ = new QPushButton("全部下载", page);
     allButton_->setAccessibleName("全部下载");
     allButton_->setStyleSheet(
         "QPushButton { color: white; font-size: 14px; border: none; border-radius: 4px;"
@@ -57,8 +69,16 @@ DownloadViewController::DownloadViewController(ScreenServices& services, const V
         "QPushButton:disabled { background: #9bb8e0; }");
     allButton_->hide();
     connect(allButton_, &QPushButton::clicked, this, [this] { allClicked(); });
-    playListView_->addRow(allRow_, kAllRowTag);
-    playListView_->addRow(grid_, kGridTag);
+    pageLayout->addWidget(allButton_, 0, Qt::AlignLeft);
+    pageLayout->addWidget(grid_);
+    pageLayout->addStretch(1);
+    // The scroll area fills its page's background, which a style sheet paints.
+    page->setStyleSheet(QString("QWidget#downloadsPage { background: %1; }")
+                            .arg(colours.color(QPalette::Window).name()));
+    playListView_->setWidget(page);
+    auto* screen = new QVBoxLayout(this);
+    screen->setContentsMargins(0, 0, 0, 0);
+    screen->addWidget(playListView_);
     createWaitingView(this, rect().center());
     showWaitingView(this, true);
     // Which parts are in the download list is read off the GUI thread.
@@ -115,44 +135,20 @@ void DownloadViewController::showDownloadListView(const std::vector<Downloading>
         if (done) {
             setQueuedLook(button);
         }
-        button->show();
+        button->setFixedSize(kButtonWidth, kRowStep);
+        const int index = static_cast<int>(entries_.size());
+        gridLayout_->addWidget(button, index / kColumnCount, index % kColumnCount);
         entries_.emplace(button, entry);
         connect(button, &QPushButton::clicked, this,
                 [this, button, entry = entry] { playClicked(button, entry); });
     }
     // Worth a button only where there is more than one part.
     allButton_->setVisible(entries.size() > 1);
-    relayoutSubViews();
-}
-
-void DownloadViewController::relayoutSubViews() {
-    int y = kMargin;
-    int column = 0;
-    for (QPushButton* button : buttons()) {
-        button->setGeometry(kColumns[column], y, kButtonWidth, kRowStep);
-        if (++column == 5) {
-            column = 0;
-            y += kRowStep;
-        }
-    }
-    const int height = column == 0 ? y : y + kRowStep;
-    const int allHeight = allButton_->isHidden() ? 0 : kAllRowHeight;
-    allButton_->adjustSize();
-    allButton_->move(kColumns[0] + 2, kMargin);
-    grid_->resize(playListView_->width(), height);
-    playListView_->relayoutRows(
-        [this, height, allHeight](const QWidget* row) {
-            return row == allRow_ ? allHeight : height;
-        },
-        0, false);
-    playListView_->setContentHeight(height + allHeight);
 }
 
 void DownloadViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    playListView_->setGeometry(rect());
     moveWaitingView(this, rect().center());
-    relayoutSubViews();
 }
 
 void DownloadViewController::allClicked() {

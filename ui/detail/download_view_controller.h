@@ -15,11 +15,12 @@
 #include "downloads/downloading.h"
 #include "ui/detail/download_part.h"
 
+class QGridLayout;
 class QPushButton;
 
 namespace vexa {
 
-class VideoListView;
+class PagedScrollArea;
 struct ScreenServices;
 
 class DownloadViewController final : public QWidget {
@@ -46,7 +47,6 @@ private:
     };
 
     void showDownloadListView(const std::vector<Downloading>& downloads);
-    void relayoutSubViews();
     // Resolves and queues one part; its outcome is told, unless 全部下载 asked for it.
     void playClicked(QPushButton* button, const Entry& entry);
     void addDownloading(int serial, DownloadPart::Outcome outcome);
@@ -56,11 +56,11 @@ private:
     ScreenServices& services_;
     const Video video_;
     const std::optional<VideoDetail> videoInfo_;
-    VideoListView* playListView_;
+    PagedScrollArea* playListView_;
     QWidget* grid_;
+    QGridLayout* gridLayout_;
     std::map<int, std::unique_ptr<DownloadPart>> parts_;  // by the press's serial
     int lastPart_ = 0;
-    QWidget* allRow_;
     QPushButton* allButton_;
     std::map<QPushButton*, Entry> entries_;  // what each part's button stands for
     // 全部下载: the parts still to queue, in order, and how many were queued so far.

@@ -1,12 +1,17 @@
 #include "ui/detail/video_info_view_controller.h"
 
+#include <QButtonGroup>
 #include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/episode_grid.h"
@@ -19,12 +24,12 @@
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "ui/detail/download_view_controller.h"
+#include "ui/detail/folding_label.h"
+#include "ui/detail/paged_scroll_area.h"
 #include "ui/detail/relative_video_view.h"
-#include "ui/detail/stack_layout.h"
 #include "ui/lists/comment_cell_view.h"
 #include "ui/lists/label_style.h"
 #include "ui/lists/list_header_view.h"
-#include "ui/lists/list_rows.h"
 #include "ui/share/plumo_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
@@ -35,25 +40,28 @@
 namespace vexa {
 namespace {
 
-constexpr int kWidth = 320;
+const QColor kScreenColour(0x1e, 0x1f, 0x22);
 constexpr int kTabRowHeight = 44;
 constexpr int kInputBarHeight = 44;
-constexpr int kContentRowTag = 1;
-constexpr int kImageWidth = 128;
-constexpr int kImageHeight = 96;
+// The picture keeps the phone's 128 × 96; a wide window shows it twice as large.
+constexpr QSize kImageSize(128, 96);
+constexpr QSize kWideImageSize(256, 192);
 constexpr int kEpisodeWidth = 60;
 constexpr int kEpisodeHeight = 35;
-constexpr int kEpisodeRowStep = 40;
-constexpr int kEpisodeListMaxHeight = 110;
+constexpr int kEpisodeColumns = 5;
+constexpr int kRangeTabWidth = 60;
 constexpr int kRangeTabHeight = 31;
-constexpr int kFactsValueWidth = 240;
-constexpr int kFoldedDescriptionHeight = 45;  // three lines
-constexpr int kRelatedHeight = 130;
-constexpr int kSegmentListMaxHeight = 150;
-constexpr int kMaxSegmentsUncapped = 5;
+constexpr int kFoldedDescriptionLines = 3;
+constexpr int kSegmentHeight = 20;
+// Wider than this, text is hard to follow from one line to the next.
+constexpr int kPageMaxWidth = 960;
+constexpr int kCommentsMaxWidth = 600;
 constexpr const char* kEpisodeRole = "episode";
 constexpr const char* kRangeTabRole = "range tab";
 constexpr const char* kSegmentRole = "segment";
+// Every control shows where the keyboard is.
+constexpr const char* kFocusFrame =
+    "QPushButton:focus { border: 2px solid #ffd24a; border-radius: 4px; }";
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
@@ -61,12 +69,6 @@ QString text(const std::string& value) {
 
 QString requestErrorText() {
     return text(localizedString("request_error"));
-}
-
-int wrappedHeight(const QLabel* label, const QString& value, int width) {
-    return label->fontMetrics()
-        .boundingRect(QRect(0, 0, width, 2000), Qt::TextWordWrap, value)
-        .height();
 }
 
 template <typename Widget>
@@ -87,6 +89,20 @@ QLabel* whiteLabel(QWidget* parent, int pixelSize) {
     return label;
 }
 
+void deleteButtons(QButtonGroup* group) {
+    for (QAbstractButton* button : group->buttons()) {
+        group->removeButton(button);
+        delete button;
+    }
+}
+
+QVBoxLayout* column(QWidget* parent, int margin, int spacing) {
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 }  // namespace
 
 VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const Video& video,
@@ -94,50 +110,22 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
     : QWidget(parent), services_(services), model_(services.portal) {
     setObjectName("VideoInfoViewController");
     setWindowTitle("详细信息");
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0x1e, 0x1f, 0x22));
-    setPalette(colours);
+    fillBackground(this, kScreenColour);
 
-    listView_ = new VideoListView(this);
-    listView_->setAccessibleName("视频详情");
-    listView_->setTarget(this);
-    listView_->setPalette(colours);
+    scrollArea_ = new PagedScrollArea(this);
+    scrollArea_->setAccessibleName("视频详情");
+    scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
     buildContent();
-    offlineMark_ = new OfflineMark(listView_);
+    scrollArea_->showMore = [this] { setNextCommentPage(); };
+    offlineMark_ = new OfflineMark(scrollArea_);
+    buildBars();
 
-    tabRow_ = new QWidget(this);
-    tabRow_->setAttribute(Qt::WA_StyledBackground);
-    tabRow_->setObjectName("tabRow");
-    tabRow_->setStyleSheet(
-        "QWidget#tabRow { background: #2b2d31; border-top: 1px solid #3c3f45; }"
-        "QPushButton { color: white; background: transparent; border: none; font-size: 14px; }"
-        "QPushButton[chosen=\"true\"] { background: #2f7be0; border-radius: 4px; }"
-        "QPushButton:disabled { color: #707070; }");
-    const char* const tabTitles[] = {"下载", "评论", "分享"};
-    for (int tag = 0; tag < 3; ++tag) {
-        auto* tab = new ChoiceButton(tabTitles[tag], tabRow_);
-        tab->setObjectName(QString("tab%1").arg(tag));
-        tab->setAccessibleName(tabTitles[tag]);
-        connect(tab, &QPushButton::clicked, this, [this, tag] { infoTabButtonClicked(tag); });
-    }
-    commentInputView_ = new QWidget(this);
-    commentInputView_->setObjectName("inputBar");
-    commentInputView_->setAttribute(Qt::WA_StyledBackground);
-    commentInputView_->setStyleSheet(
-        "QWidget#inputBar { background: #e9eaed; border-top: 1px solid #c8c8c8; }"
-        "QLineEdit { font-size: 14px; padding: 4px; }"
-        "QPushButton { font-size: 14px; }");
-    commentInputTextField_ = new QLineEdit(commentInputView_);
-    commentInputTextField_->setAccessibleName("评论内容");
-    commentInputTextField_->installEventFilter(this);
-    commentButton_ = new QPushButton("评论", commentInputView_);
-    connect(commentButton_, &QPushButton::clicked, this,
-            [this] { commentAndReplyButtonClicked(); });
-    commentInputView_->hide();
+    QVBoxLayout* screen = column(this, 0, 0);
+    screen->addWidget(scrollArea_, 1);
+    screen->addWidget(commentInputView_);
+    screen->addWidget(tabRow_);
 
     createWaitingView(this, rect().center());
-    layoutViews();
     watchModel();
     if (video.videoInfoUrl.empty() && video.title.empty() && video.videoId == 0) {
         // Nothing to show: the screen goes as soon as it has been pushed.
@@ -154,17 +142,65 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
 VideoInfoViewController::~VideoInfoViewController() = default;
 
 void VideoInfoViewController::buildContent() {
-    contentView_ = new QWidget;
-    contentView_->resize(kWidth, 200);
+    page_ = new QWidget;
+    page_->setObjectName("detailPage");
+    // The scroll area fills its page's background, which a style sheet paints.
+    page_->setStyleSheet(
+        QString("QWidget#detailPage { background: %1; }").arg(kScreenColour.name()) + kFocusFrame);
+    page_->installEventFilter(this);
+    QVBoxLayout* pageLayout = column(page_, 0, 0);
+    pageLayout->setContentsMargins(0, 0, 0, 10);
 
-    auto* header = new QWidget(contentView_);
-    header->resize(kWidth, kImageHeight + 10);
+    // Everything above the comments; the margins keep it no wider than a page is read.
+    auto* top = new QWidget(page_);
+    topLayout_ = column(top, 0, 5);
+    QVBoxLayout* topLayout = topLayout_;
+    topLayout->addWidget(buildHeader());
+    topLayout->addWidget(buildEpisodes());
+
+    artsVideos_ = new QWidget(top);
+    artsVideos_->setAccessibleName("分期");
+    segmentsLayout_ = column(artsVideos_, 0, 10);
+    segmentsLayout_->setContentsMargins(10, 5, 10, 5);
+    artsVideos_->hide();
+    topLayout->addWidget(artsVideos_);
+
+    relatedView_ = new QWidget(top);
+    QVBoxLayout* relatedColumn = column(relatedView_, 10, 10);
+    auto* relatedTitle = whiteLabel(relatedView_, 13);
+    relatedTitle->setText("相关节目");
+    relatedColumn->addWidget(relatedTitle);
+    relatedLayout_ = new QHBoxLayout;
+    relatedLayout_->setSpacing(20);
+    relatedLayout_->addStretch(1);
+    relatedColumn->addLayout(relatedLayout_);
+    relatedView_->hide();
+    topLayout->addWidget(relatedView_);
+
+    pageLayout->addWidget(top);
+    pageLayout->addWidget(buildComments());
+    pageLayout->addStretch(1);
+    scrollArea_->setWidget(page_);
+}
+
+QWidget* VideoInfoViewController::buildHeader() {
+    auto* header = new QWidget;
+    headerColumn_ = column(header, 0, 5);
+    headerLayout_ = new QGridLayout;
+    headerColumn_->addLayout(headerLayout_);
+    headerLayout_->setContentsMargins(10, 10, 10, 0);
+    headerLayout_->setHorizontalSpacing(10);
+    headerLayout_->setVerticalSpacing(5);
+    headerLayout_->setColumnStretch(1, 1);
+
     imageView_ = new QPushButton(header);
     imageView_->setAccessibleName("播放");
-    imageView_->setGeometry(10, 10, kImageWidth, kImageHeight);
-    imageView_->setIconSize(QSize(kImageWidth, kImageHeight));
+    imageView_->setFixedSize(kImageSize);
+    imageView_->setIconSize(kImageSize);
     imageView_->setFlat(true);
-    imageView_->setStyleSheet("QPushButton { border: none; background: #000; }");
+    imageView_->setStyleSheet(
+        "QPushButton { border: none; background: #000; }"
+        "QPushButton:focus { border: 2px solid #ffd24a; }");
     connect(imageView_, &QPushButton::clicked, this, [this] { playClicked(std::nullopt); });
     titleLabel_ = whiteLabel(header, 15);
     titleLabel_->setAccessibleDescription("video title");
@@ -173,85 +209,180 @@ void VideoInfoViewController::buildContent() {
     QFont bold = titleLabel_->font();
     bold.setBold(true);
     titleLabel_->setFont(bold);
-    titleLabel_->setGeometry(148, 10, kWidth - 158, kImageHeight);
 
-    infoArea_ = new QWidget(contentView_);
-    infoArea_->resize(kWidth, 10);
+    infoArea_ = new QWidget(header);
+    QVBoxLayout* info = column(infoArea_, 0, 5);
+    info->setContentsMargins(10, 5, 10, 5);
     infoView_ = new QWidget(infoArea_);
-    infoView_->resize(kWidth, 0);
+    factsLayout_ = new QFormLayout(infoView_);
+    factsLayout_->setContentsMargins(0, 0, 0, 0);
+    factsLayout_->setHorizontalSpacing(0);
+    factsLayout_->setVerticalSpacing(2);
+    factsLayout_->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    factsLayout_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    factsLayout_->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info->addWidget(infoView_);
     labelSource_ = new QLabel(infoArea_);
     labelSource_->setAccessibleDescription("source");
     styleLabel(labelSource_, 11, QColor(0xa0, 0xa0, 0xa0));
-    labelSource_->setGeometry(20, 0, 280, 15);
-    labelDesc_ = whiteLabel(infoArea_, 12);
+    labelSource_->setWordWrap(true);
+    info->addWidget(labelSource_);
+    labelDesc_ = new FoldingLabel(kFoldedDescriptionLines, infoArea_);
+    styleLabel(labelDesc_, 12, Qt::white);
     labelDesc_->setAccessibleDescription("description");
-    labelDesc_->setWordWrap(true);
-    labelDesc_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    labelDesc_->setGeometry(20, 0, 280, 15);
+    labelDesc_->widthChanged = [this] { showFoldButton(); };
+    info->addWidget(labelDesc_);
     moreButton_ = new QPushButton("收起", infoArea_);
     moreButton_->setAccessibleName("收起简介");
     moreButton_->setStyleSheet(
         "QPushButton { color: #8fc1ff; background: transparent; border: none; font-size: 12px;"
-        " text-align: right; }");
-    moreButton_->setGeometry(240, 0, 60, 20);
+        " padding: 2px 6px; }");
     connect(moreButton_, &QPushButton::clicked, this, [this] { moreClicked(); });
+    info->addWidget(moreButton_, 0, Qt::AlignRight);
     infoArea_->hide();
-
-    playView_ = new QWidget(contentView_);
-    playView_->resize(kWidth, 10);
-    playContainView_ = new QWidget(playView_);
-    playContainView_->resize(kWidth, kRangeTabHeight);
-    playListView_ = new QWidget(playView_);
-    playListView_->setGeometry(7, 0, kWidth - 14, 60);
-    playView_->hide();
-
-    artsVideosScrollView_ = new QScrollArea(contentView_);
-    artsVideosScrollView_->setAccessibleName("分期");
-    artsVideosScrollView_->setFrameShape(QFrame::NoFrame);
-    artsVideosScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    artsVideosScrollView_->setStyleSheet(
-        "QScrollArea, QScrollArea > QWidget > QWidget"
-        " { background: transparent; }");
-    artsVideosScrollView_->setGeometry(9, 0, 302, 0);
-    artsVideos_ = new QWidget;
-    artsVideos_->resize(302, 0);
-    artsVideosScrollView_->setWidget(artsVideos_);
-    artsVideosScrollView_->hide();
-
-    relatedView_ = new QWidget(contentView_);
-    relatedView_->resize(kWidth, kRelatedHeight);
-    auto* relatedTitle = whiteLabel(relatedView_, 13);
-    relatedTitle->setText("相关节目");
-    relatedTitle->setGeometry(10, 10, 200, 20);
-    relatedView_->hide();
-
-    commentNumLable_ = whiteLabel(contentView_, 13);
-    commentNumLable_->setAccessibleDescription("comment count");
-    commentNumLable_->setGeometry(10, 0, kWidth - 20, 28);
-    commentNumLable_->hide();
-
-    listView_->addRow(contentView_, kContentRowTag);
+    arrangeHeader();
+    return header;
 }
 
-void VideoInfoViewController::layoutViews() {
-    const int inputHeight = commentInputView_->isHidden() ? 0 : kInputBarHeight;
-    listView_->setGeometry(0, 0, width(), height() - kTabRowHeight - inputHeight);
-    tabRow_->setGeometry(0, height() - kTabRowHeight, width(), kTabRowHeight);
-    const int tabWidth = (width() - 20) / 3;
-    for (int tag = 0; tag < 3; ++tag) {
-        tabButton(tag)->setGeometry(10 + tag * tabWidth, 5, tabWidth - 6, kTabRowHeight - 10);
+void VideoInfoViewController::arrangeHeader() {
+    for (QWidget* part :
+         {static_cast<QWidget*>(imageView_), static_cast<QWidget*>(titleLabel_), infoArea_}) {
+        headerLayout_->removeWidget(part);
     }
-    commentInputView_->setGeometry(0, height() - kTabRowHeight - kInputBarHeight, width(),
-                                   kInputBarHeight);
-    commentInputTextField_->setGeometry(8, 7, width() - 84, kInputBarHeight - 14);
-    commentButton_->setGeometry(width() - 70, 7, 62, kInputBarHeight - 14);
-    moveWaitingView(this, listView_->geometry().center());
-    relayoutContent();
+    const QSize picture = wide_ ? kWideImageSize : kImageSize;
+    imageView_->setFixedSize(picture);
+    imageView_->setIconSize(picture);
+    headerLayout_->setRowStretch(1, wide_ ? 1 : 0);
+    headerColumn_->removeWidget(infoArea_);
+    // A word-wrapped part spanning columns would lose its height for its width in the
+    // grid, so on a narrow window the facts go under the grid rather than across it.
+    if (wide_) {
+        headerLayout_->addWidget(imageView_, 0, 0, 2, 1, Qt::AlignTop);
+        headerLayout_->addWidget(titleLabel_, 0, 1);
+        headerLayout_->addWidget(infoArea_, 1, 1, Qt::AlignTop);
+        infoArea_->layout()->setContentsMargins(0, 5, 0, 5);
+    } else {
+        headerLayout_->addWidget(imageView_, 0, 0);
+        headerLayout_->addWidget(titleLabel_, 0, 1);
+        headerColumn_->addWidget(infoArea_);
+        infoArea_->layout()->setContentsMargins(20, 5, 20, 5);
+    }
+}
+
+QWidget* VideoInfoViewController::buildEpisodes() {
+    playView_ = new QWidget;
+    QVBoxLayout* layout = column(playView_, 0, 5);
+    layout->setContentsMargins(0, 5, 0, 5);
+    playContainView_ = new QWidget(playView_);
+    rangeTabsLayout_ = new QHBoxLayout(playContainView_);
+    rangeTabsLayout_->setContentsMargins(10, 0, 10, 0);
+    rangeTabsLayout_->setSpacing(0);
+    rangeTabsLayout_->addStretch(1);
+    rangeTabGroup_ = new QButtonGroup(playContainView_);
+    connect(rangeTabGroup_, &QButtonGroup::idClicked, this,
+            [this](int tab) { morePlayClicked(tab); });
+    layout->addWidget(playContainView_);
+    playListView_ = new QWidget(playView_);
+    episodeLayout_ = new QGridLayout(playListView_);
+    episodeLayout_->setContentsMargins(10, 0, 10, 0);
+    episodeLayout_->setSpacing(0);
+    episodeLayout_->setVerticalSpacing(5);
+    // The buttons keep the phone's size and stand at the left; the room beyond stays empty.
+    episodeLayout_->setColumnStretch(kEpisodeColumns, 1);
+    episodeGroup_ = new QButtonGroup(playListView_);
+    connect(episodeGroup_, &QButtonGroup::idClicked, this,
+            [this](int index) { playClicked(index); });
+    layout->addWidget(playListView_);
+    playView_->hide();
+    return playView_;
+}
+
+QWidget* VideoInfoViewController::buildComments() {
+    commentsView_ = new QWidget;
+    QVBoxLayout* layout = column(commentsView_, 0, 0);
+    commentNumLable_ = whiteLabel(commentsView_, 13);
+    commentNumLable_->setAccessibleDescription("comment count");
+    commentNumLable_->setMinimumHeight(28);
+    commentNumLable_->setContentsMargins(10, 0, 10, 0);
+    commentNumLable_->hide();
+    layout->addWidget(commentNumLable_);
+    commentRowsLayout_ = column(nullptr, 0, 0);
+    layout->addLayout(commentRowsLayout_);
+    footer_ = new ListHeaderView(commentsView_);
+    footer_->setFixedHeight(ListHeaderView::kHeight);
+    layout->addWidget(footer_);
+    scrollArea_->setFooter(footer_);
+    return commentsView_;
+}
+
+void VideoInfoViewController::buildBars() {
+    tabRow_ = new QWidget(this);
+    tabRow_->setAttribute(Qt::WA_StyledBackground);
+    tabRow_->setObjectName("tabRow");
+    tabRow_->setFixedHeight(kTabRowHeight);
+    tabRow_->setStyleSheet(
+        "QWidget#tabRow { background: #2b2d31; border-top: 1px solid #3c3f45; }"
+        "QPushButton { color: white; background: transparent; border: none; font-size: 14px; }"
+        "QPushButton[chosen=\"true\"] { background: #2f7be0; border-radius: 4px; }"
+        "QPushButton:disabled { color: #707070; }" +
+        QString(kFocusFrame));
+    auto* tabs = new QHBoxLayout(tabRow_);
+    tabs->setContentsMargins(10, 5, 10, 5);
+    tabs->setSpacing(6);
+    tabGroup_ = new QButtonGroup(tabRow_);
+    const char* const tabTitles[] = {"下载", "评论", "分享"};
+    for (int tag = 0; tag < 3; ++tag) {
+        auto* tab = new ChoiceButton(tabTitles[tag], tabRow_);
+        tab->setObjectName(QString("tab%1").arg(tag));
+        tab->setAccessibleName(tabTitles[tag]);
+        tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        tabGroup_->addButton(tab, tag);
+        tabs->addWidget(tab);
+    }
+    connect(tabGroup_, &QButtonGroup::idClicked, this,
+            [this](int tag) { infoTabButtonClicked(tag); });
+
+    commentInputView_ = new QWidget(this);
+    commentInputView_->setObjectName("inputBar");
+    commentInputView_->setAttribute(Qt::WA_StyledBackground);
+    commentInputView_->setFixedHeight(kInputBarHeight);
+    commentInputView_->setStyleSheet(
+        "QWidget#inputBar { background: #e9eaed; border-top: 1px solid #c8c8c8; }"
+        "QLineEdit { font-size: 14px; padding: 4px; }"
+        "QPushButton { font-size: 14px; min-width: 54px; }");
+    auto* bar = new QHBoxLayout(commentInputView_);
+    bar->setContentsMargins(8, 7, 8, 7);
+    bar->setSpacing(8);
+    commentInputTextField_ = new QLineEdit(commentInputView_);
+    commentInputTextField_->setAccessibleName("评论内容");
+    commentInputTextField_->installEventFilter(this);
+    bar->addWidget(commentInputTextField_, 1);
+    commentButton_ = new QPushButton("评论", commentInputView_);
+    connect(commentButton_, &QPushButton::clicked, this,
+            [this] { commentAndReplyButtonClicked(); });
+    bar->addWidget(commentButton_);
+    commentInputView_->hide();
 }
 
 void VideoInfoViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layoutViews();
+    const bool wide = width() >= kWideWidth;
+    if (wide != wide_) {
+        wide_ = wide;
+        arrangeHeader();
+    }
+    moveWaitingView(this, rect().center());
+}
+
+void VideoInfoViewController::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the button with the focus, as space does.
+    auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button != nullptr &&
+        isAncestorOf(button)) {
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void VideoInfoViewController::showEvent(QShowEvent* event) {
@@ -268,6 +399,15 @@ void VideoInfoViewController::hideEvent(QHideEvent* event) {
 }
 
 bool VideoInfoViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Resize) {
+        // On a wide window the page and the comments keep to the middle at a width that
+        // reads well; the room beside them stays empty.
+        const int width = page_->width();
+        const int pageSide = std::max(0, (width - kPageMaxWidth) / 2);
+        topLayout_->setContentsMargins(pageSide, 0, pageSide, 0);
+        const int commentSide = std::max(0, (width - kCommentsMaxWidth) / 2);
+        commentsView_->layout()->setContentsMargins(commentSide, 0, commentSide, 0);
+    }
     if (watched == commentInputTextField_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -291,7 +431,11 @@ void VideoInfoViewController::setTitle(const QString& title) {
 }
 
 ChoiceButton* VideoInfoViewController::tabButton(int tag) const {
-    return dynamic_cast<ChoiceButton*>(tabRow_->findChild<QPushButton*>(QString("tab%1").arg(tag)));
+    return dynamic_cast<ChoiceButton*>(tabGroup_->button(tag));
+}
+
+QLabel& VideoInfoViewController::descriptionLabel() const {
+    return *labelDesc_;
 }
 
 std::vector<ChoiceButton*> VideoInfoViewController::rangeTabs() const {
@@ -316,17 +460,22 @@ std::vector<RelativeVideoView*> VideoInfoViewController::relatedViews() const {
     return views;
 }
 
+std::vector<CommentCellView*> VideoInfoViewController::commentRows() const {
+    std::vector<CommentCellView*> rows;
+    for (int i = 0; i < commentRowsLayout_->count(); ++i) {
+        if (auto* row = dynamic_cast<CommentCellView*>(commentRowsLayout_->itemAt(i)->widget())) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 void VideoInfoViewController::clearContent() {
-    for (QObject* child : infoView_->children()) {
-        delete child;
+    while (factsLayout_->rowCount() > 0) {
+        factsLayout_->removeRow(0);
     }
-    infoView_->resize(kWidth, 0);
-    for (QPushButton* button : episodeButtons()) {
-        delete button;
-    }
-    for (ChoiceButton* tab : rangeTabs()) {
-        delete tab;
-    }
+    deleteButtons(episodeGroup_);
+    deleteButtons(rangeTabGroup_);
     for (RelativeVideoView* view : relatedViews()) {
         delete view;
     }
@@ -334,12 +483,12 @@ void VideoInfoViewController::clearContent() {
         delete segment;
     }
     playView_->hide();
-    artsVideosScrollView_->hide();
+    artsVideos_->hide();
     relatedView_->hide();
     commentNumLable_->hide();
     infoArea_->hide();
     removeCommentRows();
-    listView_->initHeaderAndFooterView(false, false);
+    scrollArea_->setFooterShown(false);
 }
 
 void VideoInfoViewController::watchModel() {
@@ -354,18 +503,12 @@ void VideoInfoViewController::watchModel() {
         }
     };
     model_.commentCountShown = [this](int count) { showCommentNum(count); };
-    model_.commentsCleared = [this] {
-        removeCommentRows();
-        relayoutContent();
-    };
+    model_.commentsCleared = [this] { removeCommentRows(); };
     model_.commentsAdded = [this](const std::vector<Comment>& page, bool newest) {
         showCommentView(page, newest);
     };
-    model_.commentPageEnded = [this] { listView_->relayoutHeaderAndFooterView(); };
-    model_.commentsEnded = [this] {
-        listView_->initHeaderAndFooterView(false, false);
-        relayoutContent();
-    };
+    model_.commentPageEnded = [this] { scrollArea_->footerAtRest(); };
+    model_.commentsEnded = [this] { scrollArea_->setFooterShown(false); };
     model_.postEnded = [this](VideoDetailModel::BarMode mode, bool sent) { postEnded(mode, sent); };
     model_.requestFailed = [this](const std::string&) { showToast(this, requestErrorText()); };
     model_.keptFrom = [this](std::chrono::system_clock::time_point when) {
@@ -383,8 +526,8 @@ void VideoInfoViewController::loadStarted() {
     tabButton(kCommentTab)->setEnabled(model_.commentsAllowed());
     imageView_->setIcon(QIcon(":/images/video_placeholder"));
     setTitle(text(model_.video().title));
-    relayoutContent();
-    listView_->scrollToTop();
+    QScroller::scroller(scrollArea_->viewport())->stop();
+    scrollArea_->verticalScrollBar()->setValue(0);
     // Without a detail address nothing comes; the indicator keeps turning and the back
     // button still leads away.
     showWaitingView(this, true);
@@ -413,15 +556,14 @@ void VideoInfoViewController::showVideoInfo(const VideoDetail& detail) {
         setTitle(text(video.title.empty() ? detail.title : video.title));
     }
     if (!detail.thumbnailUrl.empty()) {
-        services_.images.load(text(detail.thumbnailUrl), imageView_->iconSize(), imageView_,
-                              [this](const QImage& image) {
-                                  imageView_->setIcon(QIcon(QPixmap::fromImage(image).scaled(
-                                      imageView_->iconSize(), Qt::KeepAspectRatioByExpanding,
-                                      Qt::SmoothTransformation)));
-                              });
+        // Loaded at the wide size, the icon is as sharp at the phone's.
+        services_.images.load(
+            text(detail.thumbnailUrl), kWideImageSize, imageView_, [this](const QImage& image) {
+                imageView_->setIcon(QIcon(QPixmap::fromImage(image).scaled(
+                    kWideImageSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+            });
     }
     showFacts(detail);
-    relayoutSubViews(infoArea_, 5, 5);
     if (video.isProgram() && video.channelType != channel_type::kMovie &&
         video.channelType != channel_type::kArts) {
         showEpisodes(detail);
@@ -429,7 +571,7 @@ void VideoInfoViewController::showVideoInfo(const VideoDetail& detail) {
     if (video.channelType == channel_type::kArts) {
         showSegments(detail);
     }
-    relayoutContent();
+    orderFocus();
     showWaitingView(this, false);
 }
 
@@ -461,23 +603,18 @@ void VideoInfoViewController::showFacts(const VideoDetail& detail) {
     if (detail.commentCount >= 1) {
         facts.push_back({"评论：", std::to_string(detail.commentCount), false});
     }
-    int y = 5;
     for (const Fact& fact : facts) {
         QLabel* label = whiteLabel(infoView_, 12);
         label->setText(fact.label);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel* value = whiteLabel(infoView_, 12);
         value->setAccessibleDescription(QString("fact ") + fact.label);
         setPlainText(value, text(fact.value));
         value->setWordWrap(fact.wraps);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        const int height = fact.wraps ? wrappedHeight(value, value->text(), kFactsValueWidth) : 15;
-        label->setGeometry(20, y, 40, 15);
-        value->setGeometry(60, y, kFactsValueWidth, std::max(height, 15));
-        label->show();
-        value->show();
-        y += std::max(height, 15);
+        factsLayout_->addRow(label, value);
     }
-    infoView_->resize(kWidth, y);
+    infoView_->setVisible(!facts.empty());
 
     const std::optional<std::string> published = detail.getPubTimeString();
     if (published.value_or("").empty() && detail.author.empty()) {
@@ -488,33 +625,28 @@ void VideoInfoViewController::showFacts(const VideoDetail& detail) {
     }
 
     setPlainText(labelDesc_, text(detail.getDescription()));
-    const int full =
-        std::min(wrappedHeight(labelDesc_, labelDesc_->text(), labelDesc_->width()), 2000);
-    labelDesc_->resize(labelDesc_->width(), std::max(full, 15));
-    descOtherHeight_ = std::min(kFoldedDescriptionHeight, labelDesc_->height());
+    labelDesc_->setFolded(false);
     moreButton_->setText("收起");
     moreButton_->setAccessibleName("收起简介");
+    showFoldButton();
+}
+
+void VideoInfoViewController::showFoldButton() {
     // Only a description longer than its folded form has something to fold.
-    moreButton_->setVisible(full > kFoldedDescriptionHeight);
+    moreButton_->setVisible(labelDesc_->foldsAt(labelDesc_->width()));
 }
 
 void VideoInfoViewController::moreClicked() {
-    const int shown = labelDesc_->height();
-    labelDesc_->resize(labelDesc_->width(), descOtherHeight_);
-    descOtherHeight_ = shown;
-    const bool folded = labelDesc_->height() < descOtherHeight_;
+    const bool folded = !labelDesc_->isFolded();
+    labelDesc_->setFolded(folded);
     moreButton_->setText(folded ? "展开" : "收起");
     moreButton_->setAccessibleName(folded ? "展开简介" : "收起简介");
-    relayoutSubViews(infoArea_, 5, 5);
-    relayoutContent();
 }
 
 void VideoInfoViewController::showEpisodes(const VideoDetail& detail) {
     const int count = static_cast<int>(detail.childVideos.size());
     playView_->show();
     if (count == 0) {
-        playListView_->resize(playListView_->width(), 60);
-        relayoutSubViews(playView_, 5, 5);
         return;
     }
     const std::vector<std::string> titles = episodeRangeTitles(count);
@@ -522,15 +654,14 @@ void VideoInfoViewController::showEpisodes(const VideoDetail& detail) {
         auto* button = new ChoiceButton(text(titles[tab]), playContainView_);
         button->setProperty("role", kRangeTabRole);
         button->setAccessibleName(text(titles[tab]));
-        button->setChosen(tab == 0);
         button->setStyleSheet(
             "QPushButton { color: white; background: transparent; border: none;"
             " font-size: 12px; }"
-            "QPushButton[chosen=\"true\"] { background: #3a78c9; border-radius: 3px; }");
-        button->setGeometry(10 + 60 * static_cast<int>(tab), 0, 60, kRangeTabHeight);
-        button->show();
-        const int tag = static_cast<int>(tab);
-        connect(button, &QPushButton::clicked, this, [this, tag] { morePlayClicked(tag); });
+            "QPushButton[chosen=\"true\"] { background: #3a78c9; border-radius: 3px; }" +
+            QString(kFocusFrame));
+        button->setFixedSize(kRangeTabWidth, kRangeTabHeight);
+        rangeTabGroup_->addButton(button, static_cast<int>(tab));
+        rangeTabsLayout_->insertWidget(static_cast<int>(tab), button);
     }
     for (int i = 0; i < count; ++i) {
         auto* button = new QPushButton(text(episodeTitle(i + 1)), playListView_);
@@ -539,42 +670,31 @@ void VideoInfoViewController::showEpisodes(const VideoDetail& detail) {
         button->setStyleSheet(
             "QPushButton { color: white; font-size: 14px; margin: 2px; border-radius: 4px;"
             " border: 1px solid #5a5e66; background: #3a3d43; }"
-            "QPushButton:pressed { background: #2f7be0; }");
-        button->setGeometry(3 + kEpisodeWidth * (i % 5), 10 + kEpisodeRowStep * (i / 5),
-                            kEpisodeWidth, kEpisodeHeight);
-        button->setVisible(i < kEpisodesPerTab);
-        connect(button, &QPushButton::clicked, this, [this, i] { playClicked(i); });
+            "QPushButton:pressed { background: #2f7be0; }"
+            "QPushButton:focus { border: 2px solid #ffd24a; }");
+        button->setFixedSize(kEpisodeWidth, kEpisodeHeight);
+        button->hide();
+        episodeGroup_->addButton(button, i);
     }
-    playListFullHeight_ = 50 * ((count + 4) / 5) + 10;
-    playListView_->resize(playListView_->width(),
-                          std::min(playListFullHeight_, kEpisodeListMaxHeight));
-    relayoutSubViews(playView_, 5, 5);
+    morePlayClicked(0);
 }
 
 void VideoInfoViewController::morePlayClicked(int tab) {
-    const std::vector<ChoiceButton*> tabs = rangeTabs();
-    for (size_t i = 0; i < tabs.size(); ++i) {
-        tabs[i]->setChosen(static_cast<int>(i) == tab);
-    }
+    choose(*rangeTabGroup_, tab);
     const std::vector<QPushButton*> buttons = episodeButtons();
     const EpisodeRange range = model_.chooseRangeTab(tab);
+    while (QLayoutItem* item = episodeLayout_->takeAt(0)) {
+        delete item;
+    }
     for (QPushButton* button : buttons) {
         button->hide();
     }
-    int y = 10;
     for (int i = 0; i < range.count; ++i) {
         QPushButton* button = buttons[static_cast<size_t>(range.first) + static_cast<size_t>(i)];
-        button->move(button->x(), y);
+        episodeLayout_->addWidget(button, i / kEpisodeColumns, i % kEpisodeColumns);
         button->show();
-        if (i % 5 == 4 || i == range.count - 1) {
-            y += kEpisodeHeight + 5;
-        }
     }
-    const int height =
-        tab == kMaxEpisodeTabs - 1 ? y + 20 : std::min(y + 10, kEpisodeListMaxHeight);
-    playListView_->resize(playListView_->width(), height);
-    relayoutSubViews(playView_, 5, 5);
-    relayoutContent();
+    orderFocus();
 }
 
 void VideoInfoViewController::showSegments(const VideoDetail& detail) {
@@ -585,41 +705,41 @@ void VideoInfoViewController::showSegments(const VideoDetail& detail) {
         auto* button = new QPushButton(title, artsVideos_);
         button->setProperty("role", kSegmentRole);
         button->setAccessibleName("播放" + title);
+        button->setToolTip(plainToolTip(title));
         button->setStyleSheet(
             "QPushButton { color: white; background: transparent; border: none;"
             " font-size: 12px; text-align: left; }"
-            "QPushButton:pressed { color: #8fc1ff; }");
-        button->setGeometry(0, 0, 302, 20);
-        button->show();
+            "QPushButton:pressed { color: #8fc1ff; }" +
+            QString(kFocusFrame));
+        // A title longer than the line is cut at the edge rather than widening the page.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setFixedHeight(kSegmentHeight);
+        segmentsLayout_->addWidget(button);
         const int index = static_cast<int>(i);
         connect(button, &QPushButton::clicked, this, [this, index] { playClicked(index); });
     }
-    const int height = relayoutSubViews(artsVideos_, 10, 0);
-    artsVideosScrollView_->resize(
-        302, children.size() > kMaxSegmentsUncapped ? kSegmentListMaxHeight : height);
-    artsVideosScrollView_->show();
+    artsVideos_->show();
 }
 
 void VideoInfoViewController::showRelativeVideos(const std::vector<Video>& videos) {
     if (videos.empty()) {
         relatedView_->hide();
-        relayoutContent();
         return;
     }
     relatedView_->show();
     for (size_t i = 0; i < videos.size(); ++i) {
         auto* view = new RelativeVideoView(services_, relatedView_);
-        view->move(10 + 100 * static_cast<int>(i), 40);
+        relatedLayout_->insertWidget(static_cast<int>(i), view);
         // The chosen programme replaces this one here, from the top.
         view->chosen = [this](const Video& chosen) { showVideo(chosen); };
         view->showVideo(videos[i]);
     }
-    relayoutContent();
+    orderFocus();
 }
 
 void VideoInfoViewController::setNextCommentPage() {
     if (!model_.showMoreComments()) {
-        listView_->relayoutHeaderAndFooterView();
+        scrollArea_->footerAtRest();
     }
 }
 
@@ -627,46 +747,73 @@ void VideoInfoViewController::showCommentNum(int count) {
     commentNumLable_->show();
     if (count != 0) {
         commentNumLable_->setText(QString("评论：%1条").arg(count));
-        listView_->initHeaderAndFooterView(false, true);
+        scrollArea_->setFooterShown(true);
     } else {
         commentNumLable_->setText("没有评论");
         removeCommentRows();
-        listView_->initHeaderAndFooterView(false, false);
+        scrollArea_->setFooterShown(false);
     }
-    relayoutContent();
 }
 
 void VideoInfoViewController::showCommentView(const std::vector<Comment>& comments, bool newest) {
-    appendCommentRows(*listView_, comments, services_, std::time(nullptr),
-                      [this](const Comment& comment) { showReplyDialog(comment); });
-    relayoutContent();
-    listView_->relayoutHeaderAndFooterView();
+    const std::time_t now = std::time(nullptr);
+    // Rows alternate dark and lighter from the first of each page.
+    bool dark = true;
+    for (const Comment& comment : comments) {
+        auto* row = new CommentCellView(services_, commentsView_);
+        row->setFixedHeight(CommentCellView::kRowHeight);
+        row->showComment(comment, dark, now);
+        row->setReplyHandler([this](const Comment& replied) { showReplyDialog(replied); });
+        commentRowsLayout_->addWidget(row);
+        dark = !dark;
+    }
+    scrollArea_->footerAtRest();
+    orderFocus();
     if (newest) {
-        // The user's own comment is the first row: it comes into sight under the count.
-        const int top = commentNumLable_->y();
-        listView_->setContentOffset(
-            std::max(0, std::min(top, listView_->contentHeight() - listView_->height())));
+        // The user's own comment is the first row: it comes into sight under the count,
+        // once the page has its new height.
+        QTimer::singleShot(0, this, [this] {
+            scrollArea_->verticalScrollBar()->setValue(
+                commentNumLable_->mapTo(page_, QPoint()).y());
+        });
     }
 }
 
 void VideoInfoViewController::removeCommentRows() {
-    for (QWidget* row : listView_->rows()) {
-        if (row != contentView_) {
-            listView_->removeRow(row);
-        }
+    for (CommentCellView* row : commentRows()) {
+        commentRowsLayout_->removeWidget(row);
+        delete row;
     }
 }
 
-void VideoInfoViewController::relayoutContent() {
-    relayoutSubViews(contentView_, 0, 10);
-    const int end = listView_->relayoutRows(
-        [this](const QWidget* row) {
-            return row == contentView_ ? contentView_->height() : CommentCellView::kRowHeight;
-        },
-        0, false);
-    // With comments the list can always be pulled up for the next page.
-    const bool paged = listView_->footerView() != nullptr;
-    listView_->setContentHeight(paged ? std::max(end, listView_->height() + 1) : end);
+void VideoInfoViewController::orderFocus() {
+    // Tab walks the controls as the page is read, whatever order they were made in.
+    std::vector<QWidget*> order = {imageView_, moreButton_};
+    for (ChoiceButton* tab : rangeTabs()) {
+        order.push_back(tab);
+    }
+    for (QPushButton* episode : episodeButtons()) {
+        order.push_back(episode);
+    }
+    for (QPushButton* segment : segmentButtons()) {
+        order.push_back(segment);
+    }
+    for (RelativeVideoView* related : relatedViews()) {
+        order.push_back(related);
+    }
+    for (CommentCellView* row : commentRows()) {
+        if (row->replyButton() != nullptr) {
+            order.push_back(row->replyButton());
+        }
+    }
+    order.push_back(commentInputTextField_);
+    order.push_back(commentButton_);
+    for (int tag = 0; tag < 3; ++tag) {
+        order.push_back(tabButton(tag));
+    }
+    for (size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 }
 
 void VideoInfoViewController::playClicked(std::optional<int> index) {
@@ -682,9 +829,7 @@ void VideoInfoViewController::playClicked(std::optional<int> index) {
 }
 
 void VideoInfoViewController::infoTabButtonClicked(int tag) {
-    for (int other = 0; other < 3; ++other) {
-        tabButton(other)->setChosen(other == tag);
-    }
+    choose(*tabGroup_, tag);
     switch (tag) {
         case kDownloadTab:
             jumpDownloadList();
@@ -777,8 +922,6 @@ void VideoInfoViewController::openInputBar() {
     commentButton_->setAccessibleName(reply ? "发送回复" : "发送评论");
     commentInputTextField_->setText(text(model_.barText()));
     commentInputView_->show();
-    commentInputView_->raise();
-    layoutViews();
     commentInputTextField_->setFocus();
     commentInputTextField_->end(false);
 }
@@ -786,7 +929,6 @@ void VideoInfoViewController::openInputBar() {
 void VideoInfoViewController::closeDoneExit() {
     commentInputTextField_->clearFocus();
     commentInputView_->hide();
-    layoutViews();
 }
 
 void VideoInfoViewController::commentAndReplyButtonClicked() {

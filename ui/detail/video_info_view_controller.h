@@ -1,9 +1,11 @@
 // The detail of one video: its picture (a click plays it), the facts, the source line and a
 // folding description, then by kind of video the episode grid with its range tabs (series,
 // cartoons, documentaries), the segment list (variety shows), up to three related programmes,
-// or the comments, paged as the list is pulled up. A tab row leads to the downloads screen,
+// or the comments, paged as the page is pulled up. A tab row leads to the downloads screen,
 // the comment input and the share composer; commenting and sharing need the microblog log-in,
 // and the screen takes up what the user started once the log-in is done.
+// Layouts place everything, at any width: on a wide window the facts stand beside the picture
+// and the comments keep a readable width in the middle.
 #pragma once
 
 #include <QWidget>
@@ -16,24 +18,28 @@
 #include "data/video.h"
 #include "data/video_detail.h"
 #include "platform/services/notification_center.h"
-#include "ui/lists/video_list_view.h"
 
+class QButtonGroup;
+class QFormLayout;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vexa {
+
 class ChoiceButton;
-}
-class QScrollArea;
-
-namespace vexa {
-
+class CommentCellView;
+class FoldingLabel;
+class ListHeaderView;
 class OfflineMark;
+class PagedScrollArea;
 class RelativeVideoView;
 struct ScreenServices;
 
-class VideoInfoViewController final : public QWidget, private VideoListViewDelegate {
+class VideoInfoViewController final : public QWidget {
 public:
     static constexpr int kDownloadTab = 0;
     static constexpr int kCommentTab = 1;
@@ -41,6 +47,8 @@ public:
 
     static constexpr int kCommentMode = 0;
     static constexpr int kReplyMode = 1;
+    // From this width the facts stand beside the picture.
+    static constexpr int kWideWidth = 700;
 
     // The screen asks for the detail of `video` at once; the services outlive it.
     VideoInfoViewController(ScreenServices& services, const Video& video,
@@ -66,10 +74,14 @@ public:
     void setNextCommentPage();
 
     // What the screen shows, for its tests and its accessibility.
-    VideoListView& listView() const { return *listView_; }
+    PagedScrollArea& scrollArea() const { return *scrollArea_; }
+    std::vector<CommentCellView*> commentRows() const;
+    ListHeaderView& commentFooter() const { return *footer_; }
     QWidget& infoView() const { return *infoView_; }
     QLabel& sourceLabel() const { return *labelSource_; }
-    QLabel& descriptionLabel() const { return *labelDesc_; }
+    QLabel& descriptionLabel() const;
+    QPushButton& foldButton() const { return *moreButton_; }
+    QPushButton& pictureButton() const { return *imageView_; }
     QWidget& playView() const { return *playView_; }
     std::vector<ChoiceButton*> rangeTabs() const;
     std::vector<QPushButton*> episodeButtons() const;
@@ -77,6 +89,7 @@ public:
     std::vector<QPushButton*> segmentButtons() const;
     std::vector<RelativeVideoView*> relatedViews() const;
     QWidget& relatedView() const { return *relatedView_; }
+    QWidget& commentsView() const { return *commentsView_; }
     QLabel& commentNumLabel() const { return *commentNumLable_; }
     ChoiceButton* tabButton(int tag) const;
     QWidget& commentInputView() const { return *commentInputView_; }
@@ -86,15 +99,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh() override {}
-    void showMore() override { setNextCommentPage(); }
-
     void buildContent();
+    QWidget* buildHeader();
+    QWidget* buildEpisodes();
+    QWidget* buildComments();
+    void buildBars();
+    // Puts the facts beside the picture on a wide window, under it on a narrow one.
+    void arrangeHeader();
     // Tells the view what the model says.
     void watchModel();
     void loadStarted();
@@ -108,6 +125,8 @@ private:
     void showCommentNum(int count);
     void showCommentView(const std::vector<Comment>& comments, bool newest);
     void removeCommentRows();
+    // Tab and Shift+Tab go through the controls in reading order.
+    void orderFocus();
     // What the model says an action of the user leads to.
     void take(VideoDetailModel::Step step);
     void commentButtonClicked();
@@ -119,32 +138,42 @@ private:
     void openInputBar();
     void postEnded(VideoDetailModel::BarMode mode, bool sent);
     void closeDoneExit();
-    // Stacks the content after one of its parts changed height.
-    void relayoutContent();
-    void layoutViews();
+    void showFoldButton();
     void setTitle(const QString& title);
 
     ScreenServices& services_;
 
-    VideoListView* listView_;
-    QWidget* contentView_;  // the list's first row: everything above the comments
+    PagedScrollArea* scrollArea_;
+    QWidget* page_;
+    QVBoxLayout* topLayout_;
+    QVBoxLayout* headerColumn_;
+    QGridLayout* headerLayout_;  // the picture and the title, and the facts when wide
+    bool wide_ = false;
     QPushButton* imageView_;
     QLabel* titleLabel_;
     QWidget* infoArea_;  // facts, source, description and its toggle
     QWidget* infoView_;
+    QFormLayout* factsLayout_;
     QLabel* labelSource_;
-    QLabel* labelDesc_;
+    FoldingLabel* labelDesc_;
     QPushButton* moreButton_;
-    int descOtherHeight_ = 0;  // the other height of the fold
     QWidget* playView_;
     QWidget* playContainView_;  // the range tabs
-    QWidget* playListView_;     // the episode buttons
-    int playListFullHeight_ = 0;
-    QScrollArea* artsVideosScrollView_;
+    QHBoxLayout* rangeTabsLayout_;
+    QButtonGroup* rangeTabGroup_;
+    QWidget* playListView_;  // the episode buttons
+    QGridLayout* episodeLayout_;
+    QButtonGroup* episodeGroup_;
     QWidget* artsVideos_;
+    QVBoxLayout* segmentsLayout_;
     QWidget* relatedView_;
+    QHBoxLayout* relatedLayout_;
+    QWidget* commentsView_;  // the count, the rows and the footer
     QLabel* commentNumLable_;
+    QVBoxLayout* commentRowsLayout_;
+    ListHeaderView* footer_;
     QWidget* tabRow_;
+    QButtonGroup* tabGroup_;
     QWidget* commentInputView_;
     QLineEdit* commentInputTextField_;
     QPushButton* commentButton_;
