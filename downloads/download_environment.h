@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "platform/services/main_queue.h"
-#include "platform/services/notification_center.h"
 #include "platform/services/reachability.h"
 
 namespace vexa {
@@ -26,7 +25,6 @@ public:
 
 struct DownloadEnvironment {
     MainQueue& mainQueue;
-    NotificationCenter& notificationCenter;
     const Reachability& reachability;
     // The application controller's guard (FreeSpaceCheck::checkFreeSpace); true lets a
     // download start. Called from the caller's thread of downloadNext.

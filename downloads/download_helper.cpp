@@ -12,7 +12,6 @@
 
 #include "downloads/download_budget.h"
 #include "downloads/download_network_rule.h"
-#include "downloads/download_notifications.h"
 #include "platform/log/log.h"
 #include "platform/services/backup_exclusion.h"
 #include "store/setting.h"
@@ -128,22 +127,16 @@ void DownloadHelper::removeLeftOverFolders() {
     }
 }
 
-void DownloadHelper::postEnded(const Downloading& record) {
-    environment_.mainQueue.post([&center = environment_.notificationCenter, sender = this, record] {
-        center.postNotificationName(kDownloadEndedNotification, sender,
-                                    NotificationPayload{{kDownloadingRecordKey, record}});
+void DownloadHelper::post(DownloadEvent event) {
+    environment_.mainQueue.post([this, alive = alive_, event = std::move(event)] {
+        if (*alive) {
+            listeners_.notify(event);
+        }
     });
 }
 
-void DownloadHelper::postChanged(std::optional<Downloading> record) {
-    std::optional<NotificationPayload> payload;
-    if (record) {
-        payload = NotificationPayload{{kDownloadingRecordKey, *record}};
-    }
-    environment_.mainQueue.post(
-        [&center = environment_.notificationCenter, sender = this, payload = std::move(payload)] {
-            center.postNotificationName(kDownloadingChangedNotification, sender, payload);
-        });
+DownloadListeners::Subscription DownloadHelper::subscribe(DownloadListeners::Listener listener) {
+    return listeners_.subscribe(std::move(listener));
 }
 
 bool DownloadHelper::queue(const std::string& path, const std::string& name,
@@ -177,7 +170,7 @@ bool DownloadHelper::queue(const std::string& path, const std::string& name,
         }
         return false;
     }
-    postChanged(std::nullopt);
+    post(DownloadAdded{*inserted});
     if (runningCount() < Setting::getDownloadCount()) {
         downloadNext();
     }
@@ -191,6 +184,7 @@ void DownloadHelper::cancel(int id) {
         downloadNext();
     }
     Downloading::deleteById(id);
+    post(DownloadRemoved{id});
 }
 
 void DownloadHelper::toggleStatus(int id) {
@@ -224,7 +218,7 @@ void DownloadHelper::toggleStatus(int id) {
     }
     Downloading::updateProgress(id, record->progress, record->size, record->duration);
     Downloading::updateStatus(id, record->status);
-    postChanged(record);
+    post(DownloadChanged{*record});
     if (record->status == kDownloadPaused) {
         if (std::optional<int> handle = takeJob(id)) {
             stopCatcherDownloading(*handle);
@@ -256,14 +250,14 @@ void DownloadHelper::stopAll() {
         giveBackIdleTimer();
     }
     Downloading::stopAll();
-    postChanged(std::nullopt);
+    post(DownloadsReloaded{});
 }
 
 void DownloadHelper::pauseCurrent() {
     std::lock_guard<std::mutex> lock(rowLock_);
     if (runningCount() > 0) {
         stopAllJobs();
-        postChanged(std::nullopt);
+        post(DownloadsReloaded{});
         closeCatcher();
         giveBackIdleTimer();
     }
@@ -276,6 +270,7 @@ void DownloadHelper::downloadNext() {
     }
     if (environment_.checkFreeSpace && !environment_.checkFreeSpace()) {
         Downloading::stopAll();
+        post(DownloadsReloaded{});
         return;
     }
     {
@@ -377,8 +372,7 @@ bool DownloadHelper::startDownload(Downloading& record) {
                                                      : "its playlist cannot be read as a playlist");
         record.status = kDownloadFailed;
         Downloading::updateStatus(record.id, kDownloadFailed);
-        postChanged(std::nullopt);
-        postEnded(record);
+        post(DownloadEnded{record});
         return false;
     }
     Downloading::setFailureReason(record.id, "");
@@ -454,7 +448,7 @@ int DownloadHelper::runningCount() {
 
 void DownloadHelper::checkStatus() {
     PollFindings findings;
-    std::vector<NotificationPayload> statuses;
+    std::vector<DownloadProgressed> statuses;
     {
         std::lock_guard<std::mutex> guard(stateLock_);
         if (catcherPtr_ == nullptr) {
@@ -507,15 +501,8 @@ void DownloadHelper::checkStatus() {
                 findings.progress.push_back(record);
             }
             if (!backgroundMode_) {
-                statuses.push_back(NotificationPayload{
-                    {"downloadingId", id},
-                    {"state", state},
-                    {"speed", static_cast<int>(speed)},
-                    {"progress", progress},
-                    {"duration", duration},
-                    {"fileSize",
-                     static_cast<std::uint32_t>(static_cast<std::uint64_t>(size) & 0xffffffffu)},
-                });
+                statuses.push_back(DownloadProgressed{id, state, static_cast<int>(speed), progress,
+                                                      duration, static_cast<std::uint64_t>(size)});
             }
             const int speedAndProgress = static_cast<int>(speed) + progress;
             if (speedAndProgress == statistics.lastSpeed) {
@@ -532,11 +519,8 @@ void DownloadHelper::checkStatus() {
             ++it;
         }
     }
-    for (NotificationPayload& payload : statuses) {
-        environment_.mainQueue.post([&center = environment_.notificationCenter, sender = this,
-                                     payload = std::move(payload)] {
-            center.postNotificationName(kDownloadingStatusChangedNotification, sender, payload);
-        });
+    for (const DownloadProgressed& status : statuses) {
+        post(status);
     }
     if (!findings.folders.empty()) {
         postWork([this, findings = std::move(findings)] { finishPoll(findings); });
@@ -576,8 +560,7 @@ void DownloadHelper::finishPoll(const PollFindings& findings) {
                     "or the disk failed)");
             }
             Downloading::updateStatus(id, ended.record.status);
-            postChanged(std::nullopt);
-            postEnded(ended.record);
+            post(DownloadEnded{ended.record});
         }
         stopCatcherDownloading(ended.handle);
         anyEnded = true;

@@ -1,13 +1,13 @@
 // The download manager: queues downloads, runs them one at a time through the engine's
 // catch manager, polls the engine every second for progress, keeps that progress in the
-// Downloading table, and tells the screens what changed through two notifications.
+// Downloading table, and tells its listeners what changed (download_events.h).
 //
 // The same catch manager serves playback (getCatcherPtr), so a video that is being
 // downloaded plays from the same files.
 //
 // Threads: the main thread (the poll timer, the screens' calls), the start-pass thread that
 // downloadNext wakes, and the engine's catch threads. Every public operation may be called
-// from any thread; notifications always arrive on the main queue. On the main thread only
+// from any thread; events always arrive on the main queue. On the main thread only
 // getCatcherPtr, setBackgroundMode, currentDownloads and checkStatus never wait on the disk:
 // queue, cancel, toggleStatus, stopAll, pauseCurrent and reset touch the database, so the
 // screens call them from a worker.
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "downloads/download_environment.h"
+#include "downloads/download_events.h"
 #include "downloads/downloading.h"
 #include "engine/base/ref_count.h"
 #include "engine/cache/catch_manager.h"
@@ -81,7 +82,11 @@ public:
     // The catch manager the downloads run in, made when first asked for.
     RefPtr<VPlaylistCatchManager> getCatcherPtr();
 
-    // When set, the per-second progress notifications are not posted.
+    // What changed, delivered on the main queue while the subscription and the manager live.
+    // On the main thread.
+    [[nodiscard]] DownloadListeners::Subscription subscribe(DownloadListeners::Listener listener);
+
+    // When set, the per-second progress events are not posted.
     void setBackgroundMode(bool on);
 
     // The running downloads as the manager sees them now.
@@ -134,9 +139,8 @@ private:
     int runningCount();
     void endBackgroundTask();
 
-    void postChanged(std::optional<Downloading> record);
-    // The download ended for good (done or failed), with its record.
-    void postEnded(const Downloading& record);
+    // Delivers the event to the listeners on the main queue.
+    void post(DownloadEvent event);
     // Fixed at construction.
     const DownloadEnvironment environment_;
 
@@ -166,6 +170,7 @@ private:
     // Owned by the main thread. Cleared by the destructor; work posted to the main queue checks it
     // there, as the manager is destroyed on the main thread (or once the queue no longer runs).
     const std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    DownloadListeners listeners_;  // owned by the main thread
 
     // The start-pass thread and its requests.
     std::mutex passLock_;

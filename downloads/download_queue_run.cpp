@@ -5,7 +5,6 @@
 #include <set>
 
 #include "downloads/download_network_rule.h"
-#include "downloads/download_notifications.h"
 
 namespace vexa {
 namespace {
@@ -36,8 +35,7 @@ std::string describeProgress(const DownloadRunProgress& progress) {
 }
 
 DownloadRunResult runDownloadQueue(
-    DownloadHelper& manager, LoopMainQueue& mainQueue, NotificationCenter& center,
-    const Reachability& reachability,
+    DownloadHelper& manager, LoopMainQueue& mainQueue, const Reachability& reachability,
     const std::function<void(const DownloadRunProgress&)>& onProgress) {
     DownloadRunResult result;
     if (!checkNetwork(reachability)) {
@@ -53,21 +51,19 @@ DownloadRunResult runDownloadQueue(
             }
         }
     }
-    NotificationCenter::Observation progressWatch = center.addObserver(
-        kDownloadingStatusChangedNotification,
-        [&onProgress](const Notification& notification) {
-            if (!onProgress || !notification.userInfo) {
+    const DownloadListeners::Subscription progressWatch =
+        manager.subscribe([&onProgress](const DownloadEvent& event) {
+            const auto* status = std::get_if<DownloadProgressed>(&event);
+            if (!onProgress || status == nullptr) {
                 return;
             }
-            const NotificationPayload& info = *notification.userInfo;
             DownloadRunProgress progress;
-            progress.id = std::any_cast<int>(info.at("downloadingId"));
-            progress.progress = std::any_cast<int>(info.at("progress"));
-            progress.speed = std::any_cast<int>(info.at("speed"));
-            progress.size = std::any_cast<std::uint32_t>(info.at("fileSize"));
+            progress.id = status->downloadingId;
+            progress.progress = status->progress;
+            progress.speed = status->speed;
+            progress.size = status->fileSize;
             onProgress(progress);
-        },
-        &manager);
+        });
     mainQueue.post([&manager] { manager.downloadNext(); });
     const MainQueue::TimerId endCheck =
         mainQueue.scheduleTimer(kEndCheckInterval, kEndCheckInterval, [&manager, &mainQueue] {

@@ -26,12 +26,11 @@ struct DownloadRunResult {
     int paused = 0;              // left paused (the free space ran out)
 };
 
-// `manager` uses `mainQueue` and `center`; call this on the thread that is to run the main
+// `manager` uses `mainQueue`; call this on the thread that is to run the main
 // queue, with the manager created and stopAll done as at every start. Paused and waiting
 // downloads are queued again in queue order; failed ones stay failed.
 DownloadRunResult runDownloadQueue(
-    DownloadHelper& manager, LoopMainQueue& mainQueue, NotificationCenter& center,
-    const Reachability& reachability,
+    DownloadHelper& manager, LoopMainQueue& mainQueue, const Reachability& reachability,
     const std::function<void(const DownloadRunProgress&)>& onProgress);
 
 // "42% 1.2MB 300KB/s", for a progress line.

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "downloads/download_notifications.h"
 #include "downloads/downloading.h"
 #include "platform/services/app_data_folder.h"
 
@@ -12,13 +11,8 @@ bool isEnoughFreeSpace(std::uint64_t freeBytes) {
     return static_cast<float>(freeBytes) >= static_cast<float>(kLowSpaceLimitBytes);
 }
 
-FreeSpaceCheck::FreeSpaceCheck(MainQueue& mainQueue, NotificationCenter& center, const void* sender,
-                               ShowAlert showAlert, FreeSpaceQuery query)
-    : mainQueue_(mainQueue),
-      center_(center),
-      sender_(sender),
-      showAlert_(std::move(showAlert)),
-      query_(std::move(query)) {}
+FreeSpaceCheck::FreeSpaceCheck(MainQueue& mainQueue, ShowAlert showAlert, FreeSpaceQuery query)
+    : mainQueue_(mainQueue), showAlert_(std::move(showAlert)), query_(std::move(query)) {}
 
 bool FreeSpaceCheck::checkFreeSpace() const {
     const std::optional<std::uint64_t> freeBytes = query_(appDataFolder());
@@ -35,9 +29,6 @@ bool FreeSpaceCheck::checkFreeSpace() const {
         if (show) {
             show(kLowSpaceAlertTitle, text, kLowSpaceAlertButton);
         }
-    });
-    mainQueue_.post([&center = center_, sender = sender_] {
-        center.postNotificationName(kDownloadingChangedNotification, sender);
     });
     return false;
 }

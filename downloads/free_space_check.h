@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/services/main_queue.h"
-#include "platform/services/notification_center.h"
 
 namespace vexa {
 
@@ -32,9 +31,7 @@ public:
     using FreeSpaceQuery =
         std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 
-    // `sender` is the object of the notification (the application controller).
-    FreeSpaceCheck(MainQueue& mainQueue, NotificationCenter& center, const void* sender,
-                   ShowAlert showAlert, FreeSpaceQuery query);
+    FreeSpaceCheck(MainQueue& mainQueue, ShowAlert showAlert, FreeSpaceQuery query);
 
     // True when a download may start. Any thread may call it.
     bool checkFreeSpace() const;
@@ -42,8 +39,6 @@ public:
 private:
     // Fixed at construction.
     MainQueue& mainQueue_;
-    NotificationCenter& center_;
-    const void* const sender_;
     const ShowAlert showAlert_;
     const FreeSpaceQuery query_;
 };

@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "downloads/download_budget.h"
-#include "downloads/download_notifications.h"
 #include "downloads/free_space_check.h"
 #include "platform/services/backup_exclusion.h"
 #include "store/setting.h"
@@ -146,33 +145,31 @@ TEST_F(DownloadManager, RunsTheQueueOneAtATimeToTheEnd) {
         << "every segment once per download";
 
     DrainMainQueue();
-    std::vector<download_test::Posted> status =
-        PostedNamed(vexa::kDownloadingStatusChangedNotification);
+    const auto status = HeardOf<vexa::DownloadProgressed>();
     ASSERT_FALSE(status.empty());
     int lastProgress = -1;
-    for (const download_test::Posted& posted : status) {
-        EXPECT_TRUE(posted.onMainThread);
-        const int id = std::any_cast<int>(posted.payload.at("downloadingId"));
+    for (const auto& [event, onMainThread] : status) {
+        EXPECT_TRUE(onMainThread);
+        const int id = event.downloadingId;
         EXPECT_TRUE(id == a || id == b);
-        EXPECT_EQ(std::any_cast<int>(posted.payload.at("state")), CATCH_DOWNLOADING);
-        std::any_cast<int>(posted.payload.at("speed"));
-        std::any_cast<std::int64_t>(posted.payload.at("duration"));
-        EXPECT_LE(std::any_cast<std::uint32_t>(posted.payload.at("fileSize")), TotalBytes(served_));
-        const int progress = std::any_cast<int>(posted.payload.at("progress"));
+        EXPECT_EQ(event.state, CATCH_DOWNLOADING);
+        EXPECT_LE(event.fileSize, TotalBytes(served_));
+        const int progress = event.progress;
         if (id == a) {
             EXPECT_GE(progress, lastProgress);
             lastProgress = progress;
         }
     }
-    // Queued twice, and each download's end.
-    EXPECT_GE(PostedNamed(vexa::kDownloadingChangedNotification).size(), 4u);
+    std::vector<int> added;
+    for (const auto& heard : HeardOf<vexa::DownloadAdded>()) {
+        added.push_back(heard.event.record.id);
+    }
+    EXPECT_EQ(added, (std::vector<int>{a, b}));
     // Each end once, with its record, for whoever tells the user.
     std::vector<int> ended;
-    for (const download_test::Posted& posted : PostedNamed(vexa::kDownloadEndedNotification)) {
-        const auto& record =
-            std::any_cast<const Downloading&>(posted.payload.at(vexa::kDownloadingRecordKey));
-        EXPECT_EQ(record.status, vexa::kDownloadDone);
-        ended.push_back(record.id);
+    for (const auto& heard : HeardOf<vexa::DownloadEnded>()) {
+        EXPECT_EQ(heard.event.record.status, vexa::kDownloadDone);
+        ended.push_back(heard.event.record.id);
     }
     EXPECT_EQ(ended, (std::vector<int>{a, b}));
 }
@@ -212,11 +209,9 @@ TEST_F(DownloadManager, PauseAndResumeContinueWhereTheDownloadStopped) {
     EXPECT_EQ(Row(id)->status, vexa::kDownloadPaused);
     EXPECT_TRUE(manager_->currentDownloads().empty());
     DrainMainQueue();
-    std::vector<download_test::Posted> changed = PostedNamed(vexa::kDownloadingChangedNotification);
+    const auto changed = HeardOf<vexa::DownloadChanged>();
     ASSERT_FALSE(changed.empty());
-    ASSERT_TRUE(changed.back().hasPayload);
-    const auto record =
-        std::any_cast<Downloading>(changed.back().payload.at(vexa::kDownloadingRecordKey));
+    const Downloading& record = changed.back().event.record;
     EXPECT_EQ(record.id, id);
     EXPECT_EQ(record.status, vexa::kDownloadPaused);
     EXPECT_GT(Row(id)->size, 0u) << "the progress so far is kept";
@@ -299,7 +294,7 @@ TEST_F(DownloadManager, AtStartUpNothingResumesByItselfAndLeftOversGo) {
         EXPECT_EQ(Row(id)->status, expected[status]) << "stored as " << status;
     }
     DrainMainQueue();
-    EXPECT_EQ(PostedNamed(vexa::kDownloadingChangedNotification).size(), 1u);
+    EXPECT_EQ(HeardOf<vexa::DownloadsReloaded>().size(), 1u);
     // Every start pass asked for so far has run: only a pass starts a download.
     manager_->waitForStartPasses();
     EXPECT_TRUE(manager_->currentDownloads().empty());
@@ -331,11 +326,9 @@ TEST_F(DownloadManager, CellularWaitsForWiFi) {
 
 TEST_F(DownloadManager, LittleFreeSpacePausesWhatIsPending) {
     Serve(0);
-    int controller = 0;
     std::atomic<int> alerts{0};
     vexa::FreeSpaceCheck check(
-        mainQueue_, center_, &controller,
-        [&](const std::string&, const std::string&, const std::string&) { ++alerts; },
+        mainQueue_, [&](const std::string&, const std::string&, const std::string&) { ++alerts; },
         [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1000000000); });
     freeSpaceRule_ = [&] { return check.checkFreeSpace(); };
     StartManager();
@@ -347,6 +340,9 @@ TEST_F(DownloadManager, LittleFreeSpacePausesWhatIsPending) {
     EXPECT_EQ(Row(a + 1)->status, vexa::kDownloadPaused);
     DrainMainQueue();
     EXPECT_GE(alerts.load(), 1);
+    const auto reloaded = HeardOf<vexa::DownloadsReloaded>();
+    ASSERT_FALSE(reloaded.empty()) << "the lists show the downloads paused";
+    EXPECT_TRUE(reloaded.back().onMainThread);
     EXPECT_TRUE(manager_->currentDownloads().empty());
     EXPECT_TRUE(server_->AccessLog(0, std::chrono::milliseconds(0)).empty());
 }
@@ -443,9 +439,8 @@ TEST_F(DownloadManager, ABrokenDownloadFailsAloneAndTheNextRuns) {
         ExpectCachedIdentically(next, served_);
         DrainMainQueue();
         bool failureSaid = false;
-        for (const download_test::Posted& posted : PostedNamed(vexa::kDownloadEndedNotification)) {
-            const auto& record =
-                std::any_cast<const Downloading&>(posted.payload.at(vexa::kDownloadingRecordKey));
+        for (const auto& heard : HeardOf<vexa::DownloadEnded>()) {
+            const Downloading& record = heard.event.record;
             failureSaid =
                 failureSaid || (record.id == broken && record.status == vexa::kDownloadFailed);
         }

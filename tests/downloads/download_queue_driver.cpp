@@ -21,12 +21,11 @@ int main(int argc, char** argv) {
     vexa::NotificationCenter center;
     vexa::LoopMainQueue mainQueue;
     vexa::FakeReachability reachability(center);
-    vexa::DownloadEnvironment environment{mainQueue, center,  reachability,
-                                          nullptr,   nullptr, nullptr};
+    vexa::DownloadEnvironment environment{mainQueue, reachability, nullptr, nullptr, nullptr};
     vexa::DownloadHelper manager(environment);
     manager.stopAll();
     const vexa::DownloadRunResult result = vexa::runDownloadQueue(
-        manager, mainQueue, center, reachability, [](const vexa::DownloadRunProgress& progress) {
+        manager, mainQueue, reachability, [](const vexa::DownloadRunProgress& progress) {
             std::printf("download %d: %s\n", progress.id, vexa::describeProgress(progress).c_str());
             std::fflush(stdout);
         });

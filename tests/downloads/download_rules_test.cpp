@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "downloads/download_network_rule.h"
-#include "downloads/download_notifications.h"
 #include "downloads/free_space_check.h"
 #include "store/setting.h"
 #include "tests/downloads/download_test_fixture.h"
@@ -64,7 +63,7 @@ protected:
     };
     bool Check(std::optional<std::uint64_t> freeBytes) {
         vexa::FreeSpaceCheck check(
-            mainQueue_, center_, &controller_,
+            mainQueue_,
             [this](const std::string& t, const std::string& m, const std::string& b) {
                 std::lock_guard<std::mutex> lock(alertsLock_);
                 alerts_.push_back({t, m, b});
@@ -79,7 +78,6 @@ protected:
         return alerts_.size();
     }
 
-    int controller_ = 0;
     std::mutex alertsLock_;
     std::vector<Alert> alerts_;  // guarded by alertsLock_
 };
@@ -88,7 +86,6 @@ TEST_F(FreeSpaceGuard, WarnsOnlyWithDownloadsPending) {
     // Nothing pending: refused without a word.
     EXPECT_FALSE(Check(1000000000));
     EXPECT_EQ(AlertCount(), 0u);
-    EXPECT_TRUE(PostedNamed(vexa::kDownloadingChangedNotification).empty());
 
     vexa::Downloading waiting;
     waiting.name = "w";
@@ -104,10 +101,6 @@ TEST_F(FreeSpaceGuard, WarnsOnlyWithDownloadsPending) {
     EXPECT_EQ(alerts_[0].message,
               "剩余空间小于1G，建议您删除看过的视频，避免下载的视频被系统清空。");
     EXPECT_EQ(alerts_[0].button, "知道了");
-    std::vector<download_test::Posted> changed = PostedNamed(vexa::kDownloadingChangedNotification);
-    ASSERT_EQ(changed.size(), 1u);
-    EXPECT_FALSE(changed[0].hasPayload);
-    EXPECT_TRUE(changed[0].onMainThread);
 
     // A running download counts as pending as well.
     ASSERT_TRUE(vexa::Downloading::updateStatus(IdOf("/w"), vexa::kDownloadRunning));

@@ -4,7 +4,6 @@
 
 #include <future>
 
-#include "downloads/download_notifications.h"
 #include "platform/services/app_data_folder.h"
 #include "store/setting.h"
 
@@ -13,35 +12,33 @@ namespace download_test {
 DownloadTest::DownloadTest() {
     vexa::setAppDataFolder(appFolder_.path());
     vexa::Setting::checkDatabaseVersion();
-    for (const char* name :
-         {vexa::kDownloadingChangedNotification, vexa::kDownloadingStatusChangedNotification,
-          vexa::kDownloadEndedNotification}) {
-        observations_.push_back(center_.addObserver(name, [this](const vexa::Notification& n) {
-            Posted posted{n.name, n.userInfo.value_or(vexa::NotificationPayload{}),
-                          n.userInfo.has_value(), mainQueue_.isMainThread()};
-            std::lock_guard<std::mutex> lock(postedLock_);
-            posted_.push_back(std::move(posted));
-        }));
-    }
     mainThread_ = std::thread([this] { mainQueue_.run(); });
 }
 
 DownloadTest::~DownloadTest() {
     StopManager();
-    observations_.clear();
     vexa::setAppDataFolder({});
 }
 
 vexa::DownloadHelper& DownloadTest::StartManager() {
     vexa::DownloadEnvironment environment{
         mainQueue_,
-        center_,
         reachability_,
         [this] { return !freeSpaceRule_ || freeSpaceRule_(); },
         [this](int delta) { idleTimerCount_ += delta; },
         backgroundTasks_,
     };
     manager_ = std::make_unique<vexa::DownloadHelper>(environment);
+    // The listeners belong to the main thread: subscribe there, before anything is queued.
+    std::promise<void> subscribed;
+    mainQueue_.post([this, &subscribed] {
+        subscription_ = manager_->subscribe([this](const vexa::DownloadEvent& event) {
+            std::lock_guard<std::mutex> lock(heardLock_);
+            heard_.push_back({event, mainQueue_.isMainThread()});
+        });
+        subscribed.set_value();
+    });
+    subscribed.get_future().wait();
     return *manager_;
 }
 
@@ -50,6 +47,7 @@ void DownloadTest::StopManager() {
         mainQueue_.quit();
         mainThread_.join();
     }
+    subscription_.reset();
     manager_.reset();
 }
 
@@ -93,17 +91,6 @@ void DownloadTest::DrainMainQueue() {
     std::promise<void> drained;
     mainQueue_.post([&drained] { drained.set_value(); });
     drained.get_future().wait();
-}
-
-std::vector<Posted> DownloadTest::PostedNamed(const std::string& name) {
-    std::lock_guard<std::mutex> lock(postedLock_);
-    std::vector<Posted> named;
-    for (const Posted& posted : posted_) {
-        if (posted.name == name) {
-            named.push_back(posted);
-        }
-    }
-    return named;
 }
 
 }  // namespace download_test

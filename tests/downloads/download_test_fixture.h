@@ -1,5 +1,5 @@
 // What the download manager's tests share: a private app data folder with a fresh database,
-// a main queue running on its own thread, a record of the notifications, source playlists
+// a main queue running on its own thread, a record of the manager's events, source playlists
 // that point at a server, and waiting for the table to reach a state.
 #pragma once
 
@@ -22,10 +22,9 @@
 
 namespace download_test {
 
-struct Posted {
-    std::string name;
-    vexa::NotificationPayload payload;  // empty when none came
-    bool hasPayload = false;
+template <typename Event>
+struct Heard {
+    Event event;
     bool onMainThread = false;
 };
 
@@ -58,7 +57,27 @@ protected:
 
     // Returns once everything posted to the main queue before the call has run.
     void DrainMainQueue();
-    std::vector<Posted> PostedNamed(const std::string& name);
+    // Every event the manager delivered so far, in order.
+    std::vector<vexa::DownloadEvent> HeardAll() {
+        std::lock_guard<std::mutex> lock(heardLock_);
+        std::vector<vexa::DownloadEvent> all;
+        for (const Heard<vexa::DownloadEvent>& heard : heard_) {
+            all.push_back(heard.event);
+        }
+        return all;
+    }
+    // The events of that type the manager delivered so far, in order.
+    template <typename Event>
+    std::vector<Heard<Event>> HeardOf() {
+        std::lock_guard<std::mutex> lock(heardLock_);
+        std::vector<Heard<Event>> found;
+        for (const Heard<vexa::DownloadEvent>& heard : heard_) {
+            if (const auto* event = std::get_if<Event>(&heard.event)) {
+                found.push_back({*event, heard.onMainThread});
+            }
+        }
+        return found;
+    }
 
     vexa::test::TempDir appFolder_{"vexa-downloads"};
     vexa::NotificationCenter center_;
@@ -71,9 +90,10 @@ protected:
 
 private:
     std::thread mainThread_;
-    std::mutex postedLock_;
-    std::vector<Posted> posted_;  // guarded by postedLock_
-    std::vector<vexa::NotificationCenter::Observation> observations_;
+    std::mutex heardLock_;
+    std::vector<Heard<vexa::DownloadEvent>> heard_;  // guarded by heardLock_
+    // Made and ended while the main queue does not deliver: subscribed there, reset once stopped.
+    vexa::DownloadListeners::Subscription subscription_;
 };
 
 }  // namespace download_test

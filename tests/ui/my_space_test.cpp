@@ -14,7 +14,8 @@
 #include <fstream>
 #include <set>
 
-#include "downloads/download_notifications.h"
+#include "downloads/download_events.h"
+#include "downloads/download_helper.h"
 #include "downloads/downloading.h"
 #include "platform/services/file_user_defaults.h"
 #include "platform/services/loop_main_queue.h"
@@ -104,6 +105,11 @@ TEST_F(MySpace, SectionsShowTheirTilesAndADownloadFollowsItsProgress) {
     Store(1, kWatchLater, 201);
     const int id = StoreDownload("正在下载的视频", kDownloadRunning, 10);
     ASSERT_NE(id, 0);
+    // The screen hears this in place of the download manager.
+    DownloadListeners downloads;
+    app_->screenServices().watchDownloads = [&downloads](DownloadListeners::Listener listener) {
+        return downloads.subscribe(std::move(listener));
+    };
 
     MySpaceViewController& space = OpenMySpace();
     EXPECT_EQ(app_->window().navigationTitle(), "我的");
@@ -122,12 +128,11 @@ TEST_F(MySpace, SectionsShowTheirTilesAndADownloadFollowsItsProgress) {
     VideoCellView* tile = tilesOf(space.strip(kDownloadsSection)).front();
     EXPECT_EQ(viewTag(tile), id);
     for (int progress : {37, 64}) {
-        NotificationCenter::defaultCenter().postNotificationName(
-            kDownloadingStatusChangedNotification, nullptr,
-            NotificationPayload{{"downloadingId", id},
-                                {"progress", progress},
-                                {"fileSize", std::uint32_t(progress) * 100000u}});
-        QTest::qWait(50);
+        DownloadProgressed event;
+        event.downloadingId = id;
+        event.progress = progress;
+        event.fileSize = std::uint64_t(progress) * 100000u;
+        downloads.notify(event);
         QLabel* percent = nullptr;
         for (QLabel* label : tile->findChildren<QLabel*>()) {
             if (label->accessibleDescription() == "download percent") {
@@ -144,10 +149,11 @@ TEST_F(MySpace, AFailedDownloadSaysSoAndATapRetriesIt) {
     const int id = StoreDownload("没下载完的视频", kDownloadFailed);
     ASSERT_NE(id, 0);
     std::vector<int> statuses;
-    auto observation = NotificationCenter::defaultCenter().addObserver(
-        kDownloadingChangedNotification, [&](const Notification& n) {
-            if (const Downloading* record = changedDownload(n); record && record->id == id) {
-                statuses.push_back(record->status);
+    const DownloadListeners::Subscription subscription =
+        DownloadHelper::getInstance().subscribe([&](const DownloadEvent& event) {
+            if (const auto* changed = std::get_if<DownloadChanged>(&event);
+                changed && changed->record.id == id) {
+                statuses.push_back(changed->record.status);
             }
         });
     MySpaceViewController& space = OpenMySpace();

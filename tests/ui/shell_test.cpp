@@ -322,14 +322,10 @@ TEST_F(Shell, TheFreeSpaceGuardWarnsOnlyWhileADownloadRuns) {
             ASSERT_TRUE(Downloading::insert(record));
         }
         freeBytes_ = c.freeBytes;
-        int changed = 0;
-        auto observation = NotificationCenter::defaultCenter().addObserver(
-            "notify_downloading_changed", [&](const Notification&) { ++changed; });
         EXPECT_EQ(app_->checkFreeSpace(), c.allowed);
         QTest::qWait(200);
         QMessageBox* alert = alertWithText(window, message);
         EXPECT_EQ(alert != nullptr, c.alert);
-        EXPECT_EQ(changed, c.alert ? 1 : 0) << "the download lists refresh after the warning";
         if (alert) {
             EXPECT_EQ(alert->buttons().size(), 1);
             screenshot(*alert, "low_space_alert.png");

@@ -48,12 +48,12 @@ struct Manager {
     explicit Manager(NetworkStatus network)
         : reachability(center, network),
           freeSpace(
-              mainQueue, center, this,
+              mainQueue,
               [](const std::string& title, const std::string& message, const std::string&) {
                   std::cerr << "vexa-cli: " << title << ": " << message << "\n";
               },
               freeSpaceBytes),
-          helper(DownloadEnvironment{mainQueue, center, reachability,
+          helper(DownloadEnvironment{mainQueue, reachability,
                                      [this] { return freeSpace.checkFreeSpace(); }, nullptr,
                                      nullptr}) {}
 };
@@ -136,12 +136,12 @@ int RunQueue(std::ostream& out) {
     DownloadRunResult result;
     {
         const StopQuitsLoop stopQuits(manager.mainQueue);
-        result = runDownloadQueue(
-            manager.helper, manager.mainQueue, manager.center, manager.reachability,
-            [&out](const DownloadRunProgress& progress) {
-                out << "download " << progress.id << ": " << describeProgress(progress) << "\n";
-                out.flush();
-            });
+        result = runDownloadQueue(manager.helper, manager.mainQueue, manager.reachability,
+                                  [&out](const DownloadRunProgress& progress) {
+                                      out << "download " << progress.id << ": "
+                                          << describeProgress(progress) << "\n";
+                                      out.flush();
+                                  });
     }
     if (const int signalNumber = stop_signal_received(); signalNumber != 0) {
         // The manager goes with this function and stops its jobs, which save what they

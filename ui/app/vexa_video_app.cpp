@@ -74,7 +74,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
       }),
       pageViews_(appDataFolder() / "pageviews.log"),
       freeSpace_(
-          mainQueue_, notificationCenter(), this,
+          mainQueue_,
           [this](const std::string& title, const std::string& message, const std::string& button) {
               Alert::show(window_, 0, text(title), text(message), {text(button)});
           },
@@ -108,6 +108,9 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
     live_ = new LiveListViewController(services_);
     mySpace_ = new MySpaceViewController(services_);
     services_.uploadClicked = [this] { uploadButtonClicked(); };
+    services_.watchDownloads = [](DownloadListeners::Listener listener) {
+        return DownloadHelper::getInstance().subscribe(std::move(listener));
+    };
     services_.upgradeOffer = [this] { return upgradeDic_; };
     services_.setUpgradeOffer = [this](const UpgradeOffer& offer) { upgradeDic_ = offer; };
     services_.backgroundPlay = [this] { return backgroundPlay_.value_or(false); };
@@ -210,10 +213,9 @@ void VexaVideoApp::launch() {
     services_.account = account_.get();
     // The core's part: schema, first-launch cleaning, downloads left running paused.
     const CoreLaunchResult core = runCoreLaunchSteps(std::cerr);
-    DownloadHelper::getInstance(
-        DownloadEnvironment{mainQueue_, notificationCenter(), *internetReach_,
-                            [this] { return freeSpace_.checkFreeSpace(); },
-                            [this](int delta) { idleTimerCount_.change(delta); }, nullptr});
+    DownloadHelper::getInstance(DownloadEnvironment{
+        mainQueue_, *internetReach_, [this] { return freeSpace_.checkFreeSpace(); },
+        [this](int delta) { idleTimerCount_.change(delta); }, nullptr});
     if (options_.quitWhenPlaying) {
         players_->firstFrameShown = [] {
             std::cout << "first frame drawn" << std::endl;
@@ -286,7 +288,7 @@ void VexaVideoApp::offerOnSessionBus() {
         [this] { return playList_.videoList().size(); },
         [this](Neighbour which) { players_->playNeighbour(which); }, [this] { raiseWindow(); },
         [this] { quit(0); }, [this](const std::string& video) { openFromOutside(video); }});
-    notifications_ = std::make_unique<DesktopNotifications>(notificationCenter(), [this] {
+    notifications_ = std::make_unique<DesktopNotifications>(services_.watchDownloads, [this] {
         raiseWindow();
         players_->dismissPresented();
         window_->selectTab(kMySpacePosition);

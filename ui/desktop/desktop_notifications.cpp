@@ -4,9 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QPointer>
 
-#include "downloads/download_notifications.h"
 #include "downloads/downloading.h"
 
 namespace vexa {
@@ -19,32 +17,23 @@ constexpr int kShownMs = 8000;
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(NotificationCenter& center,
+DesktopNotifications::DesktopNotifications(const WatchDownloads& watchDownloads,
                                            std::function<void()> openDownloads)
     : openDownloads_(std::move(openDownloads)) {
     QDBusConnection::sessionBus().connect(kService, kPath, kInterface, "ActionInvoked", this,
                                           SLOT(actionInvoked(uint, QString)));
-    QPointer<DesktopNotifications> self(this);
-    observation_ =
-        center.addObserver(kDownloadEndedNotification, [this, self](const Notification& n) {
-            if (!self || !n.userInfo) {
-                return;
-            }
-            const auto found = n.userInfo->find(kDownloadingRecordKey);
-            if (found == n.userInfo->end()) {
-                return;
-            }
-            const auto* record = std::any_cast<Downloading>(&found->second);
-            if (record == nullptr) {
-                return;
-            }
-            const QString name = QString::fromStdString(record->name);
-            if (record->status == kDownloadDone) {
-                tell("下载完成", "“" + name + "”已下载完成，可以离线观看。");
-            } else if (record->status == kDownloadFailed) {
-                tell("下载失败", "“" + name + "”下载失败。");
-            }
-        });
+    downloadWatch_ = watchDownloads([this](const DownloadEvent& event) {
+        const auto* ended = std::get_if<DownloadEnded>(&event);
+        if (ended == nullptr) {
+            return;
+        }
+        const QString name = QString::fromStdString(ended->record.name);
+        if (ended->record.status == kDownloadDone) {
+            tell("下载完成", "“" + name + "”已下载完成，可以离线观看。");
+        } else if (ended->record.status == kDownloadFailed) {
+            tell("下载失败", "“" + name + "”下载失败。");
+        }
+    });
 }
 
 DesktopNotifications::~DesktopNotifications() {

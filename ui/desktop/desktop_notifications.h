@@ -7,7 +7,7 @@
 #include <QSet>
 #include <functional>
 
-#include "platform/services/notification_center.h"
+#include "downloads/download_events.h"
 
 namespace vexa {
 
@@ -16,7 +16,7 @@ class DesktopNotifications final : public QObject {
 
 public:
     // `openDownloads` shows the downloads list; the session bus must be connected.
-    DesktopNotifications(NotificationCenter& center, std::function<void()> openDownloads);
+    DesktopNotifications(const WatchDownloads& watchDownloads, std::function<void()> openDownloads);
     ~DesktopNotifications() override;
 
 private slots:
@@ -27,7 +27,7 @@ private:
 
     std::function<void()> openDownloads_;
     QSet<uint> sent_;  // the notifications this app sent, whose actions are its own
-    NotificationCenter::Observation observation_;
+    DownloadListeners::Subscription downloadWatch_;
 };
 
 }  // namespace vexa

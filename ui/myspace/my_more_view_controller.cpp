@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "app/microblog_account.h"
-#include "downloads/download_notifications.h"
 #include "social/vexa_plumo.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
@@ -63,25 +62,20 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
                                                                  }
                                                              }));
     }
-    if (myKind == kDownloadsSection) {
-        observations_.push_back(services_.center.addObserver(kDownloadingChangedNotification,
-                                                             [this, self](const Notification& n) {
-                                                                 if (self) {
-                                                                     downloadingChanged(n);
-                                                                 }
-                                                             }));
-        observations_.push_back(services_.center.addObserver(kDownloadingStatusChangedNotification,
-                                                             [this, self](const Notification& n) {
-                                                                 if (self) {
-                                                                     downloadingStatusChanged(n);
-                                                                 }
-                                                             }));
+    if (myKind == kDownloadsSection && services_.watchDownloads) {
+        downloadWatch_ = services_.watchDownloads([this](const DownloadEvent& event) {
+            followDownloads(event, tiles(), [this] {
+                loadSectionRecords(services_, this, kDownloadsSection, true,
+                                   [this](const SectionRecords& records) { showRecords(records); });
+            });
+        });
     }
     showChannelTypeUpload();
 }
 
 MyMoreViewController::~MyMoreViewController() {
     observations_.clear();
+    downloadWatch_.reset();
 }
 
 QString MyMoreViewController::countText() const {
@@ -227,29 +221,6 @@ void MyMoreViewController::rowDeleted(VideoCellView* row, int, int left) {
     moreScrollView_->removeRow(row);
     setCount(left);
     relayoutVideoCell(true);
-}
-
-void MyMoreViewController::downloadingChanged(const Notification& notification) {
-    if (const Downloading* record = changedDownload(notification)) {
-        for (VideoCellView* tile : tiles()) {
-            if (viewTag(tile) == record->id) {
-                tile->showDownloading(*record);
-                return;
-            }
-        }
-    }
-    loadSectionRecords(services_, this, kDownloadsSection, true,
-                       [this](const SectionRecords& records) { showRecords(records); });
-}
-
-void MyMoreViewController::downloadingStatusChanged(const Notification& notification) {
-    if (const std::optional<DownloadProgress> progress = downloadProgress(notification)) {
-        for (VideoCellView* tile : tiles()) {
-            if (viewTag(tile) == progress->id) {
-                tile->showDownloadProgress(progress->progress, progress->fileSize);
-            }
-        }
-    }
 }
 
 }  // namespace vexa

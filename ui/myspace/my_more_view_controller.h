@@ -8,6 +8,7 @@
 
 #include "app/upload_list_model.h"
 #include "data/video.h"
+#include "downloads/download_events.h"
 #include "platform/services/notification_center.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/video_list_view.h"
@@ -58,8 +59,6 @@ private:
     void tilesShown();
     void relayoutVideoCell(bool animated);
     void setCount(int count);
-    void downloadingChanged(const Notification& notification);
-    void downloadingStatusChanged(const Notification& notification);
 
     ScreenServices& services_;
     const int myKind_;
@@ -67,6 +66,7 @@ private:
     VideoListView* moreScrollView_;
     EmptyPanel* showStyleView_;
     std::vector<NotificationCenter::Observation> observations_;
+    DownloadListeners::Subscription downloadWatch_;
     // Its pages start after every upload handed over or loaded.
     UploadListModel uploads_;
 };

@@ -7,7 +7,6 @@
 #include <any>
 
 #include "app/microblog_account.h"
-#include "downloads/download_notifications.h"
 #include "ui/lists/label_style.h"
 #include "ui/lists/list_row.h"
 #include "ui/lists/video_cell_view.h"
@@ -106,6 +105,7 @@ MySpaceViewController::MySpaceViewController(ScreenServices& services, QWidget* 
 
 MySpaceViewController::~MySpaceViewController() {
     observations_.clear();
+    downloadWatch_.reset();
 }
 
 TileStrip* MySpaceViewController::strip(int section) const {
@@ -147,18 +147,10 @@ void MySpaceViewController::showMyListview() {
         observingDownloads_ = true;
         NotificationCenter& center = services_.center;
         QPointer<QWidget> self(this);
-        observations_.push_back(center.addObserver(kDownloadingChangedNotification,
-                                                   [this, self](const Notification& n) {
-                                                       if (self) {
-                                                           downloadingChanged(n);
-                                                       }
-                                                   }));
-        observations_.push_back(center.addObserver(kDownloadingStatusChangedNotification,
-                                                   [this, self](const Notification& n) {
-                                                       if (self) {
-                                                           downloadingStatusChanged(n);
-                                                       }
-                                                   }));
+        if (services_.watchDownloads) {
+            downloadWatch_ = services_.watchDownloads(
+                [this](const DownloadEvent& event) { downloadsChanged(event); });
+        }
         observations_.push_back(
             center.addObserver(kRefreshUploadVideoNotification, [this, self](const Notification&) {
                 services_.mainQueue.post([this, self] {
@@ -304,34 +296,15 @@ void MySpaceViewController::relayoutMyListView() {
     page_->setMinimumHeight(y);
 }
 
-void MySpaceViewController::downloadingChanged(const Notification& notification) {
-    TileStrip* downloads = strip(kDownloadsSection);
-    if (downloads == nullptr) {
-        return;
-    }
-    if (const Downloading* record = changedDownload(notification)) {
+void MySpaceViewController::downloadsChanged(const DownloadEvent& event) {
+    if (TileStrip* downloads = strip(kDownloadsSection)) {
+        std::vector<VideoCellView*> tiles;
         for (QWidget* tile : downloads->tiles()) {
-            if (auto* cell = dynamic_cast<VideoCellView*>(tile);
-                cell && viewTag(cell) == record->id) {
-                cell->showDownloading(*record);
-                return;
+            if (auto* cell = dynamic_cast<VideoCellView*>(tile)) {
+                tiles.push_back(cell);
             }
         }
-    }
-    refreshScrollView(kDownloadsSection, false);
-}
-
-void MySpaceViewController::downloadingStatusChanged(const Notification& notification) {
-    TileStrip* downloads = strip(kDownloadsSection);
-    const std::optional<DownloadProgress> progress = downloadProgress(notification);
-    if (downloads == nullptr || !progress) {
-        return;
-    }
-    for (QWidget* tile : downloads->tiles()) {
-        if (auto* cell = dynamic_cast<VideoCellView*>(tile);
-            cell && viewTag(cell) == progress->id) {
-            cell->showDownloadProgress(progress->progress, progress->fileSize);
-        }
+        followDownloads(event, tiles, [this] { refreshScrollView(kDownloadsSection, false); });
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/upload_list_model.h"
 #include "data/video.h"
+#include "downloads/download_events.h"
 #include "platform/services/notification_center.h"
 #include "ui/lists/cell_host.h"
 
@@ -56,8 +57,7 @@ private:
     void fillUploads();
     void setEmpty(int section);
     void relayoutMyListView();
-    void downloadingChanged(const Notification& notification);
-    void downloadingStatusChanged(const Notification& notification);
+    void downloadsChanged(const DownloadEvent& event);
 
     ScreenServices& services_;
     QScrollArea* myScrollView_;
@@ -65,6 +65,7 @@ private:
     std::map<int, TileStrip*> scrollViewDictionary_;
     std::map<int, MyView*> bars_;
     std::vector<NotificationCenter::Observation> observations_;
+    DownloadListeners::Subscription downloadWatch_;
     bool observingDownloads_ = false;
     UploadListModel uploads_;
 };

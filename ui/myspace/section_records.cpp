@@ -1,14 +1,14 @@
 #include "ui/myspace/section_records.h"
 
 #include <QPointer>
-#include <any>
 #include <filesystem>
 
 #include "app/saved_lists.h"
-#include "downloads/download_notifications.h"
 #include "platform/services/main_queue.h"
 #include "resolve/video_history.h"
 #include "store/database_helper.h"
+#include "ui/lists/video_cell_view.h"
+#include "ui/lists/view_tag.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -43,36 +43,25 @@ void loadSectionRecords(ScreenServices& services, QObject* receiver, int section
     });
 }
 
-const Downloading* changedDownload(const Notification& notification) {
-    if (!notification.userInfo) {
-        return nullptr;
+void followDownloads(const DownloadEvent& event, const std::vector<VideoCellView*>& tiles,
+                     const std::function<void()>& reload) {
+    if (const auto* status = std::get_if<DownloadProgressed>(&event)) {
+        for (VideoCellView* tile : tiles) {
+            if (viewTag(tile) == status->downloadingId) {
+                tile->showDownloadProgress(status->progress, status->fileSize);
+            }
+        }
+        return;
     }
-    auto found = notification.userInfo->find(kDownloadingRecordKey);
-    return found != notification.userInfo->end() ? std::any_cast<Downloading>(&found->second)
-                                                 : nullptr;
-}
-
-std::optional<DownloadProgress> downloadProgress(const Notification& notification) {
-    if (!notification.userInfo) {
-        return std::nullopt;
+    if (const auto* changed = std::get_if<DownloadChanged>(&event)) {
+        for (VideoCellView* tile : tiles) {
+            if (viewTag(tile) == changed->record.id) {
+                tile->showDownloading(changed->record);
+                return;
+            }
+        }
     }
-    const NotificationPayload& info = *notification.userInfo;
-    const auto number = [&info](const char* key) -> std::int64_t {
-        auto found = info.find(key);
-        if (found == info.end()) {
-            return 0;
-        }
-        if (const int* value = std::any_cast<int>(&found->second)) {
-            return *value;
-        }
-        if (const std::uint32_t* value = std::any_cast<std::uint32_t>(&found->second)) {
-            return *value;
-        }
-        return 0;
-    };
-    return DownloadProgress{static_cast<int>(number("downloadingId")),
-                            static_cast<int>(number("progress")),
-                            static_cast<std::uint64_t>(number("fileSize"))};
+    reload();
 }
 
 }  // namespace vexa

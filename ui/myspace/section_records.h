@@ -3,18 +3,17 @@
 #pragma once
 
 #include <QObject>
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "data/video.h"
+#include "downloads/download_events.h"
 #include "downloads/downloading.h"
-#include "platform/services/notification_center.h"
 
 namespace vexa {
 
 struct ScreenServices;
+class VideoCellView;
 
 // The sections, by tag.
 inline constexpr int kDownloadsSection = 1;
@@ -38,15 +37,10 @@ struct SectionRecords {
 void loadSectionRecords(ScreenServices& services, QObject* receiver, int section, bool skipVanished,
                         std::function<void(SectionRecords)> done);
 
-// What the download manager's notifications carry: the record that changed (none when the
-// notification names none), and a running download's progress.
-const Downloading* changedDownload(const Notification& notification);
-
-struct DownloadProgress {
-    int id = 0;
-    int progress = 0;
-    std::uint64_t fileSize = 0;
-};
-std::optional<DownloadProgress> downloadProgress(const Notification& notification);
+// How a list of downloads follows the manager: the tile of a download whose status changed or
+// that made progress shows it in place; any other change, or a change of a download without a
+// tile, calls `reload`.
+void followDownloads(const DownloadEvent& event, const std::vector<VideoCellView*>& tiles,
+                     const std::function<void()>& reload);
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 // What every screen reaches of the application: the window, the main queue, the portal,
-// pictures, the notification centre, the saved lists, the ways to play a video, open its detail or
-// a channel, and the microblog account. The application owns all of it and outlives its screens.
+// pictures, the notification centre, the saved lists, the downloads' events, the ways to play a
+// video, open its detail or a channel, and the microblog account. The application owns all of it
+// and outlives its screens.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "app/upgrade_policy.h"
 #include "data/live_video.h"
 #include "data/video.h"
+#include "downloads/download_events.h"
 
 namespace vexa {
 
@@ -52,6 +54,8 @@ struct ScreenServices {
     // application stores.
     std::function<bool()> backgroundPlay;
     std::function<void(bool on)> setBackgroundPlay;
+    // What the download manager says changed.
+    WatchDownloads watchDownloads;
     // The microblog account; set once the application has launched.
     MicroblogAccount* account = nullptr;
 };
