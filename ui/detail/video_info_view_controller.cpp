@@ -117,7 +117,9 @@ VideoInfoViewController::VideoInfoViewController(ScreenServices& services, const
     scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
     buildContent();
     scrollArea_->showMore = [this] { setNextCommentPage(); };
-    offlineMark_ = new OfflineMark(scrollArea_);
+    // On the viewport, which screen readers walk (a scroll area lists only its own parts), and
+    // above the page, so it stays in its corner while the page scrolls.
+    offlineMark_ = new OfflineMark(scrollArea_->viewport());
     buildBars();
 
     QVBoxLayout* screen = column(this, 0, 0);
