@@ -395,6 +395,8 @@ TEST_F(MySpace, FeedbackRefusesAnEmptyTextAndSendsAnotherOne) {
     QTest::mouseClick(feedback->submitButton(), Qt::LeftButton);
     EXPECT_NE(alertSaying(window, "提交成功，感谢你的支持！"), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.topScreen() == settings; }, 2000));
+    // Leaving settings at once does not take back what was sent.
+    window.popScreen();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !portal_.feedback().empty(); }, 10000));
     EXPECT_EQ(portal_.feedback().back().content, "播放页能加倍速吗？");
     EXPECT_EQ(portal_.feedback().back().contact, "kan@example.com");

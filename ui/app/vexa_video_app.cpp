@@ -118,6 +118,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
         backgroundPlay_ = on;
         savedLists_.run([on] { Setting::setBackgroundPlay(on); });
     };
+    services_.feedback = &feedback_;
     std::vector<TabScreen> tabs = {
         {topList_, kTopTag, "排行", "icon_top", "icon_top_lighted"},
         {channels_, kChannelTag, "频道", "icon_channel", "icon_channel_lighted"},

@@ -189,7 +189,9 @@ private:
     bool upgradeHeld_ = false;             // the upgrade prompt waits for the player in front to go
     std::unique_ptr<MprisService> mpris_;  // with a session bus; made by launch()
     std::unique_ptr<DesktopNotifications> notifications_;  // likewise
-    UpgradeCheck upgradeCheck_{portal_};  // last: its call is given up before the rest goes
+    // Last: their calls are given up before the rest goes.
+    UpgradeCheck upgradeCheck_{portal_};
+    FeedbackSender feedback_{portal_};
 };
 
 }  // namespace vexa

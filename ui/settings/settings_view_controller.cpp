@@ -128,10 +128,7 @@ void announceLibraryOutcome(ScreenServices& services, const LibraryOutcome& outc
 }  // namespace
 
 SettingsViewController::SettingsViewController(ScreenServices& services, QWidget* parent)
-    : QWidget(parent),
-      services_(services),
-      upgradeCheck_(services.portal),
-      feedback_(services.portal) {
+    : QWidget(parent), services_(services), upgradeCheck_(services.portal) {
     upgradeCheck_.answered = [this](const std::optional<UpgradeOffer>& offer) {
         if (offer && services_.setUpgradeOffer) {
             services_.setUpgradeOffer(*offer);
@@ -154,7 +151,7 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
     connect(versionCheck_, &QPushButton::clicked, this, [this] { checkUpgrade(); });
     feedbackButton_ = settingsRow(this, "意见反馈");
     connect(feedbackButton_, &QPushButton::clicked, this, [this] {
-        auto* feedback = new FeedbackViewController(services_, feedback_);
+        auto* feedback = new FeedbackViewController(services_, *services_.feedback);
         services_.window->pushScreen(feedback, feedback->windowTitle());
     });
     exportLibraryButton_ = settingsRow(this, "导出资料库");

@@ -75,10 +75,7 @@ private:
     QLabel* versionInfoLabel_;
     Alert alert_;
     std::vector<NotificationCenter::Observation> observations_;
-    // Last: their calls are given up before the widgets go. The feedback screen sends
-    // through this one's sender, as it closes before the portal answers.
-    UpgradeCheck upgradeCheck_;
-    FeedbackSender feedback_;
+    UpgradeCheck upgradeCheck_;  // last: its call is given up before the widgets go
 };
 
 }  // namespace vexa

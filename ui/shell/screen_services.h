@@ -14,6 +14,7 @@
 
 namespace vexa {
 
+class FeedbackSender;
 class ImageLoader;
 class MainQueue;
 class MicroblogAccount;
@@ -58,6 +59,9 @@ struct ScreenServices {
     WatchDownloads watchDownloads;
     // The microblog account; set once the application has launched.
     MicroblogAccount* account = nullptr;
+    // Sends what the user wrote as feedback. The application's, not a screen's: a text sent
+    // stays sent whichever screens the user leaves before the portal answers.
+    FeedbackSender* feedback = nullptr;
 };
 
 }  // namespace vexa
