@@ -7,11 +7,22 @@ namespace vexa {
 
 WidgetGpuContext::WidgetGpuContext(QOpenGLWidget* widget) : widget_(widget) {}
 
-WidgetGpuContext::~WidgetGpuContext() = default;
+WidgetGpuContext::~WidgetGpuContext() {
+    QObject::disconnect(shareGoes_);
+}
 
 void WidgetGpuContext::prepare() {
     std::lock_guard<std::mutex> lock(lock_);
     share_ = widget_->context();
+    // The widget goes (or makes its context anew) while a video thread may still be about
+    // to make its upload context: from then on it gets none.
+    QObject::disconnect(shareGoes_);
+    if (share_ != nullptr) {
+        shareGoes_ = QObject::connect(share_, &QOpenGLContext::aboutToBeDestroyed, [this] {
+            std::lock_guard<std::mutex> hold(lock_);
+            share_ = nullptr;
+        });
+    }
     while (surfaces_.size() < kUploadSurfaces && share_ != nullptr) {
         auto surface = std::make_unique<QOffscreenSurface>();
         surface->setFormat(share_->format());
@@ -31,6 +42,7 @@ bool WidgetGpuContext::MakeDrawingCurrent() {
 
 void* WidgetGpuContext::CreateUploadContext() {
     auto upload = std::make_unique<Upload>();
+    bool made = false;
     {
         std::lock_guard<std::mutex> lock(lock_);
         if (share_ == nullptr || freeSurfaces_.empty()) {
@@ -41,8 +53,10 @@ void* WidgetGpuContext::CreateUploadContext() {
         upload->context = std::make_unique<QOpenGLContext>();
         upload->context->setFormat(share_->format());
         upload->context->setShareContext(share_);
+        // Made while the context shared with cannot go.
+        made = upload->context->create() && upload->context->makeCurrent(upload->surface);
     }
-    if (!upload->context->create() || !upload->context->makeCurrent(upload->surface)) {
+    if (!made) {
         ReleaseUploadContext(upload.release());
         return nullptr;
     }

@@ -47,7 +47,10 @@ private:
     // GUI thread only. Once the widget has gone nothing draws: the media closes after it.
     const QPointer<QOpenGLWidget> widget_;
     std::mutex lock_;
-    QOpenGLContext* share_ = nullptr;  // guarded by lock_; the widget's context
+    // Guarded by lock_; the widget's context, null once it is being destroyed. An upload
+    // context is made under lock_, so the widget's context never goes while one is made.
+    QOpenGLContext* share_ = nullptr;
+    QMetaObject::Connection shareGoes_;                         // GUI thread
     std::vector<std::unique_ptr<QOffscreenSurface>> surfaces_;  // made and freed on the GUI thread
     std::vector<QOffscreenSurface*> freeSurfaces_;              // guarded by lock_
 };
