@@ -1,18 +1,13 @@
 #include "app/channel_list_model.h"
 
+#include "app/model_hooks.h"
+
 namespace vexa {
 
 namespace {
 
 // The music rows in the order the music list's address takes them.
 constexpr const char* kMusicRows[] = {"风格", "地区", "年代", "类别", "版本"};
-
-template <typename F>
-void tell(const F& hook) {
-    if (hook) {
-        hook();
-    }
-}
 
 }  // namespace
 

@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/model_hooks.h"
 #include "data/channel_filter.h"
 
 namespace vexa {
-
-namespace {
-
-template <typename F>
-void tell(const F& hook) {
-    if (hook) {
-        hook();
-    }
-}
-
-}  // namespace
 
 VideoDetailModel::VideoDetailModel(PortalClient& portal) : calls_(portal) {}
 
