@@ -36,6 +36,7 @@ void VideoDetailModel::show(const Video& video) {
     commentCount_.reset();
     comments_.clear();
     wanted_ = Wanted::kNothing;
+    wantedReplyTo_.reset();
     barMode_ = BarMode::kComment;
     repliedTo_.reset();
     state_ = State::kIdle;
@@ -213,7 +214,8 @@ VideoDetailModel::Step VideoDetailModel::commentChosen(bool loggedIn) {
 
 VideoDetailModel::Step VideoDetailModel::replyChosen(const Comment& comment, bool loggedIn) {
     if (!loggedIn) {
-        wanted_ = Wanted::kComment;
+        wanted_ = Wanted::kReply;
+        wantedReplyTo_ = comment;
         return Step::kLogIn;
     }
     wanted_ = Wanted::kNothing;
@@ -241,6 +243,12 @@ VideoDetailModel::Step VideoDetailModel::logInDone() {
                 return Step::kNothing;
             }
             openBar(BarMode::kComment, std::nullopt);
+            return Step::kOpenBar;
+        case Wanted::kReply:
+            if (!commentsAllowed()) {
+                return Step::kNothing;
+            }
+            openBar(BarMode::kReply, std::exchange(wantedReplyTo_, std::nullopt));
             return Step::kOpenBar;
         case Wanted::kNothing:
             break;

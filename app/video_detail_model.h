@@ -91,8 +91,8 @@ public:
     Step replyChosen(const Comment& comment, bool loggedIn);
     // Sharing needs credentials that have not run out.
     Step shareChosen(bool authValid);
-    // The log-in is done: what the user started before it. A reply asked for then names no
-    // comment any more; the bar opens for a comment of the user's own.
+    // The log-in is done: what the user started before it, a reply still to the comment
+    // chosen.
     Step logInDone();
     // Opens the bar directly, as a comment or as a reply to `comment`.
     void openBar(BarMode mode, const std::optional<Comment>& comment);
@@ -115,7 +115,7 @@ public:
     std::string barText() const;
 
 private:
-    enum class Wanted { kNothing, kComment, kShare };
+    enum class Wanted { kNothing, kComment, kReply, kShare };
 
     void detailArrived(PortalAnswer<VideoDetail> answer);
     void relatedArrived(PortalAnswer<std::vector<Video>> answer);
@@ -142,6 +142,7 @@ private:
     std::optional<int> commentCount_;
     std::vector<Comment> comments_;
     Wanted wanted_ = Wanted::kNothing;
+    std::optional<Comment> wantedReplyTo_;  // with Wanted::kReply
     BarMode barMode_ = BarMode::kComment;
     std::optional<Comment> repliedTo_;
     PortalCaller calls_;  // last: its calls are given up before the rest goes

@@ -214,14 +214,20 @@ TEST_F(DetailModel, PostsNeedTheLogInAndASentOneReadsTheThreadAgain) {
     ASSERT_TRUE(model_->showMoreComments());
     const PortalCall secondPage = portal_.last("comments");
 
-    // Logged out, a reply starts the log-in; after it the bar is for a comment of one's own.
+    // Logged out, a reply starts the log-in, and after it the bar is that reply.
     const Comment replied = Page(1, 4).front();
     EXPECT_EQ(model_->replyChosen(replied, false), Step::kLogIn);
     EXPECT_EQ(model_->logInDone(), Step::kOpenBar);
-    EXPECT_EQ(model_->barMode(), BarMode::kComment);
-    EXPECT_EQ(model_->barText(), "");
+    EXPECT_EQ(model_->barMode(), BarMode::kReply);
+    EXPECT_EQ(model_->barText(), "@user4:");
     EXPECT_EQ(model_->logInDone(), Step::kNothing) << "taken up once";
     EXPECT_EQ(model_->post("", "token"), Step::kEmpty);
+
+    // A comment begun logged out stays a comment of one's own.
+    EXPECT_EQ(model_->commentChosen(false), Step::kLogIn);
+    EXPECT_EQ(model_->logInDone(), Step::kOpenBar);
+    EXPECT_EQ(model_->barMode(), BarMode::kComment);
+    EXPECT_EQ(model_->barText(), "");
 
     // A reply of the name alone is not sent; one with more goes to the comment replied to.
     EXPECT_EQ(model_->replyChosen(replied, true), Step::kOpenBar);

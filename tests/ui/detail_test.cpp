@@ -343,29 +343,29 @@ TEST_F(Detail, AClipsCommentsPageAndAPostedCommentShowsOnTopAsTyped) {
     EXPECT_EQ(toastText(app_->window()), "评论内容不能为空");
 }
 
-TEST_F(Detail, AReplyNeedsMoreThanTheNameAndALogInFromAReplyOpensACommentBar) {
+TEST_F(Detail, AReplyNeedsMoreThanTheNameAndALogInFromAReplyOpensThatReply) {
     const portal::Clip& clip = ClipWithTwoPages();
     VideoInfoViewController& detail = OpenDetail(0, clip.title);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.commentRows().empty(); }, 20000));
     CommentCellView* row = detail.commentRows()[1];
     ASSERT_NE(row->replyButton(), nullptr);
     EXPECT_FALSE(row->replyButton()->accessibleName().isEmpty());
+    const Comment replied = row->comment();
+    const QString prefix = "@" + QString::fromStdString(replied.commentUsername) + ":";
 
-    // Logged out, a reply starts the log-in; after it the bar is for a comment of one's own.
+    // Logged out, a reply starts the log-in; after it the bar replies to the row's comment.
     QTest::mouseClick(row->replyButton(), Qt::LeftButton);
     ASSERT_NO_FATAL_FAILURE(LogInThroughTheBrowser());
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail.commentInputView().isVisible(); }, 5000));
-    EXPECT_EQ(detail.commentButton().text(), "评论");
-    EXPECT_EQ(detail.commentInputTextField().text(), "");
+    EXPECT_EQ(detail.commentButton().text(), "回复");
+    EXPECT_EQ(detail.commentInputTextField().text(), prefix);
     QTest::keyClick(&detail.commentInputTextField(), Qt::Key_Escape);
     EXPECT_TRUE(detail.commentInputView().isHidden()) << "Escape puts the bar away";
 
-    // Logged in, the bar replies to the row's comment, and the name alone is not a reply.
-    const Comment replied = row->comment();
+    // Logged in, the bar opens at once, and the name alone is not a reply.
     QTest::mouseClick(row->replyButton(), Qt::LeftButton);
     ASSERT_TRUE(detail.commentInputView().isVisible());
     EXPECT_EQ(detail.commentButton().text(), "回复");
-    const QString prefix = "@" + QString::fromStdString(replied.commentUsername) + ":";
     EXPECT_EQ(detail.commentInputTextField().text(), prefix);
     screenshot(app_->window(), "detail_reply_bar.png");
     const int before = portal_.comments().Read(clip.comment_channel, clip.newsid, 1, 1)->total;
