@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -526,6 +527,14 @@ TEST_F(Detail, TheComposerCountsSendsOncePostsAndRenewsARunOutLogIn) {
         [&] { return (composer = dynamic_cast<PlumoController*>(app_->window().topScreen())); },
         5000));
     EXPECT_EQ(app_->window().navigationTitle(), "分享到Plumo");
+    // Cancel and send are the navigation bar's: cancel in place of the back button.
+    QToolButton* send = app_->window().screenBarButton(PhoneWindow::BarSide::kRight);
+    QToolButton* cancel = app_->window().screenBarButton(PhoneWindow::BarSide::kLeft);
+    ASSERT_TRUE(send->isVisible() && cancel->isVisible());
+    EXPECT_EQ(std::pair(send->text(), send->accessibleName()),
+              std::pair(QString("发送"), QString("发送分享")));
+    EXPECT_EQ(std::pair(cancel->text(), cancel->accessibleName()),
+              std::pair(QString("取消"), QString("取消分享")));
     EXPECT_EQ(composer->wordTextView().toPlainText().toStdString(), prepared);
     EXPECT_EQ(composer->wordLengthLabel().text(),
               QString::number(
@@ -535,15 +544,15 @@ TEST_F(Detail, TheComposerCountsSendsOncePostsAndRenewsARunOutLogIn) {
     composer->wordTextView().setPlainText(QString(281, 'a'));
     EXPECT_EQ(composer->wordLengthLabel().text(), "-1");
     EXPECT_EQ(composer->wordLengthLabel().palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_FALSE(composer->shareButton().isEnabled());
+    EXPECT_FALSE(send->isEnabled());
     screenshot(app_->window(), "share_composer_too_long.png");
     composer->wordTextView().setPlainText(QString(140, QChar(0x4E2D)));
     EXPECT_EQ(composer->wordLengthLabel().text(), "0");
-    EXPECT_TRUE(composer->shareButton().isEnabled());
+    EXPECT_TRUE(send->isEnabled());
 
     QTest::mouseClick(&composer->clearTextButton(), Qt::LeftButton);
     EXPECT_EQ(composer->wordLengthLabel().text(), "140");
-    QTest::mouseClick(&composer->shareButton(), Qt::LeftButton);
+    QTest::mouseClick(send, Qt::LeftButton);
     QMessageBox* empty = alertWithText(app_->window(), "请输入Plumo内容");
     ASSERT_NE(empty, nullptr) << "an empty text is refused";
     empty->done(0);
@@ -552,12 +561,13 @@ TEST_F(Detail, TheComposerCountsSendsOncePostsAndRenewsARunOutLogIn) {
     composer->wordTextView().insertPlainText("好剧");
     QTest::keyClick(&composer->wordTextView(), Qt::Key_Return);
     EXPECT_EQ(composer->wordTextView().toPlainText(), "好剧") << "return is no line break";
-    QTest::mouseClick(&composer->shareButton(), Qt::LeftButton);
-    EXPECT_FALSE(composer->shareButton().isEnabled()) << "one post at a time";
-    QTest::mouseClick(&composer->shareButton(), Qt::LeftButton);
+    QTest::mouseClick(send, Qt::LeftButton);
+    EXPECT_FALSE(send->isEnabled()) << "one post at a time";
+    QTest::mouseClick(send, Qt::LeftButton);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return alertWithText(app_->window(), "分享成功！"); }, 20000));
     EXPECT_EQ(app_->window().topScreen(), &detail) << "the composer closes after the share";
+    EXPECT_FALSE(send->isVisible() || cancel->isVisible()) << "the bar buttons go with it";
     EXPECT_EQ(portal_.microblog().Statuses(),
               (std::vector<std::pair<std::string, std::string>>{{"1904178193", "好剧"}}));
     alertWithText(app_->window(), "分享成功！")->done(0);
@@ -572,7 +582,7 @@ TEST_F(Detail, TheComposerCountsSendsOncePostsAndRenewsARunOutLogIn) {
         5000));
     app_->vexaplumo().setExpirationDate(VexaPlumo::Clock::now() - std::chrono::hours(1));
     composer->wordTextView().setPlainText("再分享一次");
-    QTest::mouseClick(&composer->shareButton(), Qt::LeftButton);
+    QTest::mouseClick(send, Qt::LeftButton);
     ASSERT_NO_FATAL_FAILURE(LogInThroughTheBrowser());
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_.microblog().Statuses().size() == 2; }, 20000));
     EXPECT_EQ(portal_.microblog().Statuses().back().second, "再分享一次");

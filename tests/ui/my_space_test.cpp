@@ -382,8 +382,13 @@ TEST_F(MySpace, FeedbackRefusesAnEmptyTextAndSendsAnotherOne) {
     auto* feedback = dynamic_cast<FeedbackViewController*>(window.topScreen());
     ASSERT_NE(feedback, nullptr);
     EXPECT_EQ(window.navigationTitle(), "意见反馈");
+    // "提交" is the navigation bar's right button.
+    QToolButton* submit = window.screenBarButton(PhoneWindow::BarSide::kRight);
+    ASSERT_TRUE(submit->isVisible());
+    EXPECT_EQ(submit->text(), "提交");
+    EXPECT_EQ(submit->accessibleName(), "提交");
 
-    QTest::mouseClick(feedback->submitButton(), Qt::LeftButton);
+    QTest::mouseClick(submit, Qt::LeftButton);
     ASSERT_NE(alertSaying(window, "请填写意见或建议"), nullptr);
     EXPECT_EQ(window.topScreen(), feedback);
     alertSaying(window, "请填写意见或建议")->close();
@@ -392,9 +397,10 @@ TEST_F(MySpace, FeedbackRefusesAnEmptyTextAndSendsAnotherOne) {
     feedback->emailField()->setText("kan@example.com");
     screenshot(window, "feedback.png");
     desktopScreenshot(window, "feedback_desktop.png");
-    QTest::mouseClick(feedback->submitButton(), Qt::LeftButton);
+    QTest::mouseClick(submit, Qt::LeftButton);
     EXPECT_NE(alertSaying(window, "提交成功，感谢你的支持！"), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.topScreen() == settings; }, 2000));
+    EXPECT_FALSE(submit->isVisible()) << "the bar button goes with its screen";
     // Leaving settings at once does not take back what was sent.
     window.popScreen();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !portal_.feedback().empty(); }, 10000));

@@ -1,11 +1,13 @@
 #include "ui/settings/feedback_view_controller.h"
 
+#include <QAction>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/settings_model.h"
 #include "platform/qt/alert.h"
@@ -35,12 +37,26 @@ FeedbackViewController::FeedbackViewController(ScreenServices& services, Feedbac
         " font-size: 14px; padding: 0 6px; }");
     connect(emailField_, &QLineEdit::returnPressed, emailField_,
             [this] { emailField_->clearFocus(); });
-    submit_ = new QPushButton("提交", this);
-    submit_->setAccessibleName("提交");
-    submit_->setStyleSheet(
-        "QPushButton { color: white; background: #2f7be0; border-radius: 6px; font-size: 15px; }"
-        "QPushButton:pressed { background: #2563b8; }");
-    connect(submit_, &QPushButton::clicked, this, [this] { buttonPressed(); });
+    emailField_->setFixedHeight(34);
+    feedbackView_->setFixedHeight(150);
+    submit_ = new QAction("提交", this);
+    connect(submit_, &QAction::triggered, this, [this] { buttonPressed(); });
+    PhoneWindow::setBarAction(this, PhoneWindow::BarSide::kRight, submit_);
+
+    // A column of a readable width, centred on a wide window.
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(600);
+    auto* fields = new QVBoxLayout(column);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(12);
+    fields->addWidget(feedbackView_);
+    fields->addWidget(emailField_);
+    fields->addStretch(1);
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(12, 12, 12, 12);
+    page->addStretch(1);
+    page->addWidget(column, 1000);
+    page->addStretch(1);
 }
 
 bool FeedbackViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -53,13 +69,6 @@ bool FeedbackViewController::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void FeedbackViewController::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    feedbackView_->setGeometry(12, 12, width() - 24, 150);
-    emailField_->setGeometry(12, 174, width() - 24, 34);
-    submit_->setGeometry(12, 222, width() - 24, 40);
 }
 
 void FeedbackViewController::buttonPressed() {

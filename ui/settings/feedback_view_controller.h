@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace vexa {
 
@@ -21,11 +21,11 @@ public:
 
     QPlainTextEdit* feedbackView() const { return feedbackView_; }
     QLineEdit* emailField() const { return emailField_; }
-    QPushButton* submitButton() const { return submit_; }
+    // "提交", on the navigation bar while the screen is in sight.
+    QAction* submitAction() const { return submit_; }
     void buttonPressed();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -33,7 +33,7 @@ private:
     FeedbackSender& sender_;
     QPlainTextEdit* feedbackView_;
     QLineEdit* emailField_;
-    QPushButton* submit_;
+    QAction* submit_;
 };
 
 }  // namespace vexa

@@ -1,10 +1,13 @@
 #include "ui/share/plumo_controller.h"
 
+#include <QAction>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/microblog_account.h"
 #include "app/share_text.h"
@@ -17,7 +20,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kBarHeight = 40;
 constexpr int kTextHeight = 133;
 
 // The alert's texts are looked up by key; a key the table lacks is shown as it stands.
@@ -26,15 +28,11 @@ QString textOrKey(const char* key) {
     return QString::fromStdString(text.empty() ? std::string(key) : text);
 }
 
-QPushButton* barButton(const QString& title, const QString& name, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setAccessibleName(name);
-    button->setStyleSheet(
-        "QPushButton { color: white; background: #3a78c9; border: none; border-radius: 4px;"
-        " font-size: 14px; }"
-        "QPushButton:pressed { background: #2d5f9f; }"
-        "QPushButton:disabled { color: #b0b0b0; background: #5a5e66; }");
-    return button;
+// A bar action: its text on the navigation bar's button, `name` for screen readers.
+QAction* barAction(const QString& title, const QString& name, QWidget* screen) {
+    auto* action = new QAction(title, screen);
+    action->setToolTip(name);
+    return action;
 }
 
 }  // namespace
@@ -48,10 +46,12 @@ PlumoController::PlumoController(ScreenServices& services, const QString& text, 
     colours.setColor(QPalette::Window, QColor(0x1e, 0x1f, 0x22));
     setPalette(colours);
 
-    cancelButton_ = barButton("取消", "取消分享", this);
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelButtonClicked(); });
-    shareButton_ = barButton("发送", "发送分享", this);
-    connect(shareButton_, &QPushButton::clicked, this, [this] { shareButtonClicked(); });
+    cancelAction_ = barAction("取消", "取消分享", this);
+    connect(cancelAction_, &QAction::triggered, this, [this] { cancelButtonClicked(); });
+    PhoneWindow::setBarAction(this, PhoneWindow::BarSide::kLeft, cancelAction_);
+    shareAction_ = barAction("发送", "发送分享", this);
+    connect(shareAction_, &QAction::triggered, this, [this] { shareButtonClicked(); });
+    PhoneWindow::setBarAction(this, PhoneWindow::BarSide::kRight, shareAction_);
 
     wordTextView_ = new QPlainTextEdit(this);
     wordTextView_->setAccessibleName("分享内容");
@@ -74,6 +74,22 @@ PlumoController::PlumoController(ScreenServices& services, const QString& text, 
         "QPushButton { color: #8fc1ff; background: transparent; border: 1px solid #4a6a90;"
         " border-radius: 3px; font-size: 12px; }");
     connect(clearTextButton_, &QPushButton::clicked, this, [this] { clearText(); });
+    clearTextButton_->setFixedSize(50, 24);
+
+    // The text at the top at its phone height (wider windows give it the width), the clear
+    // button and the counter under it.
+    wordTextView_->setFixedHeight(kTextHeight);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(8);
+    page->addWidget(wordTextView_);
+    auto* under = new QHBoxLayout;
+    under->setContentsMargins(10, 0, 10, 0);
+    under->addWidget(clearTextButton_);
+    under->addStretch(1);
+    under->addWidget(wordLengthLabel_);
+    page->addLayout(under);
+    page->addStretch(1);
 
     // A log-in started for a post ends with "logout" (the account's event that the log-in is
     // done): the post goes out then.
@@ -89,15 +105,6 @@ PlumoController::PlumoController(ScreenServices& services, const QString& text, 
 
 PlumoController::~PlumoController() = default;
 
-void PlumoController::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    cancelButton_->setGeometry(8, 5, 60, kBarHeight - 10);
-    shareButton_->setGeometry(width() - 68, 5, 60, kBarHeight - 10);
-    wordTextView_->setGeometry(0, kBarHeight, width(), kTextHeight);
-    clearTextButton_->setGeometry(10, kBarHeight + kTextHeight + 8, 50, 24);
-    wordLengthLabel_->setGeometry(width() - 110, kBarHeight + kTextHeight + 8, 100, 24);
-}
-
 bool PlumoController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == wordTextView_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -105,7 +112,7 @@ bool PlumoController::eventFilter(QObject* watched, QEvent* event) {
             // A status is one paragraph: return puts the keyboard away (with Ctrl it sends),
             // and no line break goes into the text.
             if (key->modifiers() & Qt::ControlModifier) {
-                if (shareButton_->isEnabled()) {
+                if (shareAction_->isEnabled()) {
                     shareButtonClicked();
                 }
             } else {
@@ -130,7 +137,7 @@ void PlumoController::calculateTextLength() {
     QPalette colours = wordLengthLabel_->palette();
     colours.setColor(QPalette::WindowText, left < 0 ? Qt::red : Qt::darkGray);
     wordLengthLabel_->setPalette(colours);
-    shareButton_->setEnabled(left >= 0 && !posting_);
+    shareAction_->setEnabled(left >= 0 && !posting_);
 }
 
 void PlumoController::clearText() {

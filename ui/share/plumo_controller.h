@@ -9,6 +9,7 @@
 
 #include "platform/services/notification_center.h"
 
+class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,13 +29,13 @@ public:
 
     QPlainTextEdit& wordTextView() const { return *wordTextView_; }
     QLabel& wordLengthLabel() const { return *wordLengthLabel_; }
-    QPushButton& shareButton() const { return *shareButton_; }
-    QPushButton& cancelButton() const { return *cancelButton_; }
+    // Shown on the navigation bar while the composer is in sight.
+    QAction& shareAction() const { return *shareAction_; }
+    QAction& cancelAction() const { return *cancelAction_; }
     QPushButton& clearTextButton() const { return *clearTextButton_; }
     bool posting() const { return posting_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -45,8 +46,8 @@ private:
     QPlainTextEdit* wordTextView_;
     QLabel* wordLengthLabel_;
     QPushButton* clearTextButton_;
-    QPushButton* cancelButton_;
-    QPushButton* shareButton_;
+    QAction* cancelAction_;
+    QAction* shareAction_;
     bool posting_ = false;
     bool sendAfterLogIn_ = false;
     NotificationCenter::Observation logInObservation_;

@@ -1,5 +1,6 @@
 #include "ui/shell/phone_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -52,6 +53,51 @@ QToolButton* barButton(QWidget* parent, const QString& image, const QString& nam
     button->setToolTip(name);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+// Which side of the bar a screen's action goes to, kept on the action.
+constexpr const char* kBarSideProperty = "vexaBarSide";
+
+QAction* barActionOf(const QWidget* screen, PhoneWindow::BarSide side) {
+    if (screen == nullptr) {
+        return nullptr;
+    }
+    for (QAction* action : screen->actions()) {
+        const QVariant placed = action->property(kBarSideProperty);
+        if (placed.isValid() && placed.toInt() == static_cast<int>(side)) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// A bar button that shows a screen's action: its text, its state, its press.
+QToolButton* makeScreenBarButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumSize(50, 31);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        "QToolButton { color: white; background: #3a78c9; border: none; border-radius: 4px;"
+        " font-size: 14px; padding: 0 8px; }"
+        "QToolButton:pressed { background: #2d5f9f; }"
+        "QToolButton:disabled { color: #b0b0b0; background: #5a5e66; }");
+    button->hide();
+    return button;
+}
+
+void showBarAction(QToolButton* button, QAction* action) {
+    if (button->defaultAction() == action && (action != nullptr) == button->isVisible()) {
+        return;
+    }
+    if (QAction* old = button->defaultAction(); old != nullptr && old != action) {
+        button->removeAction(old);
+    }
+    button->setDefaultAction(action);
+    if (action != nullptr) {
+        button->setAccessibleName(action->toolTip());
+    }
+    button->setVisible(action != nullptr);
 }
 
 // The highlight laid over the selected tab: its lighted icon and its title on a blue tile.
@@ -240,14 +286,18 @@ QWidget* PhoneWindow::buildNavigationBar() {
     backButton_ = barButton(bar, "back_button", "返回");
     uploadButton_ = barButton(bar, "upload_button", "上传");
     rightButton_ = barButton(bar, "search_button", "搜索");
+    screenLeftButton_ = makeScreenBarButton(bar);
+    screenRightButton_ = makeScreenBarButton(bar);
     title_ = new QLabel(bar);
     title_->setAlignment(Qt::AlignCenter);
     title_->setAccessibleDescription("navigation title");
     title_->setStyleSheet("QLabel { color: white; font-size: 17px; font-weight: bold; }");
     row->addWidget(backButton_);
+    row->addWidget(screenLeftButton_);
     row->addWidget(uploadButton_);
     row->addWidget(title_, 1);
     row->addWidget(rightButton_);
+    row->addWidget(screenRightButton_);
     backButton_->hide();
     QObject::connect(backButton_, &QToolButton::clicked, this, [this] { popScreen(); });
     QObject::connect(uploadButton_, &QToolButton::clicked, this, [this] {
@@ -340,12 +390,21 @@ void PhoneWindow::setupTopbar(bool mySpace) {
     rightButton_->setToolTip(name);
 }
 
+void PhoneWindow::setBarAction(QWidget* screen, BarSide side, QAction* action) {
+    action->setProperty(kBarSideProperty, static_cast<int>(side));
+    screen->addAction(action);
+}
+
+QToolButton* PhoneWindow::screenBarButton(BarSide side) const {
+    return side == BarSide::kLeft ? screenLeftButton_ : screenRightButton_;
+}
+
 void PhoneWindow::pushScreen(QWidget* screen, const QString& title) {
     navigation_->addWidget(screen);
     navigation_->setCurrentWidget(screen);
     titles_.push_back(title);
     setPlainText(title_, title);
-    updateBackButton();
+    updateBarButtons();
     tellScreenInSight();
 }
 
@@ -359,7 +418,7 @@ void PhoneWindow::popScreen() {
     titles_.pop_back();
     navigation_->setCurrentIndex(navigation_->count() - 1);
     setPlainText(title_, titles_.back());
-    updateBackButton();
+    updateBarButtons();
     tellScreenInSight();
 }
 
@@ -382,9 +441,13 @@ void PhoneWindow::tellScreenInSight() {
     }
 }
 
-void PhoneWindow::updateBackButton() {
+void PhoneWindow::updateBarButtons() {
     const bool pushed = navigation_->count() > 1;
-    backButton_->setVisible(pushed);
+    QWidget* screen = pushed ? navigation_->currentWidget() : nullptr;
+    QAction* left = barActionOf(screen, BarSide::kLeft);
+    showBarAction(screenLeftButton_, left);
+    showBarAction(screenRightButton_, barActionOf(screen, BarSide::kRight));
+    backButton_->setVisible(pushed && left == nullptr);
     uploadButton_->setVisible(!pushed);
     rightButton_->setVisible(!pushed);
 }

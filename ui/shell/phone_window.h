@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QStackedWidget;
 class QTabBar;
@@ -62,6 +63,14 @@ public:
     // The right button shows settings on my space and search everywhere else.
     void setupTopbar(bool mySpace);
 
+    // A pushed screen's own bar items: while the screen is in sight the navigation bar shows
+    // the action on that side, a left one in place of the back button. The action's text is
+    // the button's, its tool tip the button's accessible name; the screen owns the action.
+    enum class BarSide { kLeft, kRight };
+    static void setBarAction(QWidget* screen, BarSide side, QAction* action);
+    // The bar's button for the in-sight screen's action on that side (hidden when it has none).
+    QToolButton* screenBarButton(BarSide side) const;
+
     // The navigation stack above the tab container; popping deletes the screen.
     void pushScreen(QWidget* screen, const QString& title);
     void popScreen();
@@ -91,7 +100,7 @@ private:
     QWidget* buildNavigationBar();
     void showSelectedMenu(int position);
     void placeBadge();
-    void updateBackButton();
+    void updateBarButtons();
     void tellScreenInSight();
 
     std::vector<TabScreen> tabs_;
@@ -109,6 +118,8 @@ private:
     QToolButton* backButton_;
     QToolButton* uploadButton_;
     QToolButton* rightButton_;
+    QToolButton* screenLeftButton_;
+    QToolButton* screenRightButton_;
     bool mySpaceTopbar_ = false;
     QPointer<QWidget> presented_;
     QPointer<QWidget> inSight_;  // the screen last told in sight
