@@ -16,6 +16,7 @@
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/key_map.h"
 #include "app/strings.h"
@@ -93,6 +94,13 @@ QString buttonStyle(const QString& background = "transparent") {
                " QToolButton:disabled { color: #808080; }"
                " QToolButton::menu-indicator { image: none; }")
         .arg(background);
+}
+
+// Room for an icon where none shows.
+QIcon blankIcon() {
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
 }
 
 QString timeText(double seconds) {
@@ -302,6 +310,9 @@ PlaybackOverlay::PlaybackOverlay(Setup setup, Player player, QWidget* parent)
         bigPaused_->setIcon(artwork("pause_f"));
         bigPaused_->setVisible(paused_);
     });
+    volumeTimer_.setSingleShot(true);
+    volumeTimer_.setInterval(kApplyVolumeMs);
+    connect(&volumeTimer_, &QTimer::timeout, this, [this] { applyVolume(); });
     showTime();
     showBattery();
     startHidePanelTimer();
@@ -515,6 +526,8 @@ void PlaybackOverlay::makeLockedFace() {
     unlock->setStyleSheet(buttonStyle("rgba(0, 0, 0, 160)"));
     lockedClock_ = new QLabel(lockedView_);
     lockedClock_->setAccessibleDescription("locked clock");
+    lockedBatteryImage_ = new QLabel(lockedView_);
+    lockedBatteryImage_->setAccessibleDescription("locked battery image");
     lockedBattery_ = new QLabel(lockedView_);
     lockedBattery_->setAccessibleDescription("locked battery");
     for (QLabel* label : {lockedClock_, lockedBattery_}) {
@@ -525,6 +538,7 @@ void PlaybackOverlay::makeLockedFace() {
     locked->addWidget(unlock);
     locked->addStretch(1);
     locked->addWidget(lockedClock_);
+    locked->addWidget(lockedBatteryImage_);
     locked->addWidget(lockedBattery_);
     lockedProgress_ = new LockedProgress(this);
     lockedView_->hide();
@@ -595,6 +609,14 @@ void PlaybackOverlay::makePlayListPanel() {
     playListPanel_->setFixedWidth(0);
     playListPanel_->hide();
     side->addWidget(playListPanel_);
+    // The panel's width grows from nothing, so it comes in from the right edge.
+    playListSlide_ = new QVariantAnimation(this);
+    playListSlide_->setDuration(kPlayListSlideMs);
+    playListSlide_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(playListSlide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& width) { playListPanel_->setFixedWidth(width.toInt()); });
+    connect(playListSlide_, &QVariantAnimation::finished, this,
+            [this] { playListPanel_->setVisible(playListOpen_); });
 }
 
 QToolButton* PlaybackOverlay::menuButton(QWidget* parent, const QString& text,
@@ -690,7 +712,8 @@ void PlaybackOverlay::neighbour(Neighbour which) {
         return;
     }
     if (setup_.playList.size() == 1) {
-        showToast(this, which == Neighbour::kPrevious ? kNoPreviousVideoToast : kNoNextVideoToast);
+        showToast(this, which == Neighbour::kPrevious ? kNoPreviousVideoToast : kNoNextVideoToast,
+                  ToastPlace::kBottom);
         return;
     }
     if (player_.closeForNeighbour) {
@@ -862,7 +885,10 @@ bool PlaybackOverlay::panelsShown() const {
 }
 
 void PlaybackOverlay::showTime() {
-    const QString now = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
+    // The locale's long time without its time zone: hours, minutes and seconds.
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    const QString now = QLocale().toString(QTime::currentTime(), format.trimmed());
     clock_->setText(now);
     lockedClock_->setText(now);
 }
@@ -870,6 +896,7 @@ void PlaybackOverlay::showTime() {
 void PlaybackOverlay::showBattery() {
     const std::optional<BatteryState> battery = readBattery(setup_.powerSupplies);
     batteryImage_->setVisible(battery.has_value());
+    lockedBatteryImage_->setVisible(battery.has_value());
     if (!battery) {
         batteryLabel_->clear();
         lockedBattery_->clear();
@@ -881,13 +908,19 @@ void PlaybackOverlay::showBattery() {
     const QPixmap image =
         artwork(batteryImageName(battery->level, battery->charging).c_str()).pixmap(24, 24);
     batteryImage_->setPixmap(image);
+    lockedBatteryImage_->setPixmap(image);
 }
 
 void PlaybackOverlay::setVolume(int percent) {
     currentVolume_ = std::clamp(percent, 0, 100);
+    volumeTimer_.start();
+    showVolumePanel();
+}
+
+void PlaybackOverlay::applyVolume() {
+    volumeTimer_.stop();
     setApplicationVolume(currentVolume_ / 100.0f);
     emit volumeChanged(currentVolume_);
-    showVolumePanel();
 }
 
 void PlaybackOverlay::showVolumePanel() {
@@ -928,7 +961,10 @@ void PlaybackOverlay::fillPlayList() {
         row->setStyleSheet(buttonStyle(current ? "#808080" : "transparent") +
                            " QToolButton { text-align: left; }");
         row->setAccessibleDescription(current ? "playing" : "");
-        row->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // The playing entry's mark; the others keep its room so the titles line up.
+        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        row->setIconSize(QSize(16, 16));
+        row->setIcon(current ? artwork("play_button") : blankIcon());
         row->installEventFilter(this);
         connect(row, &QToolButton::clicked, this, [this, i] {
             if (player_.playEntry) {
@@ -946,8 +982,11 @@ void PlaybackOverlay::togglePlayList(bool open) {
     action(Command::kPlayList)->setText(open ? "关闭播放列表" : "播放列表");
     // 230 points where the screen has room, never over two thirds of it.
     const int wide = std::min(kPlayListWidth, width() * 2 / 3);
-    playListPanel_->setFixedWidth(wide);
-    playListPanel_->setVisible(open);
+    playListSlide_->stop();
+    playListSlide_->setStartValue(open ? 0 : playListPanel_->width());
+    playListSlide_->setEndValue(open ? wide : 0);
+    playListPanel_->show();
+    playListSlide_->start();
 }
 
 void PlaybackOverlay::mousePressEvent(QMouseEvent* event) {

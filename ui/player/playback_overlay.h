@@ -28,6 +28,7 @@
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QVariantAnimation;
 class QSlider;
 class QToolButton;
 class QStackedWidget;
@@ -116,10 +117,15 @@ public:
     QToolButton* speedButton() const { return speedButton_; }
     // A press on the picture held this long plays at 2x until it is let go.
     static constexpr int kHoldFastMs = 500;
+    // The volume is applied this long after the last change, so a drag is not applied at
+    // every step.
+    static constexpr int kApplyVolumeMs = 100;
+    // The play-list panel slides in and out in this time.
+    static constexpr int kPlayListSlideMs = 200;
     QLabel* sleepLeft() const { return sleepLeft_; }
     // The subtitle on screen now; empty when none is.
     QString subtitleShown() const;
-    // The volume in percent, as shown and as applied to the sound.
+    // The volume in percent, as shown; it is applied to the sound `kApplyVolumeMs` later.
     int volume() const { return currentVolume_; }
     void setVolume(int percent);
     // Hides the panels as the 8 s timer does.
@@ -174,6 +180,8 @@ private:
     void showTime();
     void showBattery();
     void showVolumePanel();
+    // The volume shown becomes the sound's.
+    void applyVolume();
     void togglePlayList(bool open);
     void fillPlayList();
     void seekFromBar(double seconds);
@@ -214,6 +222,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     QWidget* lockedView_ = nullptr;
     QLabel* lockedClock_ = nullptr;
+    QLabel* lockedBatteryImage_ = nullptr;
     QLabel* lockedBattery_ = nullptr;
     LockedProgress* lockedProgress_ = nullptr;
     QToolButton* bigPaused_ = nullptr;
@@ -228,12 +237,14 @@ private:
     QWidget* helpView_ = nullptr;
     QWidget* playListSide_ = nullptr;  // the play-list button and its panel
     QWidget* playListPanel_ = nullptr;
+    QVariantAnimation* playListSlide_ = nullptr;
     QVBoxLayout* playListRows_ = nullptr;
 
     QTimer hidePanelTimer_;
     QTimer timeTimer_;
     QTimer lockStatusTimer_;
     QTimer subtitleTimer_;
+    QTimer volumeTimer_;
     QElapsedTimer clockSinceStart_;  // the pending seek's time
 };
 
