@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -524,6 +525,52 @@ TEST_F(Player, TheOverlayDrivesThePlayer) {
     download->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !download->isEnabled(); }, 5000));
     EXPECT_TRUE(Downloading::getDownloadingByUrl(screen->video().m3u8File).has_value());
+}
+
+// The keyboard's way through the player: Tab reaches every control shown, in reading order
+// (the top bar, the list, the progress bar, the buttons left to right) with a ring on the one
+// it reached; Space and Enter press it; Escape leaves the player.
+TEST_F(Player, TabReachesEveryControlAndEscapeGoesBack) {
+    EnginePlayerScreen* screen = playFirstOfTwo();
+    ASSERT_NE(screen, nullptr);
+    PlaybackOverlay* overlay = screen->overlay();
+    overlay->showPanels();
+    screen->activateWindow();
+    screen->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasFocus(); }));
+    QStringList reached;
+    for (int press = 0; press < 20; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == screen) {
+            break;
+        }
+        reached << QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(reached, QStringList({"完成", "播放列表", "进度", "上一个", "后退", "暂停", "前进",
+                                    "下一个", "画面", "更多"}))
+        << reached.join(" ").toStdString();
+    QTest::keyClick(screen, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(),
+              test::buttonOf(*overlay, PlaybackOverlay::Command::kSecondPage))
+        << "Shift+Tab goes back from the end";
+
+    // The ring: the focused button looks otherwise than when it is not focused.
+    QToolButton* more = test::buttonOf(*overlay, PlaybackOverlay::Command::kSecondPage);
+    const QImage focusedLook = more->grab().toImage();
+    more->clearFocus();
+    EXPECT_NE(more->grab().toImage(), focusedLook) << "the focus shows";
+
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Space);
+    QToolButton* firstPage = test::buttonOf(*overlay, PlaybackOverlay::Command::kFirstPage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstPage->isVisible(); })) << "Space pressed 更多";
+    firstPage->setFocus();
+    QTest::keyClick(firstPage, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return more->isVisible(); })) << "Enter pressed 返回";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player() == nullptr; }, 5000)) << "Escape went back";
 }
 
 TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
