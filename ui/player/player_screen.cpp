@@ -8,7 +8,6 @@
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QThreadPool>
-#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -275,7 +274,6 @@ void PlayerScreen::sleepTick() {
 }
 
 void PlayerScreen::showPosition(double position, double duration) {
-    lastPosition_ = position;
     if (!paused() && sinceKept_.elapsed() >= PlaceKeeper::kKeepEverySeconds * 1000) {
         keepPlace(position);
     }

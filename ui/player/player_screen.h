@@ -173,7 +173,6 @@ private:
     PlaybackOverlay* overlay_ = nullptr;
     QGridLayout* layers_ = nullptr;  // the overlay and "从头播放"
     QTimer progressTimer_;
-    double lastPosition_ = 0;
     double lastDuration_ = -1;
     int frameType_ = 0;
     bool paused_ = false;  // until the overlay exists
