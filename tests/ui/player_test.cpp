@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -38,6 +38,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/app_against_portal.h"
 #include "tests/ui/display_app.h"
+#include "tests/ui/player_controls.h"
 #include "tests/ui/shown_key_list.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_generator.h"
@@ -142,6 +143,14 @@ protected:
             }
         }
         return drawn;
+    }
+    // The first of two home videos playing, with its pictures coming.
+    EnginePlayerScreen* playFirstOfTwo() {
+        NotificationCenter::defaultCenter().postNotificationName(
+            "notify_playlist", nullptr,
+            playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
+        app_->players().play(homeVideo(0));
+        return waitForFrames(3) ? player() : nullptr;
     }
     QMessageBox* failureAlert() {
         for (QMessageBox* box : window().findChildren<QMessageBox*>()) {
@@ -448,22 +457,18 @@ TEST_F(Player, ALiveProgrammePlaysOnThePlatformPlayerAndTheEngineTakesOverItsFai
 // The overlay as a user meets it: shown, locked, help, the play list with the current row
 // grey, the picture-size cycle, a drag of the bar, the neighbours' enable rules, download.
 TEST_F(Player, TheOverlayDrivesThePlayer) {
-    NotificationCenter::defaultCenter().postNotificationName(
-        "notify_playlist", nullptr,
-        playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
-    app_->players().play(homeVideo(0));
-    ASSERT_TRUE(waitForFrames(3));
-    EnginePlayerScreen* screen = player();
+    EnginePlayerScreen* screen = playFirstOfTwo();
+    ASSERT_NE(screen, nullptr);
     PlaybackOverlay* overlay = screen->overlay();
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->barMaximum() == 12; }, 5000));
-    EXPECT_TRUE(overlay->button(112)->isEnabled());
-    EXPECT_TRUE(overlay->button(113)->isEnabled());
+    EXPECT_TRUE(overlay->action(PlaybackOverlay::Command::kPrevious)->isEnabled());
+    EXPECT_TRUE(overlay->action(PlaybackOverlay::Command::kNext)->isEnabled());
     screenshot(window(), "overlay.png");
 
     // Picture size: own size, fill, fit.
     std::vector<QRect> rects{screen->pictureRect()};
-    QToolButton* size = overlay->button(103);
+    QToolButton* size = test::buttonOf(*overlay, PlaybackOverlay::Command::kPictureSize);
     for (int press = 0; press < 3; ++press) {
         size->click();
         rects.push_back(screen->pictureRect());
@@ -473,7 +478,7 @@ TEST_F(Player, TheOverlayDrivesThePlayer) {
     EXPECT_EQ(rects[3], rects[0]) << "back to fit";
 
     // Play-list panel: open, the current row grey.
-    overlay->button(118)->click();
+    test::buttonOf(*overlay, PlaybackOverlay::Command::kPlayList)->click();
     EXPECT_TRUE(overlay->playListOpen());
     QToolButton* playing = nullptr;
     for (QToolButton* row : overlay->findChildren<QToolButton*>()) {
@@ -484,22 +489,12 @@ TEST_F(Player, TheOverlayDrivesThePlayer) {
     ASSERT_NE(playing, nullptr);
     EXPECT_EQ(playing->text(), "视频 1");
     screenshot(window(), "overlay_play_list.png");
-    overlay->button(119)->click();
+    test::buttonOf(*overlay, PlaybackOverlay::Command::kPlayList)->click();
 
     // A drag to the middle of the bar plays from about half the duration.
     auto* bar = overlay->findChild<QSlider*>();
     ASSERT_NE(bar, nullptr);
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    const QPoint thumb =
-        bar->style()
-            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar)
-            .center();
+    const QPoint thumb = test::sliderThumb(*bar);
     QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
     QTest::mouseMove(bar, QPoint(bar->width() / 4, bar->height() / 2));
     QTest::mouseMove(bar, QPoint(bar->width() / 2, bar->height() / 2));
@@ -513,23 +508,69 @@ TEST_F(Player, TheOverlayDrivesThePlayer) {
         << "pictures keep coming after the seek";
 
     // Locked: only the unlock button answers.
-    overlay->button(101)->click();
+    test::buttonOf(*overlay, PlaybackOverlay::Command::kLock)->click();
     EXPECT_TRUE(overlay->screenLocked());
     screenshot(window(), "overlay_locked.png");
-    overlay->button(102)->click();
+    test::buttonOf(*overlay, PlaybackOverlay::Command::kUnlock)->click();
     EXPECT_FALSE(overlay->screenLocked());
 
     // Help pauses and shows the help page.
-    overlay->button(116)->click();
+    test::buttonOf(*overlay, PlaybackOverlay::Command::kHelp)->click();
     EXPECT_TRUE(screen->paused());
     screenshot(window(), "overlay_help.png");
 
     // Download queues the video once.
-    QToolButton* download = overlay->button(117);
+    QToolButton* download = test::buttonOf(*overlay, PlaybackOverlay::Command::kDownload);
     ASSERT_TRUE(download->isEnabled());
     download->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !download->isEnabled(); }, 5000));
     EXPECT_TRUE(Downloading::getDownloadingByUrl(screen->video().m3u8File).has_value());
+}
+
+// The keyboard's way through the player: Tab reaches every control shown, in reading order
+// (the top bar, the list, the progress bar, the buttons left to right) with a ring on the one
+// it reached; Space and Enter press it; Escape leaves the player.
+TEST_F(Player, TabReachesEveryControlAndEscapeGoesBack) {
+    EnginePlayerScreen* screen = playFirstOfTwo();
+    ASSERT_NE(screen, nullptr);
+    PlaybackOverlay* overlay = screen->overlay();
+    overlay->showPanels();
+    screen->activateWindow();
+    screen->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->hasFocus(); }));
+    QStringList reached;
+    for (int press = 0; press < 20; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == screen) {
+            break;
+        }
+        reached << QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(reached, QStringList({"完成", "播放列表", "进度", "上一个", "后退", "暂停", "前进",
+                                    "下一个", "画面", "更多"}))
+        << reached.join(" ").toStdString();
+    QTest::keyClick(screen, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(),
+              test::buttonOf(*overlay, PlaybackOverlay::Command::kSecondPage))
+        << "Shift+Tab goes back from the end";
+
+    // The ring: the focused button looks otherwise than when it is not focused.
+    QToolButton* more = test::buttonOf(*overlay, PlaybackOverlay::Command::kSecondPage);
+    const QImage focusedLook = more->grab().toImage();
+    more->clearFocus();
+    EXPECT_NE(more->grab().toImage(), focusedLook) << "the focus shows";
+
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Space);
+    QToolButton* firstPage = test::buttonOf(*overlay, PlaybackOverlay::Command::kFirstPage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstPage->isVisible(); })) << "Space pressed 更多";
+    firstPage->setFocus();
+    QTest::keyClick(firstPage, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return more->isVisible(); })) << "Enter pressed 返回";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player() == nullptr; }, 5000)) << "Escape went back";
 }
 
 TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
@@ -537,8 +578,8 @@ TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
         "notify_playlist", nullptr, playListPayload({PlayListEntry{homeVideo(0)}}, 0));
     app_->players().play(homeVideo(0));
     ASSERT_TRUE(waitForFrames(1));
-    EXPECT_FALSE(player()->overlay()->button(112)->isEnabled());
-    EXPECT_FALSE(player()->overlay()->button(113)->isEnabled());
+    EXPECT_FALSE(player()->overlay()->action(PlaybackOverlay::Command::kPrevious)->isEnabled());
+    EXPECT_FALSE(player()->overlay()->action(PlaybackOverlay::Command::kNext)->isEnabled());
 }
 
 // A file with a subtitle stream: its lines reach the overlay while the picture plays.

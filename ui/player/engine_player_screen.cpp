@@ -43,7 +43,7 @@ void EnginePlayerScreen::loadVideo(const std::string& path, double startSeconds)
     makeOverlay(true);
     picture_->load(path, path.ends_with(".m3u8") ? 1 : 0, startSeconds,
                    [this](const EnginePicture::MediaFacts& facts) { opened(facts); });
-    placeOverlay();
+    raiseOverlay();
 }
 
 void EnginePlayerScreen::opened(const EnginePicture::MediaFacts& facts) {

@@ -31,6 +31,7 @@ PlayerKeys::PlayerKeys(const KeyMap& map) {
                 continue;
             }
             byKey_[combined(sequence[0].key(), sequence[0].keyboardModifiers())] = info.action;
+            sequences_[info.action] << sequence;
             shown << sequence.toString(QKeySequence::NativeText);
         }
         rows_.emplace_back(shown.join(", "), QString::fromUtf8(info.description));
@@ -47,6 +48,11 @@ std::optional<PlayerAction> PlayerKeys::actionFor(const QKeyEvent& event) const 
 
 std::vector<KeyListPanel::Row> PlayerKeys::rows() const {
     return rows_;
+}
+
+QList<QKeySequence> PlayerKeys::sequencesOf(PlayerAction action) const {
+    const auto found = sequences_.find(action);
+    return found == sequences_.end() ? QList<QKeySequence>() : found->second;
 }
 
 }  // namespace vexa

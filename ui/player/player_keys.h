@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QList>
 #include <QStringList>
 #include <map>
 #include <memory>
@@ -20,10 +22,13 @@ public:
 
     std::optional<PlayerAction> actionFor(const QKeyEvent& event) const;
     std::vector<KeyListPanel::Row> rows() const;
+    // The keys of `action`, as a control that performs it shows them.
+    QList<QKeySequence> sequencesOf(PlayerAction action) const;
     const QStringList& unreadable() const { return unreadable_; }
 
 private:
     std::map<int, PlayerAction> byKey_;  // combined key and modifiers
+    std::map<PlayerAction, QList<QKeySequence>> sequences_;
     std::vector<KeyListPanel::Row> rows_;
     QStringList unreadable_;
 };
@@ -33,6 +38,7 @@ private:
 class CurrentKeys {
 public:
     const PlayerKeys& get() const { return *keys_; }
+    std::shared_ptr<const PlayerKeys> shared() const { return keys_; }
     void set(std::shared_ptr<const PlayerKeys> keys) { keys_ = std::move(keys); }
 
 private:

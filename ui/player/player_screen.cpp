@@ -2,13 +2,15 @@
 
 #include <QAudioDevice>
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QThreadPool>
-#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "app/overlay_rules.h"
 #include "app/strings.h"
@@ -106,6 +108,17 @@ PlayerScreen::PlayerScreen(Video video, QWidget* parent)
     startOverTimer_.setInterval(kStartOverMs);
     connect(&startOverTimer_, &QTimer::timeout, startOver_, &QWidget::hide);
 
+    // The overlay over the whole screen; "从头播放" over the picture's lower left, two thirds
+    // down, clear of the overlay's bars. The picture itself is placed by the frame type.
+    layers_ = new QGridLayout(this);
+    layers_->setContentsMargins(0, 0, 0, 0);
+    layers_->setRowStretch(0, 2);
+    layers_->setRowStretch(1, 1);
+    auto* startOverPlace = new QHBoxLayout;
+    startOverPlace->setContentsMargins(16, 0, 0, 0);
+    startOverPlace->addWidget(startOver_, 0, Qt::AlignLeft | Qt::AlignBottom);
+    layers_->addLayout(startOverPlace, 0, 0);
+
     // Headphones pulled out: the sound would go to the room, so playback pauses.
     auto* devices = new QMediaDevices(this);
     const QByteArray playingOn = QMediaDevices::defaultAudioOutput().id();
@@ -136,7 +149,6 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
     PlaybackOverlay::Player player;
     player.seekTo = [this](double seconds) { seekFromUser(seconds); };
     player.setPaused = [this](bool paused) { setPaused(paused); };
-    player.setFrameType = [this](int frameType) { setFrameType(frameType); };
     player.finish = [this](bool next) { finish(next); };
     player.closeForNeighbour = [this] { closeForNeighbour(); };
     player.playNeighbour = host_.playNeighbour;
@@ -150,10 +162,7 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
                                   std::function<void(bool, const std::string&)> done) {
         queueDownload(video, std::move(done));
     };
-    player.volumeChanged = [this](int) { applyVolume(outputVolume()); };
     player.setRate = [this](double rate) { setRate(rate); };
-    player.rate = [this] { return rate(); };
-    player.holdFast = [this](bool held) { holdFast(held); };
     player.setSleepTimer = [this](int minutes, int episodes) {
         if (!host_.sleepTimer) {
             return;
@@ -168,7 +177,14 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
         sleepTick();
     };
     overlay_ = new PlaybackOverlay(std::move(setup), std::move(player), this);
-    overlay_->setGeometry(rect());
+    connect(overlay_, &PlaybackOverlay::frameTypeChanged, this,
+            [this](int frameType) { setFrameType(frameType); });
+    connect(overlay_, &PlaybackOverlay::volumeChanged, this,
+            [this] { applyVolume(outputVolume()); });
+    connect(overlay_, &PlaybackOverlay::holdFastChanged, this,
+            [this](bool held) { holdFast(held); });
+    showKeysOnOverlay();
+    layers_->addWidget(overlay_, 0, 0, 2, 1);
     overlay_->setPaused(paused_);
     overlay_->show();
     overlay_->raise();
@@ -182,7 +198,7 @@ void PlayerScreen::makeOverlay(bool engineDecoder) {
         [url = video_.m3u8File] { return Downloading::getDownloadingByUrl(url).has_value(); },
         [overlay = QPointer<PlaybackOverlay>(overlay_)](bool queued) {
             if (overlay && queued) {
-                overlay->button(117)->setEnabled(false);
+                overlay->action(PlaybackOverlay::Command::kDownload)->setEnabled(false);
             }
         });
 }
@@ -210,7 +226,7 @@ void PlayerScreen::resume() {
     }
     if (resumedFrom_ > 0) {
         startOverTimer_.start();
-        placeOverlay();
+        raiseOverlay();
         startOver_->show();
         startOver_->raise();
     }
@@ -258,7 +274,6 @@ void PlayerScreen::sleepTick() {
 }
 
 void PlayerScreen::showPosition(double position, double duration) {
-    lastPosition_ = position;
     if (!paused() && sinceKept_.elapsed() >= PlaceKeeper::kKeepEverySeconds * 1000) {
         keepPlace(position);
     }
@@ -299,21 +314,16 @@ bool PlayerScreen::paused() const {
     return overlay_ ? overlay_->paused() : paused_;
 }
 
-void PlayerScreen::placeOverlay() {
+void PlayerScreen::raiseOverlay() {
     if (overlay_) {
-        overlay_->setGeometry(rect());
         overlay_->raise();
     }
-    // Over the picture's lower left, clear of the overlay's bars.
-    startOver_->adjustSize();
-    startOver_->move(16, height() * 2 / 3 - startOver_->height());
     startOver_->raise();
 }
 
 void PlayerScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutMedia();
-    placeOverlay();
 }
 
 void PlayerScreen::keyPressEvent(QKeyEvent* event) {
@@ -340,47 +350,31 @@ void PlayerScreen::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void PlayerScreen::act(PlayerAction action) {
-    const bool locked = overlay_ && overlay_->screenLocked();
-    switch (action) {
-        case PlayerAction::kClose:
+    // What the overlay's controls do, the keys do through the same actions.
+    static const std::map<PlayerAction, PlaybackOverlay::Command> onOverlay = {
+        {PlayerAction::kClose, PlaybackOverlay::Command::kBack},
+        {PlayerAction::kPlayPause, PlaybackOverlay::Command::kPlayPause},
+        {PlayerAction::kSeekForward, PlaybackOverlay::Command::kStepForward},
+        {PlayerAction::kSeekBack, PlaybackOverlay::Command::kStepBack},
+        {PlayerAction::kNext, PlaybackOverlay::Command::kNext},
+        {PlayerAction::kPrevious, PlaybackOverlay::Command::kPrevious},
+    };
+    if (const auto command = onOverlay.find(action); command != onOverlay.end()) {
+        if (overlay_ != nullptr) {
+            showKeysOnOverlay();
+            overlay_->action(command->second)->trigger();
+        } else if (action == PlayerAction::kClose) {
             finish(false);
-            return;
-        case PlayerAction::kPlayPause:
-            if (!locked || !paused()) {
-                setPaused(!paused());
-            }
-            return;
-        case PlayerAction::kSeekForward:
-        case PlayerAction::kSeekBack: {
-            if (locked || paused()) {
-                return;
-            }
-            const Step step =
-                stepTarget(lastPosition_, duration(), action == PlayerAction::kSeekForward);
-            if (step.action == Step::Action::kClose) {
-                finish(false);
-            } else if (step.action == Step::Action::kSeek) {
-                seekFromUser(step.target);
-            }
-            return;
         }
+        return;
+    }
+    switch (action) {
         case PlayerAction::kVolumeUp:
         case PlayerAction::kVolumeDown:
             if (overlay_) {
                 overlay_->setVolume(overlay_->volume() + (action == PlayerAction::kVolumeUp
                                                               ? kKeyVolumeStep
                                                               : -kKeyVolumeStep));
-            }
-            return;
-        case PlayerAction::kNext:
-        case PlayerAction::kPrevious:
-            // As the overlay's buttons do: they know a list of one, and close this video first.
-            if (QToolButton* button =
-                    overlay_ != nullptr
-                        ? overlay_->button(action == PlayerAction::kNext ? 113 : 112)
-                        : nullptr;
-                button != nullptr && button->isEnabled() && !locked) {
-                button->click();
             }
             return;
         case PlayerAction::kSpeedUp:
@@ -392,17 +386,30 @@ void PlayerScreen::act(PlayerAction action) {
             setRate(1);
             showToast(this, "正常速度");
             return;
-        case PlayerAction::kHoldFast:
-            return;
         case PlayerAction::kShowKeys:
             KeyListPanel::showOver(this, keys().rows());
+            return;
+        default:
             return;
     }
 }
 
+void PlayerScreen::showKeysOnOverlay() {
+    // The user's map may come after the player opened.
+    std::shared_ptr<const PlayerKeys> current = currentKeys();
+    if (overlay_ != nullptr && current != keysShown_) {
+        overlay_->showKeys(*current);
+        keysShown_ = std::move(current);
+    }
+}
+
 const PlayerKeys& PlayerScreen::keys() const {
-    static const PlayerKeys defaults;
-    return host_.keys ? host_.keys->get() : defaults;
+    return *currentKeys();
+}
+
+std::shared_ptr<const PlayerKeys> PlayerScreen::currentKeys() const {
+    static const auto defaults = std::make_shared<const PlayerKeys>();
+    return host_.keys ? host_.keys->shared() : defaults;
 }
 
 void PlayerScreen::setRate(double rate) {

@@ -20,6 +20,7 @@
 #include "ui/player/playback_overlay.h"
 #include "ui/player/player_keys.h"
 
+class QGridLayout;
 class QPushButton;
 
 namespace vexa {
@@ -130,7 +131,8 @@ protected:
     void showBufferProgress(int percent);
     void movieClose();
     void showFailure(const QString& message);
-    void placeOverlay();
+    // Puts the controls back over the media widget, which the variants make later.
+    void raiseOverlay();
     // Tells the host's `stateChanged`.
     void stateChanged();
     const Host& host() const { return host_; }
@@ -154,10 +156,14 @@ private:
     void sleepTick();
     void act(PlayerAction action);
     const PlayerKeys& keys() const;
+    std::shared_ptr<const PlayerKeys> currentKeys() const;
+    // Shows the keys on the overlay's actions, once for each key map.
+    void showKeysOnOverlay();
     // 2× while a key or a press holds it, then the speed chosen again.
     void holdFast(bool held);
 
     bool heldFast_ = false;
+    std::shared_ptr<const PlayerKeys> keysShown_;  // the map the overlay's actions show
 
     QTimer sleepTick_;
     QPushButton* startOver_ = nullptr;
@@ -165,8 +171,8 @@ private:
     double resumedFrom_ = 0;   // seconds; 0 when the video opened at its start
     QElapsedTimer sinceKept_;  // since the place was last handed to the keeper
     PlaybackOverlay* overlay_ = nullptr;
+    QGridLayout* layers_ = nullptr;  // the overlay and "从头播放"
     QTimer progressTimer_;
-    double lastPosition_ = 0;
     double lastDuration_ = -1;
     int frameType_ = 0;
     bool paused_ = false;  // until the overlay exists

@@ -88,7 +88,7 @@ void SystemPlayerScreen::loadVideo(const std::string& path, double /*startSecond
     }
     player_->play();
     layoutMedia();
-    placeOverlay();
+    raiseOverlay();
 }
 
 void SystemPlayerScreen::layoutMedia() {
