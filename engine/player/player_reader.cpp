@@ -38,7 +38,6 @@ constexpr int64_t kStarvedBytes = 16385;
 constexpr int64_t kStarvedAudioBytes = 4096;
 constexpr int kStarvedPackets = 2;
 constexpr int64_t kReadRetrySleepUs = 100000;
-constexpr const char* kNetworkTimeoutUs = "30000000";
 
 }  // namespace
 
@@ -94,7 +93,8 @@ int PlayerCore::OpenInput() {
     if (url_.find("://") != std::string::npos) {
         // As the engine's own client: a silent server fails the read instead of holding it,
         // and a certificate is checked against the system's trust and the host name.
-        av_dict_set(&options, "rw_timeout", kNetworkTimeoutUs, 0);
+        const std::string timeout_us = std::to_string(int64_t{settings_.read_timeout_ms} * 1000);
+        av_dict_set(&options, "rw_timeout", timeout_us.c_str(), 0);
         av_dict_set(&options, "tls_verify", "1", 0);
     }
     const int result = avformat_open_input(&format_, url_.c_str(), input_format, &options);
@@ -314,10 +314,10 @@ bool PlayerCore::PlayedOut() const {
            (!HasVideo() || video_drained_.load());
 }
 
-// avio marks a failed read (a connection closed short of the announced length) as an end too; only
-// its error tells the two apart. A byte source is left alone: its owner tells ends from failures
-// its own way (a playlist applies its policy for failed segments, and its source answers a failure
-// as an end).
+// avio marks a failed read (a connection closed short of the announced length, a read that
+// timed out) as an end too; only its error tells the two apart. A byte source is left alone:
+// its owner tells ends from failures its own way (a playlist applies its policy for failed
+// segments, and its source answers a failure as an end).
 bool PlayerCore::InputBroke() const {
     return source_ == nullptr && format_->pb != nullptr && format_->pb->error != 0;
 }

@@ -65,7 +65,8 @@ void ExpectPlayThenStall(const std::vector<EngineEvent>& later) {
 struct StallingStream {
     enum class Cut { kStall, kDrop };
     StallingStream(const std::string& name, bool video, bool audio,
-                   std::chrono::milliseconds stall_for, Cut cut = Cut::kStall)
+                   std::chrono::milliseconds stall_for, Cut cut = Cut::kStall,
+                   PlayerSettings settings = TestSettings())
         : dir("player-stall-" + name),
           path(MakeClip(dir.path(), name + ".mkv", ClipArgs(video, audio))) {
         if (path.empty()) {
@@ -82,7 +83,7 @@ struct StallingStream {
         }
         server.Enqueue(reply);
         core = player_open(server.Url("/" + name + ".mkv").c_str(), 0, nullptr, &target, &sink,
-                           nullptr, TestSettings());
+                           nullptr, settings);
         if (core != nullptr && events.WaitFor(EVENT_BUFFERING, 10s, 100)) {
             player_play(core);
             playing = true;
@@ -176,6 +177,17 @@ TEST(PlayerStall, AStreamCutForGoodPlaysWhatCameThenFailsInsteadOfEnding) {
     ASSERT_NE(last, reference.end());
     EXPECT_GT(last - reference.begin(), static_cast<long>(reference.size() / 4));
     EXPECT_LT(last - reference.begin(), static_cast<long>(reference.size() - 1));
+}
+
+// A server that stops sending for good fails the read at its time-out: the wait that began
+// ends in a failure, not in nothing after it.
+TEST(PlayerStall, AStallPastTheReadTimeOutFails) {
+    PlayerSettings settings = TestSettings();
+    settings.read_timeout_ms = 1000;
+    StallingStream stream("timeout", true, true, 0ms, StallingStream::Cut::kStall, settings);
+    ASSERT_TRUE(stream.playing);
+    EXPECT_EQ(stream.events.WaitForFirstOf({EVENT_END_OF_MEDIA, EVENT_PLAYBACK_FAILED}, 60s),
+              EVENT_PLAYBACK_FAILED);
 }
 
 }  // namespace
