@@ -1,5 +1,7 @@
 #include "engine/player/media_control.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 MediaControl::MediaControl(VideoTarget* target, PlayerSettings settings,
@@ -7,7 +9,8 @@ MediaControl::MediaControl(VideoTarget* target, PlayerSettings settings,
     : target_(target),
       settings_(std::move(settings)),
       cache_dir_(std::move(cache_dir)),
-      manager_(manager) {}
+      manager_(manager),
+      video_hidden_(settings_.video_hidden) {}
 
 MediaControl::~MediaControl() {
     CloseVideo();
@@ -29,30 +32,42 @@ bool MediaControl::LoadVideo(const char* url, const char* subtitle_file, int med
             manager_ = new VPlaylistCatchManager;
             owns_manager_ = true;
         }
+        if (owns_manager_) {
+            manager_->SetNoNetwork(no_network_);
+        }
+        if (!cache_dir_.empty()) {
+            std::error_code ignored;  // a folder that cannot be made fails the open below
+            std::filesystem::create_directories(cache_dir_, ignored);
+        }
         PlaylistOpenOptions options;
         options.settings = settings;
         options.cache_dir = cache_dir_;
         if (subtitle_file != nullptr) {
             options.subtitle_path = subtitle_file;
         }
-        playlist_ = playlist_open(manager_.get(), url, start_position, PLAYLIST_MODE_NORMAL,
+        playlist_ = playlist_open(manager_.get(), url, start_position,
+                                  no_network_ ? PLAYLIST_MODE_NO_NETWORK : PLAYLIST_MODE_NORMAL,
                                   target_, options);
         if (playlist_ == nullptr) {
             return false;
         }
         playlist_set_rate(playlist_, rate_);
         playlist_play(playlist_);
-        duration_ = playlist_duration(playlist_);
         return true;
     }
-    media_ = player_open(url, start_position, subtitle_file, target_, nullptr, nullptr, settings);
+    EventSink every{&MediaControl::ForwardEvent, target_};
+    media_ = player_open(url, start_position, subtitle_file, target_,
+                         every_event_ ? &every : nullptr, nullptr, settings);
     if (media_ == nullptr) {
         return false;
     }
     player_set_rate(media_, rate_);
     player_play(media_);
-    duration_ = player_duration(media_);
     return true;
+}
+
+void MediaControl::ForwardEvent(const EngineEvent& event, void* target) {
+    static_cast<VideoTarget*>(target)->notify(event.code, event.value);
 }
 
 void MediaControl::CloseVideo() {
@@ -64,7 +79,6 @@ void MediaControl::CloseVideo() {
         player_close(media_);
         media_ = nullptr;
     }
-    duration_ = 0;
 }
 
 void MediaControl::playVideo() {
@@ -110,6 +124,10 @@ void MediaControl::setVideoHidden(bool hidden) {
     } else {
         player_set_video_hidden(media_, hidden);
     }
+}
+
+double MediaControl::getDuration() const {
+    return IsPlaylist() ? playlist_duration(playlist_) : player_duration(media_);
 }
 
 double MediaControl::getCurrentPos() const {

@@ -125,6 +125,8 @@ private:
     // stuck in a read until data comes. True when a wait runs.
     bool BufferAfterUnderrun();
     bool PlayedOut() const;
+    // Reader, once a read gave no packet: whether the input failed rather than ended.
+    bool InputBroke() const;
     void SeekTo(int64_t target_us);
     bool SeekStream(int64_t target_us);
     // From here on, pictures and sound before target_us (stream time) are decoded but not
@@ -259,12 +261,13 @@ private:
     bool open_timed_out_ = false;
     bool last_paused_ = true;
     bool end_of_input_ = false;
+    bool input_broken_ = false;  // that end is a failure: what was read plays out, then 1002
     int last_buffer_level_ = -1;
     double buffer_seconds_ = 0;          // media time that ends buffering
     bool buffered_since_start_ = false;  // buffering after this is a stall
     bool following_wait_ = false;        // the reader has taken up the wait buffering_ says runs
     bool stalled_ = false;               // that wait is a stall, and playing on is reported
-    bool sent_final_event_ = false;      // 304 or 305 went out
+    bool sent_final_event_ = false;      // 304, 305 or the broken input's 1002 went out
 
     // Clocks and alignment, shared by the reader, the audio callback and the video
     // thread: atomics.
@@ -297,7 +300,7 @@ private:
     std::atomic<double> anchor_{0};
     std::atomic<bool> subtitle_resync_{false};
     std::atomic<int64_t> subtitle_resync_position_{0};
-    std::atomic<bool> played_out_{false};     // 304 went out
+    std::atomic<bool> played_out_{false};     // what was read has played (304 or 1002 went out)
     std::atomic<bool> audio_drained_{false};  // the audio decoder gave up its last samples
     std::atomic<bool> video_drained_{false};  // the video decoder gave up its last frame
     std::atomic<int> video_width_{0};         // of the last frame, for the caller

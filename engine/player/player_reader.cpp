@@ -38,7 +38,6 @@ constexpr int64_t kStarvedBytes = 16385;
 constexpr int64_t kStarvedAudioBytes = 4096;
 constexpr int kStarvedPackets = 2;
 constexpr int64_t kReadRetrySleepUs = 100000;
-constexpr const char* kNetworkTimeoutUs = "30000000";
 
 }  // namespace
 
@@ -94,7 +93,8 @@ int PlayerCore::OpenInput() {
     if (url_.find("://") != std::string::npos) {
         // As the engine's own client: a silent server fails the read instead of holding it,
         // and a certificate is checked against the system's trust and the host name.
-        av_dict_set(&options, "rw_timeout", kNetworkTimeoutUs, 0);
+        const std::string timeout_us = std::to_string(int64_t{settings_.read_timeout_ms} * 1000);
+        av_dict_set(&options, "rw_timeout", timeout_us.c_str(), 0);
         av_dict_set(&options, "tls_verify", "1", 0);
     }
     const int result = avformat_open_input(&format_, url_.c_str(), input_format, &options);
@@ -314,6 +314,14 @@ bool PlayerCore::PlayedOut() const {
            (!HasVideo() || video_drained_.load());
 }
 
+// avio marks a failed read (a connection closed short of the announced length, a read that
+// timed out) as an end too; only its error tells the two apart. A byte source is left alone:
+// its owner tells ends from failures its own way (a playlist applies its policy for failed
+// segments, and its source answers a failure as an end).
+bool PlayerCore::InputBroke() const {
+    return source_ == nullptr && format_->pb != nullptr && format_->pb->error != 0;
+}
+
 void PlayerCore::FlushQueues() {
     if (HasAudio()) {
         audio_queue_.Clear();
@@ -361,6 +369,7 @@ void PlayerCore::ReadLoop() {
                 audio_drained_.store(false);
                 video_drained_.store(false);
                 end_of_input_ = false;
+                input_broken_ = false;
                 FlushQueues();
                 if (paused) {
                     redraw_requested_.store(true);
@@ -396,7 +405,9 @@ void PlayerCore::ReadLoop() {
             if (PlayedOut()) {
                 played_out_.store(true);
                 wake_->Ring();  // the subtitle display ends with the media
-                Event(EVENT_END_OF_MEDIA, 0);
+                // A broken input is no end of the media: its owner must not go on as after
+                // one (to the next video, the place kept as watched).
+                Event(input_broken_ ? EVENT_PLAYBACK_FAILED : EVENT_END_OF_MEDIA, 0);
                 sent_final_event_ = true;
                 break;
             }
@@ -405,8 +416,12 @@ void PlayerCore::ReadLoop() {
         }
         const int result = av_read_frame(format_, packet);
         if (result < 0) {
-            if (result == AVERROR_EOF || (format_->pb != nullptr && avio_feof(format_->pb))) {
+            const bool broke = InputBroke();
+            if (broke || result == AVERROR_EOF ||
+                (format_->pb != nullptr && avio_feof(format_->pb))) {
+                // Either way nothing more arrives: what was read still plays.
                 end_of_input_ = true;
+                input_broken_ = broke;
                 // Before the end markers: a decoder that took one finds its queue empty for
                 // good, which is no stall.
                 stall_watch_.store(false);
@@ -415,16 +430,6 @@ void PlayerCore::ReadLoop() {
                 }
                 if (HasVideo()) {
                     video_queue_.PutEndOfInput();
-                }
-            } else if (format_->pb != nullptr && format_->pb->error != 0) {
-                // The input is broken for good: nothing to do but wait for the close, which
-                // rings the doorbell after it sets abort.
-                for (;;) {
-                    const uint64_t seen_abort = wake_->Count();
-                    if (abort_.load()) {
-                        break;
-                    }
-                    wake_->WaitPast(seen_abort, -1);
                 }
             } else {
                 os_sleep_us(kReadRetrySleepUs);

@@ -33,6 +33,10 @@ struct PlayerSettings {
     // that trickles header lines or bytes meets it every time and would hold the open for
     // ever. Past it the open fails with event 305 and the value ETIMEDOUT. Negative: no limit.
     int open_timeout_ms = 30000;
+    // How long each read of network media that FFmpeg reads itself may wait for the server to
+    // send anything (a demuxer may try a few reads before it gives up). Past it the input has
+    // failed: what was read plays, then event 1002.
+    int read_timeout_ms = 30000;
     // Rung once the position follows a new reference instant (playback starts or resumes, or
     // the sound moved the clock past its tolerance): between two rings the position runs on
     // with the monotonic clock, so an owner keeping another clock in step with it (a

@@ -5,15 +5,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/log/error_text.h"
 
@@ -181,20 +182,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
         return result;
     }
     // Both pipes closed: the program has ended or closed its output; give it until the deadline.
-    int status = 0;
-    for (;;) {
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            result.exit_code = ExitCodeOf(status);
-            return result;
-        }
-        if (Clock::now() >= deadline) {
-            result.timed_out = true;
-            result.exit_code = KillAndReap(pid);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitForProcessEnd(pid,
+                           std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()))) {
+        result.timed_out = true;
+        result.exit_code = KillAndReap(pid);
+        return result;
     }
+    int status = 0;
+    result.exit_code = ::waitpid(pid, &status, 0) == pid ? ExitCodeOf(status) : -1;
+    return result;
 }
 
 SpawnedProcess::SpawnedProcess(const std::vector<std::string>& argv, const std::string& log_path) {
@@ -237,28 +233,43 @@ int SpawnedProcess::Stop() {
         return exit_code_;
     }
     ::kill(-pid_, SIGTERM);
-    const auto deadline = Clock::now() + kTermGrace;
-    while (Running()) {
-        if (Clock::now() >= deadline) {
-            exit_code_ = KillAndReap(pid_);
-            reaped_ = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (WaitForProcessEnd(pid_, kTermGrace)) {
+        Running();  // reaps it
+    } else {
+        exit_code_ = KillAndReap(pid_);
+        reaped_ = true;
     }
     ::kill(-pid_, SIGKILL);
     return exit_code_;
 }
 
 int SpawnedProcess::WaitExit(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Running()) {
-        if (Clock::now() >= deadline) {
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (Running() && !WaitForProcessEnd(pid_, limit)) {
+        return -1;
     }
+    Running();  // reaps it
     return exit_code_;
+}
+
+bool WaitForProcessEnd(pid_t pid, std::chrono::milliseconds limit) {
+    // A process's descriptor turns readable once it has ended; one that cannot be had
+    // (ESRCH) is of a process already gone.
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (process < 0) {
+        if (errno == ESRCH) {
+            return true;
+        }
+        throw std::runtime_error("pidfd_open: " + errorText(errno));
+    }
+    const auto deadline = Clock::now() + limit;
+    int ready = 0;
+    do {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ended{process, POLLIN, 0};
+        ready = ::poll(&ended, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+    } while (ready < 0 && errno == EINTR);
+    ::close(process);
+    return ready > 0;
 }
 
 std::string ThreadStacksOfThisProcess() {

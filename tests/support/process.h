@@ -49,6 +49,10 @@ private:
     int exit_code_ = -1;
 };
 
+// Waits until process `pid` (any, not only a child) has ended, at most `limit`, on what the
+// kernel reports: true once it ended (a child of ours stays to be reaped), false after `limit`.
+bool WaitForProcessEnd(pid_t pid, std::chrono::milliseconds limit);
+
 // Every thread's stack of this process as gdb prints them, for a test that gave up waiting to
 // say where the program stood; or why there are none (no gdb, not allowed to attach).
 std::string ThreadStacksOfThisProcess();

@@ -4,7 +4,8 @@
 #include <signal.h>
 
 #include <fstream>
-#include <thread>
+#include <optional>
+#include <string>
 
 #include "tests/support/temp_dir.h"
 
@@ -44,18 +45,14 @@ TEST(SpawnedProcess, StopEndsTheProgramAndItsChildren) {
     TempDir temp;
     const std::string pid_file = temp.path() + "/child.pid";
     SpawnedProcess process({"sh", "-c", "sleep 300 & echo $! > " + pid_file + "; wait"});
-    pid_t child = 0;
-    for (int i = 0; i < 500 && child == 0; ++i) {
-        std::ifstream(pid_file) >> child;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_NE(child, 0);
+    const std::optional<std::string> line = WaitForFirstLine(pid_file, std::chrono::seconds(5));
+    ASSERT_TRUE(line.has_value());
+    const pid_t child = std::stoi(*line);
+    EXPECT_FALSE(ProcessGone(child));
     EXPECT_TRUE(process.Running());
     EXPECT_EQ(process.Stop(), 128 + SIGTERM);
     EXPECT_FALSE(process.Running());
-    for (int i = 0; i < 500 && !ProcessGone(child); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(WaitForProcessEnd(child, std::chrono::seconds(5)));
     EXPECT_TRUE(ProcessGone(child));
 }
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace vexa::test {
@@ -181,25 +180,36 @@ bool WebServerFixture::Start() {
     port_ = FreePort();
     std::string config =
         options_.kind == WebServerKind::kLighttpd ? WriteLighttpdConfig() : WriteNginxConfig();
+    const std::string pid_file = PidFile();
+    std::filesystem::remove(pid_file);
     process_ = std::make_unique<SpawnedProcess>(CommandLine(config), temp_.path() + "/output.log");
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!process_->Running()) {
-            std::string why = ErrorLog();
-            if (why.find("in use") != std::string::npos) {
-                return false;
-            }
-            throw std::runtime_error(std::string(ServerBinary(options_.kind)) + " exited (" +
-                                     std::to_string(process_->exit_code()) + "): " + why);
+    // Both servers write their pid once they listen, and say why in a log of this folder when
+    // they cannot: each change in it is a time to look.
+    const bool written =
+        WaitForFileContents(
+            pid_file,
+            [&](const std::string& pid) { return pid.ends_with('\n') || !process_->Running(); },
+            kStartTimeout)
+            .has_value();
+    if (!process_->Running()) {
+        std::string why = ErrorLog();
+        if (why.find("in use") != std::string::npos) {
+            return false;
         }
-        if (ListensOn(process_->pid(), port_)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        throw std::runtime_error(std::string(ServerBinary(options_.kind)) + " exited (" +
+                                 std::to_string(process_->exit_code()) + "): " + why);
+    }
+    if (written && ListensOn(process_->pid(), port_)) {
+        return true;
     }
     process_.reset();
     throw std::runtime_error(std::string(ServerBinary(options_.kind)) +
                              " did not accept connections within 15 s: " + ErrorLog());
+}
+
+std::string WebServerFixture::PidFile() const {
+    return temp_.path() +
+           (options_.kind == WebServerKind::kLighttpd ? "/lighttpd.pid" : "/nginx.pid");
 }
 
 std::vector<std::string> WebServerFixture::CommandLine(const std::string& config) const {
@@ -219,6 +229,7 @@ std::string WebServerFixture::WriteLighttpdConfig() const {
       << "server.document-root = " << Quoted(document_root_) << "\n"
       << "server.bind = \"127.0.0.1\"\nserver.port = " << port_ << "\n"
       << "server.errorlog = " << Quoted(dir + "/error.log") << "\n"
+      << "server.pid-file = " << Quoted(PidFile()) << "\n"
       << "server.upload-dirs = (" << Quoted(dir) << ")\n"
       << "server.max-keep-alive-idle = 30\n"
       // lighttpd buffers a log file for seconds but writes each line to a piped logger at once.
@@ -282,7 +293,7 @@ std::string WebServerFixture::WriteNginxConfig() const {
     if (::geteuid() == 0) {
         c << "user root;\n";
     }
-    c << "worker_processes 1;\npid " << Quoted(dir + "/nginx.pid") << ";\n"
+    c << "worker_processes 1;\npid " << Quoted(PidFile()) << ";\n"
       << "error_log " << Quoted(dir + "/error.log") << " info;\n"
       << "events { worker_connections 128; }\nhttp {\n"
       << "  default_type application/octet-stream;\n  types {\n";

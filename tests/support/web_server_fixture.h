@@ -84,6 +84,7 @@ private:
     std::string WriteNginxConfig() const;
     std::vector<std::string> CommandLine(const std::string& config) const;
     bool Start();  // false when the port was taken meanwhile
+    std::string PidFile() const;
 
     WebServerOptions options_;
     TempDir temp_;

@@ -16,6 +16,7 @@
 #include "engine/subtitle/subtitle_loader.h"
 #include "tools/common/open_failure.h"
 #include "tools/common/stop_signals.h"
+#include "tools/vexa-play/media_kind.h"
 #include "tools/vexa-play/png_writer.h"
 
 namespace {
@@ -31,15 +32,7 @@ int64_t PlaySession::ElapsedMs() const {
         .count();
 }
 
-void PlaySession::OnEvent(const EngineEvent& event, void* self) {
-    static_cast<PlaySession*>(self)->Report(event.code, event.value);
-}
-
 void PlaySession::notify(int32_t code, int64_t value) {
-    Report(code, value);
-}
-
-void PlaySession::Report(int32_t code, int64_t value) {
     if (options_.events) {
         std::lock_guard<std::mutex> hold(output_lock_);
         std::printf("event %" PRId32 " %" PRId64 " %" PRId64 "\n", code, value, ElapsedMs());
@@ -191,7 +184,7 @@ void PlaySession::showSubtitle(const std::string& text, int duration_ms) {
     std::fflush(stdout);
 }
 
-bool PlaySession::HandleWindowEvents(Playback& playback) {
+bool PlaySession::HandleWindowEvents(MediaControl& control) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         if (event.type == SDL_QUIT) {
@@ -211,16 +204,16 @@ bool PlaySession::HandleWindowEvents(Playback& playback) {
             case SDLK_SPACE:
                 paused_ = !paused_;
                 if (paused_) {
-                    playback.Pause();
+                    control.pauseVideo();
                 } else {
-                    playback.Play();
+                    control.playVideo();
                 }
                 break;
             case SDLK_LEFT:
-                playback.Seek(std::max(0.0, playback.Position() - kSeekStepSeconds));
+                control.seekTo(std::max(0.0, control.getCurrentPos() - kSeekStepSeconds));
                 break;
             case SDLK_RIGHT:
-                playback.Seek(playback.Position() + kSeekStepSeconds);
+                control.seekTo(control.getCurrentPos() + kSeekStepSeconds);
                 break;
             default:
                 break;
@@ -250,14 +243,14 @@ void PlaySession::FitWindowToVideo(SDL_Window* window) {
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
-void PlaySession::CaptureOnce(Playback& playback) {
+void PlaySession::CaptureOnce(MediaControl& control) {
     if (captured_ || options_.capture_path.empty() ||
         (options_.seek_ms >= 0 && seeks_done_.load() == 0) ||
         frames_shown_.load() <= frames_before_seek_.load()) {
         return;
     }
     captured_ = true;
-    const std::unique_ptr<CapturedImage> image = playback.Capture();
+    const std::unique_ptr<CapturedImage> image = control.captureImage();
     if (image == nullptr || !write_png(options_.capture_path, image->pixels.get(), image->width,
                                        image->height, image->stride)) {
         std::fprintf(stderr, "vexa-play: could not capture a frame into %s\n",
@@ -277,7 +270,7 @@ std::string ClockText(double seconds) {
 }  // namespace
 
 // On a terminal one line is rewritten in place; into a file or pipe, a line a second.
-void PlaySession::ShowProgress(Playback& playback, bool last) {
+void PlaySession::ShowProgress(const MediaControl& control, bool last) {
     if (!options_.progress) {
         return;
     }
@@ -286,8 +279,8 @@ void PlaySession::ShowProgress(Playback& playback, bool last) {
         return;
     }
     progress_shown_ms_ = now_ms;
-    const double position = playback.Position();
-    const double duration = playback.Duration();
+    const double position = control.getCurrentPos();
+    const double duration = control.getDuration();
     std::string line = "vexa-play: " + ClockText(position);
     if (duration > 0) {
         line += " / " + ClockText(duration) + "  " +
@@ -351,30 +344,31 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     if (options_.events) {
         settings.subtitle_target = this;
     }
-    PlaybackRequest request;
-    request.url = options_.url;
-    request.start_seconds = static_cast<double>(options_.start_ms) / 1000;
+    const char* subtitle_file = nullptr;
     if (!options_.subtitle_path.empty()) {
         // A subtitle file that cannot be shown is worth a word, not the playback.
         if (const char* problem = SubtitleProblem(options_.subtitle_path)) {
             std::fprintf(stderr, "vexa-play: no subtitles from %s: %s\n",
                          options_.subtitle_path.c_str(), problem);
         } else {
-            request.subtitle_path = options_.subtitle_path;
+            subtitle_file = options_.subtitle_path.c_str();
         }
     }
-    request.cache_dir = options_.cache_dir;
-    request.no_network = options_.no_network;
-    request.settings = settings;
-    EventSink sink{OnEvent, this};
     const bool remote = options_.url.find("://") != std::string::npos;
+    std::string cache_dir = options_.cache_dir;
+    if (cache_dir.empty() && remote) {
+        cache_dir = default_cache_dir(options_.url);
+    }
     // Without the network a remote address can only be played from the cache, whatever its
     // name looks like.
     const bool playlist = (looks_like_playlist(options_.url) || (remote && options_.no_network)) &&
                           !is_local_hls_folder(options_.url);
-    std::unique_ptr<Playback> playback =
-        playlist ? open_playlist(request, this) : open_media(request, this, &sink);
-    if (playback == nullptr) {
+    MediaControl control(this, settings, nullptr, cache_dir);
+    control.setNoNetwork(options_.no_network);
+    control.setEveryEvent(true);
+    control.setPlaybackRate(options_.speed);
+    if (!control.LoadVideo(options_.url.c_str(), subtitle_file, playlist ? 1 : 0,
+                           static_cast<double>(options_.start_ms) / 1000)) {
         std::string cause;
         if (remote && options_.no_network) {
             cause = "no playlist for it is cached" +
@@ -394,8 +388,6 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
     if (wake_event != static_cast<uint32_t>(-1)) {
         wake_event_.store(wake_event);
     }
-    playback->SetRate(options_.speed);
-    playback->Play();
     int result = PLAY_EXIT_DONE;
     for (;;) {
         // Read before anything is looked at: what happens after this ends the wait below.
@@ -404,7 +396,7 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
             result = 128 + stop_signal_received();
             break;
         }
-        if (window != nullptr && !HandleWindowEvents(*playback)) {
+        if (window != nullptr && !HandleWindowEvents(control)) {
             break;
         }
         if (window != nullptr) {
@@ -429,13 +421,13 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
         if (outcome == EVENT_END_OF_MEDIA) {
             break;
         }
-        const int64_t played_ms = std::llround(playback->Position() * 1000) - options_.start_ms;
+        const int64_t played_ms = std::llround(control.getCurrentPos() * 1000) - options_.start_ms;
         if (options_.seek_ms >= 0 && !seek_made_ && played_ms >= options_.seek_at_ms) {
-            playback->Seek(static_cast<double>(options_.seek_ms) / 1000);
+            control.seekTo(static_cast<double>(options_.seek_ms) / 1000);
             seek_made_ = true;
         }
-        CaptureOnce(*playback);
-        ShowProgress(*playback, false);
+        CaptureOnce(control);
+        ShowProgress(control, false);
         if (options_.duration_limit_ms >= 0 && played_ms >= options_.duration_limit_ms &&
             (options_.seek_ms < 0 || seeks_done_.load() > 0)) {
             break;
@@ -451,10 +443,10 @@ int PlaySession::Run(GpuContextProvider* provider, SDL_Window* window, AudioOutp
         }
     }
     wake_event_.store(0);
-    ShowProgress(*playback, true);
+    ShowProgress(control, true);
     if (surface) {
         surface->CloseVideo();
     }
-    playback.reset();
+    control.CloseVideo();
     return result;
 }

@@ -1,4 +1,5 @@
-// One run of vexa-play: a player core (or the playlist player) drawing through the video surface,
+// One run of vexa-play: the engine's media control (a player core or the playlist player) drawing
+// through the video surface,
 // driven from the main thread, which draws each picture once it is uploaded (and again when the
 // window needs it), and reports what the engine says.
 #pragma once
@@ -10,12 +11,12 @@
 #include <mutex>
 
 #include "engine/player/engine_event.h"
+#include "engine/player/media_control.h"
 #include "engine/player/player_api.h"
 #include "engine/player/video_target.h"
 #include "engine/subtitle/subtitle_display.h"
 #include "engine/surface/gl_view_controller.h"
 #include "tools/vexa-play/play_options.h"
-#include "tools/vexa-play/playback.h"
 
 struct SDL_Window;
 
@@ -49,12 +50,10 @@ public:
     void WakeLoop();
 
 private:
-    static void OnEvent(const EngineEvent& event, void* self);
-    void Report(int32_t code, int64_t value);
-    bool HandleWindowEvents(Playback& playback);  // false when asked to quit
+    bool HandleWindowEvents(MediaControl& control);  // false when asked to quit
     void FitWindowToVideo(SDL_Window* window);
-    void CaptureOnce(Playback& playback);
-    void ShowProgress(Playback& playback, bool last);
+    void CaptureOnce(MediaControl& control);
+    void ShowProgress(const MediaControl& control, bool last);
     int64_t ElapsedMs() const;
     uint64_t LoopRings();
     bool FramesWakeLoop() const;

@@ -1,8 +1,8 @@
 #include "tests/engine/cache/cache_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -66,15 +66,59 @@ vexa::test::ScriptedReply RangeReply(const std::string& body,
     return reply;
 }
 
-int WaitSettled(CCatchItem* item, int timeout_ms) {
-    for (int waited = 0; waited < timeout_ms; waited += 10) {
-        const int state = item->GetState();
-        if (state != ITEM_CONNECTING && state != ITEM_DOWNLOADING && state != ITEM_IDLE) {
-            return state;
+namespace {
+
+int MsLeft(std::chrono::steady_clock::time_point deadline) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now())
+                                .count());
+}
+
+}  // namespace
+
+bool WaitForItem(CCatchItem* item, const std::function<bool()>& done, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        // Read before the look: a change after it ends the wait below.
+        const uint64_t seen = item->ChangeCount();
+        if (done()) {
+            return true;
         }
-        usleep(10000);
+        const int left = MsLeft(deadline);
+        if (left <= 0) {
+            return false;
+        }
+        item->WaitForChange(seen, left);
     }
+}
+
+int WaitSettled(CCatchItem* item, int timeout_ms) {
+    WaitForItem(
+        item,
+        [item] {
+            const int state = item->GetState();
+            return state != ITEM_CONNECTING && state != ITEM_DOWNLOADING && state != ITEM_IDLE;
+        },
+        timeout_ms);
     return item->GetState();
+}
+
+bool WaitForCatcher(CPlaylistCatch* catcher, const std::function<bool()>& done, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    RefPtr<WakeSignal> wake(new WakeSignal);
+    catcher->AddStateWake(wake.get());
+    bool held = false;
+    for (;;) {
+        const uint64_t seen = wake->Count();
+        held = done();
+        const int left = MsLeft(deadline);
+        if (held || left <= 0) {
+            break;
+        }
+        wake->WaitPast(seen, left);
+    }
+    catcher->RemoveStateWake(wake.get());
+    return held;
 }
 
 CacheHeader ReadCacheFile(const std::string& path) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/cache/catch_item.h"
+#include "engine/cache/playlist_catch.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace cache_test {
@@ -27,8 +29,15 @@ vexa::test::ScriptedReply RangeReply(const std::string& body,
 // The start of the Range header of req, or -1 when it has none.
 int64_t RangeStart(const vexa::test::ReceivedRequest& req);
 
+// Waits until `done` holds, asking it again at each change the item counts (bytes written,
+// blocks marked, a change of state), at most timeout_ms; answers whether it held.
+bool WaitForItem(CCatchItem* item, const std::function<bool()>& done, int timeout_ms = 20000);
 // Waits until the item leaves connecting/downloading (or the time-out); returns its state.
 int WaitSettled(CCatchItem* item, int timeout_ms = 20000);
+// Waits until `done` holds, asking it again each time the catcher's state or percentage
+// changes, at most timeout_ms; answers whether it held.
+bool WaitForCatcher(CPlaylistCatch* catcher, const std::function<bool()>& done,
+                    int timeout_ms = 30000);
 
 struct CacheHeader {
     bool ranged = false;

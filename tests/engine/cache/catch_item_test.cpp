@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -85,8 +84,18 @@ TEST_P(RealServer, DownloadsAndASecondItemNeedsNoNetwork) {
     EXPECT_EQ(again->GetSize(), static_cast<int64_t>(body.size()));
     EXPECT_FLOAT_EQ(again->GetProgress(), 1.0f);
     again->WaitStopped();
-    usleep(200000);
-    EXPECT_EQ(server.AccessLog().size(), requests) << "a complete file needs no request";
+    // A request the stopped item had made would be logged before one made after it.
+    server.WriteFile("marker.ts", "x");
+    RefPtr<CCatchItem> marker = NewItem(server.Url("/marker.ts"), dir.path() + "/1.mav");
+    marker->StartFetch();
+    EXPECT_EQ(WaitSettled(marker.get()), ITEM_COMPLETE);
+    marker->WaitStopped();
+    const std::vector<std::string> log = server.AccessLog(requests + 1);
+    ASSERT_GT(log.size(), requests);
+    for (size_t i = requests; i < log.size(); ++i) {
+        EXPECT_NE(log[i].find("/marker.ts"), std::string::npos)
+            << "a complete file needs no request: " << log[i];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LighttpdAndNginx, RealServer,
@@ -138,9 +147,8 @@ TEST(CatchItem, ResumesAcrossItemsOrRestartsWhenTheServerIgnoresRanges) {
             RefPtr<CCatchItem> first = NewItem(slow.Url("/seg.ts"), path);
             first->SetForceRange(true);
             first->StartFetch();
-            while (first->GetWritten() < 8 * kCacheBlockSize) {
-                usleep(10000);
-            }
+            ASSERT_TRUE(cache_test::WaitForItem(
+                first.get(), [&] { return first->GetWritten() >= 8 * kCacheBlockSize; }));
             first->StopFetch();
             first->WaitStopped();
             EXPECT_EQ(first->GetState(), ITEM_STOPPED);
@@ -304,9 +312,7 @@ TEST(CatchItem, ReaderOfANonSeekableDownloadWaitsThenReadsWhatIsThere) {
     RefPtr<CCatchItem> item = NewItem(server.Url("/seg.ts"), dir.path() + "/0.mav");
     item->OpenReader();
     item->StartFetch();
-    while (item->GetWritten() < 1000) {
-        usleep(10000);
-    }
+    ASSERT_TRUE(cache_test::WaitForItem(item.get(), [&] { return item->GetWritten() >= 1000; }));
     EXPECT_FALSE(item->IsSeekable());
     EXPECT_FALSE(item->IsRangeAvailable(500, 1000));
     EXPECT_EQ(item->SeekReader(2000), 0) << "nothing can bring a later byte sooner";
@@ -360,10 +366,7 @@ TEST(CatchItem, ReaderJumpsRepositionTheDownloadOnlyWhenWorthIt) {
     item->SetForceRange(true);
     item->OpenReader();
     item->StartFetch();
-    for (int i = 0; i < 500 && item->GetSpeed() == 0; ++i) {
-        usleep(10000);
-    }
-    ASSERT_GT(item->GetSpeed(), 0);
+    ASSERT_TRUE(cache_test::WaitForItem(item.get(), [&] { return item->GetSpeed() > 0; }));
     const int64_t writing = (item->GetWritten() / kCacheBlockSize) * kCacheBlockSize;
     EXPECT_EQ(item->SeekReader(writing), 1);
     const int64_t near = ((item->GetWritten() + 50 * 1024) / kCacheBlockSize) * kCacheBlockSize;

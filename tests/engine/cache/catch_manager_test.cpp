@@ -26,15 +26,19 @@ protected:
     void SetUp() override { manager_ = catch_manager_new(); }
     void TearDown() override { catch_manager_close(manager_); }
 
-    int WaitDone(int id, int timeout_ms = 60000) {
+    int WaitDone(int id) {
         int status = CATCH_DOWNLOADING;
-        for (int waited = 0; waited < timeout_ms; waited += 20) {
-            catch_manager_status(manager_, id, &status, nullptr, nullptr, nullptr, nullptr);
-            if (status != CATCH_DOWNLOADING) {
-                break;
-            }
-            usleep(20000);
+        const RefPtr<CPlaylistCatch> catcher = manager_->FindCatch(id);
+        if (!catcher) {
+            return status;
         }
+        cache_test::WaitForCatcher(
+            catcher.get(),
+            [&] {
+                catch_manager_status(manager_, id, &status, nullptr, nullptr, nullptr, nullptr);
+                return status != CATCH_DOWNLOADING;
+            },
+            60000);
         return status;
     }
 

@@ -1,7 +1,6 @@
 #include "engine/cache/playlist_catch.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,10 +22,8 @@ using vexa::test::ScriptedHttpServer;
 using vexa::test::ScriptedReply;
 using vexa::test::TempDir;
 
-int WaitStatusNot(CPlaylistCatch* catcher, int status, int timeout_ms = 30000) {
-    for (int waited = 0; waited < timeout_ms && catcher->GetState() == status; waited += 20) {
-        usleep(20000);
-    }
+int WaitStatusNot(CPlaylistCatch* catcher, int status) {
+    cache_test::WaitForCatcher(catcher, [&] { return catcher->GetState() != status; });
     return catcher->GetState();
 }
 

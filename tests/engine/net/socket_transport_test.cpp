@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,7 +33,10 @@ public:
             static_cast<void>(connect(fd, reinterpret_cast<sockaddr*>(&address), size));
             fillers_.push_back(fd);
         }
-        usleep(100000);
+        // The first handshake fills the queue (a backlog of 0 holds one); once the kernel says
+        // it is done, the others and every later one wait unanswered.
+        pollfd first{fillers_[0], POLLOUT, 0};
+        EXPECT_EQ(poll(&first, 1, -1), 1);
     }
     ~FullListener() {
         for (int fd : fillers_) {

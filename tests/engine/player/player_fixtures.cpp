@@ -162,6 +162,20 @@ bool EventLog::WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t 
     });
 }
 
+int32_t EventLog::WaitForFirstOf(std::initializer_list<int32_t> codes,
+                                 std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> hold(lock_);
+    int32_t first = 0;
+    arrived_.wait_for(hold, timeout, [&] {
+        const auto found = std::find_if(events_.begin(), events_.end(), [&](const EngineEvent& e) {
+            return std::find(codes.begin(), codes.end(), e.code) != codes.end();
+        });
+        first = found != events_.end() ? found->code : 0;
+        return first != 0;
+    });
+    return first;
+}
+
 void RecordingTarget::notify(int32_t code, int64_t value) {
     if (log_ != nullptr) {
         log_->Add(code, value);

@@ -50,6 +50,9 @@ public:
     // Waits until `times` events with `code` (and `value`, unless negative) have arrived.
     bool WaitFor(int32_t code, std::chrono::milliseconds timeout, int64_t value = -1,
                  size_t times = 1) const;
+    // Waits for the first event with one of `codes` and answers its code; 0 when none came.
+    int32_t WaitForFirstOf(std::initializer_list<int32_t> codes,
+                           std::chrono::milliseconds timeout) const;
 
 private:
     mutable std::mutex lock_;

@@ -2,6 +2,7 @@
 // the refill has come and when it plays on, and a close during the stall still returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -62,8 +63,10 @@ void ExpectPlayThenStall(const std::vector<EngineEvent>& later) {
 // A clip served over HTTP with a reply that stops halfway through the body for `stall_for`
 // (0: until the close), opened, through the start-up wait, and played.
 struct StallingStream {
+    enum class Cut { kStall, kDrop };
     StallingStream(const std::string& name, bool video, bool audio,
-                   std::chrono::milliseconds stall_for)
+                   std::chrono::milliseconds stall_for, Cut cut = Cut::kStall,
+                   PlayerSettings settings = TestSettings())
         : dir("player-stall-" + name),
           path(MakeClip(dir.path(), name + ".mkv", ClipArgs(video, audio))) {
         if (path.empty()) {
@@ -71,11 +74,16 @@ struct StallingStream {
         }
         const std::string body = ReadWholeFile(path);
         ScriptedReply reply = ScriptedReply::Ok(body, "video/x-matroska");
-        reply.stall_after = reply.bytes.size() - body.size() / 2;
-        reply.stall_for = stall_for;
+        const size_t half = reply.bytes.size() - body.size() / 2;
+        if (cut == Cut::kDrop) {
+            reply.cut_after = half;
+        } else {
+            reply.stall_after = half;
+            reply.stall_for = stall_for;
+        }
         server.Enqueue(reply);
         core = player_open(server.Url("/" + name + ".mkv").c_str(), 0, nullptr, &target, &sink,
-                           nullptr, TestSettings());
+                           nullptr, settings);
         if (core != nullptr && events.WaitFor(EVENT_BUFFERING, 10s, 100)) {
             player_play(core);
             playing = true;
@@ -151,6 +159,35 @@ TEST(PlayerStall, StallThatNeverEndsIsReportedOnceAndCloseStillReturns) {
         EXPECT_EQ(later.size(), 2u) << "nothing after the stall began";
         ExpectPlayThenStall(later);
     }
+}
+
+// A connection closed for good halfway through the body: what arrived plays, and then the
+// playback failed, for an end would count the video as watched and move on to the next.
+TEST(PlayerStall, AStreamCutForGoodPlaysWhatCameThenFailsInsteadOfEnding) {
+    StallingStream stream("cut", true, true, 0ms, StallingStream::Cut::kDrop);
+    ASSERT_TRUE(stream.playing);
+    EXPECT_EQ(stream.events.WaitForFirstOf({EVENT_END_OF_MEDIA, EVENT_PLAYBACK_FAILED}, 60s),
+              EVENT_PLAYBACK_FAILED);
+    stream.Close();
+    const std::vector<std::string> reference = FfmpegFrameMd5s(stream.path);
+    const std::vector<std::string> shown = stream.target.Md5s();
+    // What came before the cut played, up to near where the data stopped, and nothing after.
+    ASSERT_FALSE(shown.empty());
+    const auto last = std::find(reference.begin(), reference.end(), shown.back());
+    ASSERT_NE(last, reference.end());
+    EXPECT_GT(last - reference.begin(), static_cast<long>(reference.size() / 4));
+    EXPECT_LT(last - reference.begin(), static_cast<long>(reference.size() - 1));
+}
+
+// A server that stops sending for good fails the read at its time-out: the wait that began
+// ends in a failure, not in nothing after it.
+TEST(PlayerStall, AStallPastTheReadTimeOutFails) {
+    PlayerSettings settings = TestSettings();
+    settings.read_timeout_ms = 1000;
+    StallingStream stream("timeout", true, true, 0ms, StallingStream::Cut::kStall, settings);
+    ASSERT_TRUE(stream.playing);
+    EXPECT_EQ(stream.events.WaitForFirstOf({EVENT_END_OF_MEDIA, EVENT_PLAYBACK_FAILED}, 60s),
+              EVENT_PLAYBACK_FAILED);
 }
 
 }  // namespace

@@ -85,6 +85,46 @@ TEST(MediaControlTest, PlaysAPlaylistThenSingleMediaThroughOneControl) {
     ExpectNothingOpen(control);
 }
 
+// Single media tells the target what its core reports beyond the final events only when
+// asked, so a program can take the events of both families the same way.
+TEST(MediaControlTest, SingleMediaReportsEveryEventWhenAsked) {
+    for (const bool every : {false, true}) {
+        SCOPED_TRACE(every);
+        TempDir cache("vexa-media-control");
+        EventLog log;
+        RecordingTarget target(&log);
+        MediaControl control(&target, Unpaced(), nullptr, cache.path());
+        control.setEveryEvent(every);
+        ASSERT_TRUE(control.LoadVideo(MediaPath("mp4/clip.mp4").c_str(), nullptr, 0, 0));
+        ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 60s));
+        control.CloseVideo();
+        EXPECT_EQ(log.WaitFor(EVENT_OPENING, 0s), every);
+        EXPECT_EQ(log.WaitFor(EVENT_DURATION, 0s), every);
+    }
+}
+
+// Pictures off in the settings hold from the first load on, for either family.
+TEST(MediaControlTest, PicturesOffInTheSettingsHoldForWhatItLoads) {
+    WebServerOptions options;
+    options.document_root = MediaFolder();
+    WebServerFixture server(options);
+    for (const int media_type : {0, 1}) {
+        SCOPED_TRACE(media_type);
+        TempDir cache("vexa-media-control");
+        EventLog log;
+        RecordingTarget target(&log);
+        PlayerSettings settings = Unpaced();
+        settings.video_hidden = true;
+        MediaControl control(&target, settings, nullptr, cache.path());
+        const std::string url =
+            media_type == 0 ? MediaPath("mp4/clip.mp4") : server.Url("/hls/vod/index.m3u8");
+        ASSERT_TRUE(control.LoadVideo(url.c_str(), nullptr, media_type, 0));
+        ASSERT_TRUE(log.WaitFor(EVENT_END_OF_MEDIA, 60s));
+        control.CloseVideo();
+        EXPECT_TRUE(target.Md5s().empty());
+    }
+}
+
 // The rate is the control's: set while nothing is open, it holds for the media loaded next
 // (5 s of it play in about 2.5).
 TEST(MediaControlTest, ARateSetBeforeALoadHoldsForWhatItLoads) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "tests/engine/cache/cache_test_support.h"
 #include "tests/support/environment.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/vexa-cli/cli_portal_process.h"
 
 namespace vexa::cli::test {
@@ -131,13 +133,11 @@ TEST_F(CliPlaybackTest, KilledAndCutRunsAreFinishedByTheNextRun) {
     SetKnobs("/media", "rate=100000");
     {
         vexa::test::SpawnedProcess run({VEXA_CLI_BINARY, "--config", config_, "download", "run"});
-        for (int waited = 0; waited < 1200; ++waited) {
-            if (std::filesystem::exists(first_segment) &&
-                cache_test::ReadCacheFile(first_segment).complete) {
-                break;
-            }
-            usleep(50000);
-        }
+        std::filesystem::create_directories(std::filesystem::path(first_segment).parent_path());
+        EXPECT_TRUE(vexa::test::WaitForFileContents(
+            first_segment,
+            [&](const std::string&) { return cache_test::ReadCacheFile(first_segment).complete; },
+            std::chrono::seconds(60)));
         ASSERT_TRUE(run.Running());
         kill(run.pid(), SIGKILL);
         EXPECT_EQ(run.Stop(), 128 + SIGKILL);
@@ -188,7 +188,7 @@ TEST_F(CliPlaybackTest, StopSignalsEndItAndWhatItDidIsKept) {
     struct Case {
         std::string name;
         std::vector<std::string> args;
-        std::function<bool()> busy;  // true once it is well into its work
+        std::function<bool()> busy;  // waits until it is well into its work; false: it never was
         std::function<void()> kept;  // checks what was kept after the stop
     };
     size_t searches = 0;
@@ -196,7 +196,7 @@ TEST_F(CliPlaybackTest, StopSignalsEndItAndWhatItDidIsKept) {
     const Case kCases[] = {
         {"a service that never answers",
          {"--config", silentConfig, "search", "NBA"},
-         [&] { return silent.Requests().size() > searches; },
+         [&] { return silent.WaitForRequests(searches + 1, std::chrono::seconds(60)); },
          [&] { searches = silent.Requests().size(); }},
         {"playing",
          {"--config", config_, "play", "30001"},
@@ -204,7 +204,13 @@ TEST_F(CliPlaybackTest, StopSignalsEndItAndWhatItDidIsKept) {
              // 2 s or more in: the second run resumes where the first was stopped, which can
              // be past the second that begins at 2 s.
              static const std::regex kTwoSecondsIn("vexa-play: 00:(0[2-9]|[1-5][0-9]) / ");
-             return std::regex_search(vexa::test::ReadWholeFile(log), kTwoSecondsIn);
+             return vexa::test::WaitForFileContents(
+                        log,
+                        [](const std::string& text) {
+                            return std::regex_search(text, kTwoSecondsIn);
+                        },
+                        std::chrono::seconds(60))
+                 .has_value();
          },
          [&] {
              const std::vector<nlohmann::json> history = Records({"history"});
@@ -215,7 +221,15 @@ TEST_F(CliPlaybackTest, StopSignalsEndItAndWhatItDidIsKept) {
         {"downloading",
          {"--config", config_, "download", "run"},
          [&] {
-             return cache_test::ReadCacheFile(segment).body.size() >= written + 2 * kCacheBlockSize;
+             std::filesystem::create_directories(std::filesystem::path(segment).parent_path());
+             return vexa::test::WaitForFileContents(
+                        segment,
+                        [&](const std::string&) {
+                            return cache_test::ReadCacheFile(segment).body.size() >=
+                                   written + 2 * kCacheBlockSize;
+                        },
+                        std::chrono::seconds(60))
+                 .has_value();
          },
          [&] {
              const cache_test::CacheHeader header = cache_test::ReadCacheFile(segment);
@@ -237,12 +251,7 @@ TEST_F(CliPlaybackTest, StopSignalsEndItAndWhatItDidIsKept) {
             std::vector<std::string> args = c.args;
             args.insert(args.begin(), VEXA_CLI_BINARY);
             vexa::test::SpawnedProcess cli(args, log);
-            bool busy = false;
-            for (int waited = 0; waited < 1200 && !busy; ++waited) {
-                busy = c.busy();
-                usleep(50000);
-            }
-            ASSERT_TRUE(busy) << vexa::test::ReadWholeFile(log);
+            ASSERT_TRUE(c.busy()) << vexa::test::ReadWholeFile(log);
             kill(cli.pid(), signalNumber);
             EXPECT_EQ(cli.WaitExit(std::chrono::seconds(10)), 128 + signalNumber)
                 << vexa::test::ReadWholeFile(log);
