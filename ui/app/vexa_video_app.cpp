@@ -206,6 +206,8 @@ VexaVideoApp::~VexaVideoApp() {
 }
 
 void VexaVideoApp::launch() {
+    // Meanwhile, what the player's first picture would make the GUI thread wait for.
+    gpuWarmUp_ = std::make_unique<GpuDriverWarmUp>();
     // The microblog client, given back its saved log-in once the keyring has answered.
     account_ = std::make_unique<MicroblogAccount>(
         options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},

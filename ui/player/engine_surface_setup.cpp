@@ -1,8 +1,12 @@
 #include "ui/player/engine_surface_setup.h"
 
-#include <QSurfaceFormat>
 #include <QByteArray>
+#include <QSurfaceFormat>
 #include <QtGlobal>
+#include <string>
+
+#include "platform/egl/gpu_driver_warm_up.h"
+#include "platform/log/log.h"
 
 namespace vexa {
 
@@ -21,6 +25,20 @@ void prepareEngineSurfaces() {
     format.setRenderableType(QSurfaceFormat::OpenGLES);
     format.setVersion(2, 0);
     QSurfaceFormat::setDefaultFormat(format);
+}
+
+GpuDriverWarmUp::GpuDriverWarmUp()
+    : thread_([this] {
+          std::string error;
+          if (!WarmUpGpuDriver(&error)) {
+              // The window's own context will say what is wrong if it cannot be made either.
+              log::debug("", "the GPU driver was not started ahead: " + error);
+          }
+          finished_.store(true);
+      }) {}
+
+GpuDriverWarmUp::~GpuDriverWarmUp() {
+    thread_.join();
 }
 
 }  // namespace vexa
