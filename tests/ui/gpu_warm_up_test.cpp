@@ -1,5 +1,3 @@
-#include "platform/egl/gpu_driver_warm_up.h"
-
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -10,26 +8,27 @@
 #include <vector>
 
 #include "platform/egl/egl_surfaceless_provider.h"
+#include "ui/player/engine_surface_setup.h"
 
 namespace {
 
-// The warm-up runs on a thread nobody waits on, while the GUI thread makes the window's
+// The warm-up runs on a thread nobody waits on while the GUI thread makes the window's
 // contexts: it must leave that thread with nothing current and the driver usable by every
 // other thread of the process.
-TEST(GpuDriverWarmUp, OnAThreadOfItsOwnLeavesNothingCurrentAndTheDriverServingOthers) {
+TEST(GpuDriverWarmUp, LeavesItsThreadWithNothingCurrentAndTheDriverServingOthers) {
     bool warmed = false;
     std::string error;
     EGLContext currentAfter = EGL_NO_CONTEXT;
     std::thread worker([&] {
-        warmed = WarmUpGpuDriver(&error);
+        warmed = vexa::warmUpGpuDriver(&error);
         currentAfter = eglGetCurrentContext();
     });
     worker.join();
     ASSERT_TRUE(warmed) << error;
     EXPECT_EQ(currentAfter, EGL_NO_CONTEXT);
 
-    // A second warm-up finds the driver started and succeeds as well.
-    ASSERT_TRUE(WarmUpGpuDriver(&error)) << error;
+    // Once more, as a second app object in the process would: the driver started serves it.
+    ASSERT_TRUE(vexa::warmUpGpuDriver(&error)) << error;
 
     auto provider = EglSurfacelessProvider::Create(2, 2, &error);
     ASSERT_NE(provider, nullptr) << error;
