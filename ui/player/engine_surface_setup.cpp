@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QtGlobal>
 #include <memory>
@@ -88,6 +90,13 @@ GpuDriverWarmUp::GpuDriverWarmUp()
           if (!warmUpGpuDriver(&error)) {
               // The window's own context will say what is wrong if it cannot be made either.
               log::debug("", "the GPU driver was not started ahead: " + error);
+          }
+          // Qt sets its own OpenGL integration up (its display, on the driver now loaded) the
+          // first time it is asked about OpenGL, which only the GUI thread may do: asked now,
+          // on an event of its own, the first OpenGL widget finds it made.
+          if (QCoreApplication* app = QCoreApplication::instance()) {
+              QMetaObject::invokeMethod(
+                  app, [] { QOpenGLContext::supportsThreadedOpenGL(); }, Qt::QueuedConnection);
           }
       }) {}
 
