@@ -3,9 +3,9 @@
 // the stand-in, the window to the background and back. A thread of its own posts a stamp to
 // the GUI thread every 2 ms; how late a stamp is handled is how long the thread was busy, which
 // is how long a tap or a frame would have waited. Prints the longest wait of each step and of
-// the whole session against one frame at 60 Hz (16 ms). Beside it, how much of that wait the
-// GUI thread spent running (its CPU time): on a shared machine a wait is stretched by other
-// processes, its CPU time much less, and the two apart tell work from waiting.
+// the whole session against one frame at 60 Hz (16 ms). Beside it, the most CPU time the GUI
+// thread spent within one wait: on a shared machine a wait is stretched by other processes,
+// its CPU time much less, and the two apart tell work from waiting.
 //
 //   vexa_bench_gui_stall MEDIA_DIR
 #include <pthread.h>
