@@ -3,9 +3,14 @@
 // the stand-in, the window to the background and back. A thread of its own posts a stamp to
 // the GUI thread every 2 ms; how late a stamp is handled is how long the thread was busy, which
 // is how long a tap or a frame would have waited. Prints the longest wait of each step and of
-// the whole session against one frame at 60 Hz (16 ms).
+// the whole session against one frame at 60 Hz (16 ms). Beside it, the most CPU time the GUI
+// thread spent within one wait: on a shared machine a wait is stretched by other processes,
+// its CPU time much less, and the two apart tell work from waiting.
 //
 //   vexa_bench_gui_stall MEDIA_DIR
+#include <pthread.h>
+#include <time.h>
+
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
@@ -43,10 +48,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Milliseconds of CPU time `clock` (a thread's) has counted.
+double cpuMs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest waits of a stretch of the session.
+struct Wait {
+    double ms = 0;     // from a stamp's posting to its handling
+    double cpuMs = 0;  // the GUI thread's CPU time between the two, the most of any stamp
+};
+
 // Stamps posted from a thread of its own; the GUI thread notes how late each one is handled.
 class StallMeter {
 public:
+    // Made on the GUI thread.
     explicit StallMeter(QObject* receiver) : receiver_(receiver) {
+        pthread_getcpuclockid(pthread_self(), &guiClock_);
         pinger_ = std::thread([this] { run(); });
     }
     ~StallMeter() {
@@ -57,27 +77,30 @@ public:
         wake_.notify_all();
         pinger_.join();
     }
-    // The longest wait since the last call, in milliseconds. GUI thread.
-    double takeLongestMs() { return std::exchange(longestMs_, 0.0); }
+    // The longest waits since the last call. GUI thread.
+    Wait takeLongest() { return std::exchange(longest_, Wait{}); }
 
 private:
     void run() {
         std::unique_lock<std::mutex> hold(lock_);
         while (!wake_.wait_for(hold, std::chrono::milliseconds(2), [this] { return stopping_; })) {
             const Clock::time_point posted = Clock::now();
+            const double postedCpu = cpuMs(guiClock_);
             QMetaObject::invokeMethod(
                 receiver_,
-                [this, posted] {
+                [this, posted, postedCpu] {
                     const double late =
                         std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
-                    longestMs_ = std::max(longestMs_, late);
+                    longest_.ms = std::max(longest_.ms, late);
+                    longest_.cpuMs = std::max(longest_.cpuMs, cpuMs(guiClock_) - postedCpu);
                 },
                 Qt::QueuedConnection);
         }
     }
 
     QObject* receiver_;
-    double longestMs_ = 0.0;  // GUI thread only
+    clockid_t guiClock_{};  // set before the pinger starts, read-only afterwards
+    Wait longest_;          // GUI thread only
     std::mutex lock_;
     std::condition_variable wake_;
     bool stopping_ = false;  // guarded by lock_
@@ -132,13 +155,13 @@ int main(int argc, char** argv) {
     StallMeter meter(&application);
     struct Step {
         std::string name;
-        double longestMs;
+        Wait longest;
     };
     std::vector<Step> steps;
     const auto step = [&](const std::string& name) {
-        steps.push_back({name, meter.takeLongestMs()});
+        steps.push_back({name, meter.takeLongest()});
     };
-    meter.takeLongestMs();
+    meter.takeLongest();
 
     auto app = std::make_unique<vexa::VexaVideoApp>(std::move(options));
     app->launch();
@@ -195,13 +218,14 @@ int main(int argc, char** argv) {
 
     app.reset();
     QTest::qWait(200);
-    double longest = 0;
-    std::printf("%-28s %12s\n", "step", "longest ms");
+    Wait longest;
+    std::printf("%-28s %12s %12s\n", "step", "longest ms", "busy CPU ms");
     for (const Step& s : steps) {
-        std::printf("%-28s %12.1f\n", s.name.c_str(), s.longestMs);
-        longest = std::max(longest, s.longestMs);
+        std::printf("%-28s %12.1f %12.1f\n", s.name.c_str(), s.longest.ms, s.longest.cpuMs);
+        longest.ms = std::max(longest.ms, s.longest.ms);
+        longest.cpuMs = std::max(longest.cpuMs, s.longest.cpuMs);
     }
-    std::printf("%-28s %12.1f\n", "session", longest);
-    std::printf("ratio to one frame (16 ms) %12.2f\n", longest / 16.0);
+    std::printf("%-28s %12.1f %12.1f\n", "session", longest.ms, longest.cpuMs);
+    std::printf("ratio to one frame (16 ms) %12.2f\n", longest.ms / 16.0);
     return 0;
 }

@@ -206,6 +206,12 @@ VexaVideoApp::~VexaVideoApp() {
 }
 
 void VexaVideoApp::launch() {
+    // Meanwhile, what the player's first picture would make the GUI thread wait for; not when
+    // a video opens at once, whose player needs the driver straight away: a second thread
+    // starting it as well would only take the processor from the first picture.
+    if (options_.playOnLaunch.empty()) {
+        gpuWarmUp_ = std::make_unique<GpuDriverWarmUp>();
+    }
     // The microblog client, given back its saved log-in once the keyring has answered.
     account_ = std::make_unique<MicroblogAccount>(
         options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},

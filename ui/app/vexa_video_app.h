@@ -27,6 +27,7 @@
 #include "platform/services/reachability.h"
 #include "social/microblog_config.h"
 #include "ui/app/account_alerts.h"
+#include "ui/player/engine_surface_setup.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -163,6 +164,7 @@ private:
     LiveListViewController* live_ = nullptr;     // owned by the window
     MySpaceViewController* mySpace_ = nullptr;   // owned by the window
     std::unique_ptr<PlayerPresenter> players_;
+    std::unique_ptr<GpuDriverWarmUp> gpuWarmUp_;  // made by launch()
     CurrentPlayList playList_;
     PageViewLog pageViews_;
     std::string shownPage_;  // the page whose view is open; empty: none
