@@ -1,21 +1,21 @@
 #include "app/launch_steps.h"
 
-#include <ostream>
 #include <thread>
 
 #include "app/watch_later_badge.h"
 #include "data/utility.h"
 #include "downloads/downloading.h"
+#include "platform/log/log.h"
 #include "store/setting.h"
 
 namespace vexa {
 
-bool upgradeDatabaseAtLaunch(std::ostream& errors) {
+bool upgradeDatabaseAtLaunch() {
     if (Setting::checkDatabaseVersion()) {
         return true;
     }
-    errors << "vexavideo: the database schema could not be brought up to date; "
-              "the next launch tries again\n";
+    log::error("launch",
+               "the database schema could not be brought up to date; the next launch tries again");
     return false;
 }
 
@@ -35,13 +35,13 @@ bool pauseDownloadsLeftRunning() {
     return Downloading::stopAll();
 }
 
-CoreLaunchResult runCoreLaunchSteps(std::ostream& errors, Cleaning how) {
+CoreLaunchResult runCoreLaunchSteps(Cleaning how) {
     CoreLaunchResult result;
-    result.databaseReady = upgradeDatabaseAtLaunch(errors);
+    result.databaseReady = upgradeDatabaseAtLaunch();
     cleanAtFirstLaunch(how);
     result.watchLaterBadge = watchLaterBadge();
     if (!pauseDownloadsLeftRunning()) {
-        errors << "vexavideo: downloads left running could not be paused\n";
+        log::error("launch", "downloads left running could not be paused");
     }
     return result;
 }

@@ -4,14 +4,13 @@
 // download manager starts anything.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 namespace vexa {
 
-// Brings the database schema up to date. A failure is reported on `errors` and the launch
-// goes on: the next launch tries the step again.
-bool upgradeDatabaseAtLaunch(std::ostream& errors);
+// Brings the database schema up to date. A failure is logged and the launch goes on: the
+// next launch tries the step again.
+bool upgradeDatabaseAtLaunch();
 
 enum class Cleaning { kInBackground, kWaitForIt };
 // On the first launch of an installation the downloads folder is deleted; then the launch
@@ -29,6 +28,6 @@ struct CoreLaunchResult {
 
 // Every step above, in launch order, with the badge counted between the cleaning and the
 // pausing.
-CoreLaunchResult runCoreLaunchSteps(std::ostream& errors, Cleaning how = Cleaning::kInBackground);
+CoreLaunchResult runCoreLaunchSteps(Cleaning how = Cleaning::kInBackground);
 
 }  // namespace vexa

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/watch_later_badge.h"
 #include "downloads/downloading.h"
+#include "platform/log/log.h"
 #include "store/database_helper.h"
 #include "store/setting.h"
 #include "tests/store/store_test_folder.h"
@@ -17,7 +19,11 @@ namespace {
 
 class LaunchStepsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(Setting::checkDatabaseVersion()); }
+    void SetUp() override {
+        ASSERT_TRUE(Setting::checkDatabaseVersion());
+        log::setSink([this](log::Level, const std::string& line) { logged_.push_back(line); });
+    }
+    void TearDown() override { log::setSink(nullptr); }
 
     static void addVideos(int count, int videoType) {
         DatabaseHelper helper;
@@ -39,6 +45,7 @@ protected:
     }
 
     test::StoreTestFolder folder_;
+    std::vector<std::string> logged_;  // the lines the steps logged, on this test's thread
 };
 
 TEST_F(LaunchStepsTest, BadgeCountsWatchLaterRowsOnly) {
@@ -57,12 +64,11 @@ TEST_F(LaunchStepsTest, LaunchesCleanOnlyTheFirstTimeAndPauseDownloads) {
     std::ofstream(leftOver) << "#EXTM3U\n";
     addVideos(3, kWatchLater);
 
-    std::ostringstream errors;
-    CoreLaunchResult first = runCoreLaunchSteps(errors, Cleaning::kWaitForIt);
+    CoreLaunchResult first = runCoreLaunchSteps(Cleaning::kWaitForIt);
     EXPECT_TRUE(first.databaseReady);
     EXPECT_EQ(first.watchLaterBadge, "3");
     EXPECT_FALSE(std::filesystem::exists(leftOver));
-    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(logged_, std::vector<std::string>{});
 
     const int running = queue("http://x.test/a.m3u8", kDownloadRunning);
     const int waiting = queue("http://x.test/b.m3u8", kDownloadWaiting);
@@ -70,7 +76,7 @@ TEST_F(LaunchStepsTest, LaunchesCleanOnlyTheFirstTimeAndPauseDownloads) {
     const std::filesystem::path kept = Downloading::getM3u8FilePath(done);
     std::ofstream(kept) << "#EXTM3U\n";
 
-    CoreLaunchResult second = runCoreLaunchSteps(errors, Cleaning::kWaitForIt);
+    CoreLaunchResult second = runCoreLaunchSteps(Cleaning::kWaitForIt);
     EXPECT_TRUE(second.databaseReady);
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_EQ(Downloading::getDownloadingById(running)->status, kDownloadPaused);
@@ -83,10 +89,10 @@ TEST_F(LaunchStepsTest, DatabaseFailureIsReportedAndTheLaunchGoesOn) {
     std::filesystem::remove(Setting::getDatabasePath());
     std::filesystem::create_directories(Setting::getDatabasePath());
 
-    std::ostringstream errors;
-    const CoreLaunchResult result = runCoreLaunchSteps(errors, Cleaning::kWaitForIt);
+    const CoreLaunchResult result = runCoreLaunchSteps(Cleaning::kWaitForIt);
     EXPECT_FALSE(result.databaseReady);
-    EXPECT_NE(errors.str().find("database"), std::string::npos) << errors.str();
+    ASSERT_FALSE(logged_.empty());
+    EXPECT_NE(logged_.front().find("database"), std::string::npos) << logged_.front();
     EXPECT_EQ(result.watchLaterBadge, "");
 }
 

@@ -219,7 +219,7 @@ void VexaVideoApp::launch() {
     account_->vexaplumo().setAuthorizePagePresenter(logInSheet_.get());
     services_.account = account_.get();
     // The core's part: schema, first-launch cleaning, downloads left running paused.
-    const CoreLaunchResult core = runCoreLaunchSteps(std::cerr);
+    const CoreLaunchResult core = runCoreLaunchSteps();
     DownloadHelper::getInstance(DownloadEnvironment{
         mainQueue_, *internetReach_, [this] { return freeSpace_.checkFreeSpace(); },
         [this](int delta) { idleTimerCount_.change(delta); }, nullptr});
