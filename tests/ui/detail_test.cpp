@@ -138,17 +138,17 @@ protected:
 
     // The channel's list, then the info button of the row with this title.
     VideoInfoViewController& OpenDetail(int channelType, const std::string& title) {
-        VideoListViewController& list = OpenChannel(channelType);
-        VideoCellView* row = nullptr;
-        for (VideoCellView* candidate : videoRows(list.listView())) {
-            if (candidate->getVideo() && candidate->getVideo()->title == title) {
-                row = candidate;
-            }
+        VideoRowList& list = OpenChannel(channelType).listView();
+        const std::vector<std::string> titles = videoTitles(list);
+        const auto found = std::find(titles.begin(), titles.end(), title);
+        EXPECT_NE(found, titles.end()) << title;
+        if (found != titles.end()) {
+            tapRow(list, videoRows(list)[static_cast<size_t>(found - titles.begin())],
+                   RowButton::kInfo);
         }
-        EXPECT_NE(row, nullptr) << title;
-        if (row != nullptr) {
-            QTest::mouseClick(row->infoButton(), Qt::LeftButton);
-        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return dynamic_cast<VideoInfoViewController*>(app_->window().topScreen()); },
+            2000));
         auto* detail = dynamic_cast<VideoInfoViewController*>(app_->window().topScreen());
         EXPECT_NE(detail, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return detail && detail->videoInfo(); }, 20000));

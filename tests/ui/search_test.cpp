@@ -74,7 +74,7 @@ TEST_F(Search, TheFieldSearchesOnEnterIgnoresBlankTextAndEscapeClearsIt) {
     EXPECT_EQ(results->keyword(), "新闻回顾");
     EXPECT_EQ(results->filterType(), 0);
     EXPECT_EQ(results->shownKind(), 0) << "the panel shows the kind searched: all";
-    VideoListView& list = results->listView();
+    VideoRowList& list = results->listView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(list).empty(); }, 20000));
     const size_t firstPage = videoRows(list).size();
     EXPECT_EQ(firstPage, 20u);
@@ -86,11 +86,11 @@ TEST_F(Search, TheFieldSearchesOnEnterIgnoresBlankTextAndEscapeClearsIt) {
     desktopScreenshot(app_->window(), "search_typed_results_desktop.png");
     results->kindPanel().hide(true, false);
 
-    // Pulling up: page 1 below page 0, then an empty page 2 and the no-more toast.
+    // Scrolled to the end: page 1 below page 0, then an empty page 2 and the no-more toast.
     const auto pullUp = [&] {
-        list.setContentOffset(list.contentHeight() - list.height());
-        drag(list, QPoint(list.width() / 2, list.height() - 20),
-             QPoint(0, -2 * ListHeaderView::kHeight - 10));
+        list.setContentOffset(list.contentHeight());
+        fingerDrag(*list.viewport(), QPoint(list.width() / 2, list.height() - 20),
+                   QPoint(0, -2 * ListHeaderView::kHeight - 10));
     };
     pullUp();
     ASSERT_TRUE(QTest::qWaitFor([&] { return videoRows(list).size() > firstPage; }, 20000));

@@ -174,13 +174,17 @@ void VideoRowList::pulled(int overshoot) {
     }
     // Against the resistance a finger that pulled the footer's height past the end moved
     // the rows half of it.
-    if (overshoot > ListHeaderView::kHeight / 2) {
+    // One pull asks once: a page that lands while the rows still bounce asks for none.
+    if (overshoot > ListHeaderView::kHeight / 2 && !pulledMore_ &&
+        scroller_->scroller().state() == QScroller::Dragging) {
+        pulledMore_ = true;
         pullMore();
     }
     placeHeaderAndFooter();
 }
 
 void VideoRowList::dragEnded() {
+    pulledMore_ = false;
     if (header_ != nullptr && header_->state() == ListHeaderView::kArmed) {
         startRefresh();
     }
@@ -339,7 +343,8 @@ void VideoRowList::resizeEvent(QResizeEvent* event) {
 void VideoRowList::updateWidths() {
     const int full = std::max(1, viewport()->width());
     columns_ = width() >= kWideWidth ? std::max(2, width() / kColumnWidth) : 1;
-    delegate_->setWidths(full / columns_, full);
+    // A line of the list wraps once its rows reach its last point, so the columns leave it.
+    delegate_->setWidths((full - 1) / columns_, full);
     scheduleDelayedItemsLayout();
 }
 

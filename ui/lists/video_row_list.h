@@ -101,8 +101,9 @@ private:
     ListHeaderView* header_ = nullptr;
     ListHeaderView* footer_ = nullptr;
     int columns_ = 1;
-    int overshoot_ = 0;  // how far the scroller took the content past an end
-    int wheelPull_ = 0;  // how far the wheel pulled past the top, at a third of its travel
+    int overshoot_ = 0;        // how far the scroller took the content past an end
+    bool pulledMore_ = false;  // the drag going on asked for more already
+    int wheelPull_ = 0;        // how far the wheel pulled past the top, at a third of its travel
     QTimer wheelIdle_;
     int pressedRow_ = -1;
     RowButton pressedButton_ = RowButton::kNone;

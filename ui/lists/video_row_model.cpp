@@ -4,6 +4,7 @@
 
 #include "app/saved_lists.h"
 #include "platform/qt/image_loader.h"
+#include "platform/qt/outside_input.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -30,9 +31,9 @@ constexpr QSize kPictureSize(82, 61);
 QString VideoRowItem::title() const {
     switch (kind) {
         case Kind::kVideo:
-            return text(video.title);
+            return shownText(text(video.title));
         case Kind::kLive:
-            return text(live.title);
+            return shownText(text(live.title));
         case Kind::kSection:
         case Kind::kMore:
         case Kind::kFocus:
@@ -46,7 +47,7 @@ QString VideoRowItem::facts() const {
         case VideoRowLook::Subtitle::kDuration:
             return durationText(video.duration);
         case VideoRowLook::Subtitle::kEpisodes:
-            return vexa::text(video.videoCount);
+            return shownText(vexa::text(video.videoCount));
         case VideoRowLook::Subtitle::kHidden:
         case VideoRowLook::Subtitle::kBlank:
             break;
@@ -56,6 +57,22 @@ QString VideoRowItem::facts() const {
 
 QString VideoRowItem::lengthOnPicture() const {
     return look.lengthOnPicture ? durationText(video.duration) : QString();
+}
+
+VideoRowItem videoRowItem(const Video& video, VideoRowLook look, bool infoButton) {
+    VideoRowItem item;
+    item.video = video;
+    item.look = look;
+    item.infoButton = infoButton;
+    return item;
+}
+
+VideoRowItem otherRowItem(VideoRowItem::Kind kind, const QString& label, int section) {
+    VideoRowItem item;
+    item.kind = kind;
+    item.label = label;
+    item.section = section;
+    return item;
 }
 
 VideoRowModel::VideoRowModel(ScreenServices& services, QObject* parent)

@@ -44,11 +44,17 @@ struct VideoRowItem {
     bool favouriteMarked = false;
     bool saving = false;  // a save asked for by the row has not answered yet
 
+    // What the row says, as plain text, as much of it as a screen shows of one text.
     QString title() const;
     // The line under a video's title ("" for none), and the length on its picture.
     QString facts() const;
     QString lengthOnPicture() const;
 };
+
+// A video's row, showing what `look` says, with or without its detail button.
+VideoRowItem videoRowItem(const Video& video, VideoRowLook look, bool infoButton);
+// Any other row: a gallery's, a live section's title or "more" (`label` the section's title).
+VideoRowItem otherRowItem(VideoRowItem::Kind kind, const QString& label = {}, int section = 0);
 
 class VideoRowModel final : public QAbstractListModel {
 public:
