@@ -28,6 +28,7 @@
 #include "ui/lists/list_rows.h"
 #include "ui/lists/video_list_view.h"
 #include "ui/lists/video_row_list.h"
+#include "ui/live/live_list_view_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/waiting_indicator.h"
 #include "ui/widgets/choice_button.h"
@@ -477,6 +478,85 @@ TEST_F(Browse, CommentRowsSayHowOldEachCommentIs) {
     list.show();
     QTest::qWait(100);
     screenshot(list, "comment_rows.png");
+}
+
+// The lists at a phone's size, a phone's at scale 2, a tablet's and a desktop's: every row
+// within the list, the parts of a video row apart and inside it, the columns the width holds.
+TEST_F(Browse, ListsReadWellAtEverySize) {
+    const struct {
+        int width;
+        int height;
+        qreal scale;
+        int columns;
+        const char* name;
+    } sizes[] = {{320, 480, 1, 1, "320x480"},
+                 {360, 720, 2, 1, "360x720_scale2"},
+                 {768, 1024, 1, 2, "768x1024"},
+                 {1280, 800, 1, 3, "1280x800"}};
+    PhoneWindow& window = app_->window();
+    int shown = 0;
+    for (const auto& size : sizes) {
+        if (!qFuzzyCompare(window.devicePixelRatioF(), size.scale)) {
+            continue;
+        }
+        ++shown;
+        window.resize(size.width, size.height);
+        const std::pair<const char*, std::function<VideoRowList&()>> screens[] = {
+            {"home",
+             [&]() -> VideoRowList& {
+                 OpenHome();
+                 return app_->homeScreen().listView();
+             }},
+            {"top",
+             [&]() -> VideoRowList& {
+                 window.selectTab(VexaVideoApp::kTopListPosition);
+                 VideoRowList& list = app_->topListScreen().listView();
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return !videoRows(list).empty(); }, 20000));
+                 return list;
+             }},
+            {"live",
+             [&]() -> VideoRowList& {
+                 window.selectTab(VexaVideoApp::kLivePosition);
+                 VideoRowList& list = app_->liveScreen().listView();
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return list.rows().rowCount() > 0; }, 20000));
+                 return list;
+             }},
+        };
+        for (const auto& [name, open] : screens) {
+            const std::string where = std::string(size.name) + " " + name;
+            SCOPED_TRACE(where);
+            VideoRowList& list = open();
+            QTest::qWait(400);
+            EXPECT_EQ(list.columns(), size.columns);
+            const QRect view = list.viewport()->rect();
+            for (int row = 0; row < list.rows().rowCount(); ++row) {
+                const QRect rect = list.rowRect(row);
+                EXPECT_GE(rect.left(), 0) << row;
+                EXPECT_LE(rect.right(), view.right()) << row;
+                const VideoRowItem& item = list.rows().item(row);
+                if (item.kind != VideoRowItem::Kind::kVideo) {
+                    continue;
+                }
+                const VideoRowParts parts = videoRowParts(item, rect);
+                std::vector<QRect> shownParts;
+                for (const QRect& part : {parts.picture, parts.title, parts.facts, parts.watchLater,
+                                          parts.favourite, parts.info}) {
+                    if (!part.isEmpty()) {
+                        EXPECT_TRUE(rect.contains(part)) << row;
+                        shownParts.push_back(part);
+                    }
+                }
+                for (size_t a = 0; a < shownParts.size(); ++a) {
+                    for (size_t b = a + 1; b < shownParts.size(); ++b) {
+                        EXPECT_FALSE(shownParts[a].intersects(shownParts[b])) << row;
+                    }
+                }
+                EXPECT_GE(parts.title.width(), 150) << "room for a title";
+            }
+            screenshot(window, "lists_" + std::string(size.name) + "_" + name + ".png");
+        }
+    }
+    EXPECT_GT(shown, 0) << "no size for this scale";
 }
 
 // The gallery alone: how far a drag must go before the views follow and before they turn.

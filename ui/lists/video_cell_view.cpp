@@ -10,7 +10,6 @@
 #include "app/play_list_notifications.h"
 #include "app/saved_lists.h"
 #include "app/upload_video_ids.h"
-#include "app/video_row_look.h"
 #include "data/utility.h"
 #include "downloads/download_helper.h"
 #include "platform/qt/image_loader.h"
@@ -209,47 +208,11 @@ void VideoCellView::showVideo(const Video& video) {
         setPlainText(videoTimeLengthLabel_, length);
         videoTimeLengthLabel_->setVisible(!length.isEmpty());
     };
-    switch (host_.cellHostKind()) {
-        case CellHostKind::kVideoList: {
-            const VideoRowLook look = channelRowLook(video, host_.getChannelType());
-            switch (look.subtitle) {
-                case VideoRowLook::Subtitle::kHidden:
-                    videoExtLabel_->hide();
-                    break;
-                case VideoRowLook::Subtitle::kBlank:
-                    videoExtLabel_->clear();
-                    break;
-                case VideoRowLook::Subtitle::kDuration:
-                    setPlainText(videoExtLabel_, durationText(video.duration));
-                    break;
-                case VideoRowLook::Subtitle::kEpisodes:
-                    setPlainText(videoExtLabel_, text(video.videoCount));
-                    break;
-            }
-            videoLaterSeeBtn_->setVisible(look.saveButtons);
-            videoCollectBtn_->setVisible(look.saveButtons);
-            showLength(look.lengthOnPicture ? durationText(video.duration) : QString());
-            break;
-        }
-        case CellHostKind::kSearchResult:
-            infoButton_->hide();
-            videoLaterSeeBtn_->hide();
-            videoCollectBtn_->hide();
-            break;
-        case CellHostKind::kTopList:
-            videoDeleteBtn_->hide();
-            break;
-        case CellHostKind::kMySpace:
-        case CellHostKind::kMyMore:
-            progressView_->hide();
-            progressLabel_->hide();
-            downloadSizeLabel_->hide();
-            if (!video.duration.empty()) {
-                showLength(durationText(video.duration));
-            }
-            break;
-        case CellHostKind::kOther:
-            break;
+    progressView_->hide();
+    progressLabel_->hide();
+    downloadSizeLabel_->hide();
+    if (!video.duration.empty()) {
+        showLength(durationText(video.duration));
     }
     placeViews();
     askWhenDrawn_ = true;

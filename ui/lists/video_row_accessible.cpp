@@ -183,23 +183,37 @@ QAccessibleInterface* rowInterface(VideoRowList& list, int row) {
         list.accessiblePart(row, 0, [at, row] { return new RowAccessible(*at, row, 0); }));
 }
 
+// The rows first, then the list's own widgets but its viewport (the pull strips, an offline
+// mark): the viewport's only widget is the gallery, which its row stands for.
 class ListAccessible final : public QAccessibleWidget {
 public:
     explicit ListAccessible(VideoRowList* list) : QAccessibleWidget(list, QAccessible::List) {}
 
-    int childCount() const override { return list().rows().rowCount(); }
+    int childCount() const override {
+        return list().rows().rowCount() + static_cast<int>(others().size());
+    }
     QAccessibleInterface* child(int index) const override {
-        return index >= 0 && index < childCount() ? rowInterface(list(), index) : nullptr;
+        const int rows = list().rows().rowCount();
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        return index < rows ? rowInterface(list(), index)
+                            : others()[static_cast<size_t>(index - rows)];
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         for (int i = 0; i < childCount(); ++i) {
-            if (rowInterface(list(), i) == child) {
+            if (this->child(i) == child) {
                 return i;
             }
         }
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
+        for (QAccessibleInterface* other : others()) {
+            if (other->rect().contains(x, y) && !other->state().invisible) {
+                return other;
+            }
+        }
         const QModelIndex index = list().indexAt(list().viewport()->mapFromGlobal(QPoint(x, y)));
         return index.isValid() ? rowInterface(list(), index.row()) : nullptr;
     }
@@ -210,6 +224,16 @@ public:
 
 private:
     VideoRowList& list() const { return *static_cast<VideoRowList*>(widget()); }
+    std::vector<QAccessibleInterface*> others() const {
+        std::vector<QAccessibleInterface*> found;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface* other = QAccessibleWidget::child(i);
+            if (other != nullptr && other->object() != list().viewport()) {
+                found.push_back(other);
+            }
+        }
+        return found;
+    }
 };
 
 QAccessibleInterface* listFactory(const QString& className, QObject* object) {
