@@ -9,13 +9,6 @@
 #include "ui/widgets/drag_scroller.h"
 
 namespace vexa {
-namespace {
-
-const char* const kMoreAtRest = "上拉显示更多";
-const char* const kLoadingMore = "正在显示更多";
-
-}  // namespace
-
 PagedScrollArea::PagedScrollArea(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

@@ -20,7 +20,9 @@
 #include "store/setting.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/label_style.h"
+#include "ui/lists/row_artwork.h"
 #include "ui/lists/row_background.h"
+#include "ui/lists/video_row_list.h"
 #include "ui/lists/view_tag.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
@@ -38,30 +40,6 @@ constexpr int kClearRowTag = 100;
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
-}
-
-// A duration given in seconds reads as a clock; one given as text stays as it is.
-QString durationText(const std::string& duration) {
-    if (!duration.empty() && duration.find_first_not_of("0123456789") == std::string::npos &&
-        duration.size() < 9) {
-        return text(Video::getDurationString(std::stoi(duration)));
-    }
-    return text(duration);
-}
-
-// Icons and the placeholder are made once and shared by every row: a list holds hundreds.
-const QIcon& artworkIcon(const QString& name) {
-    static std::map<QString, QIcon> icons;
-    auto found = icons.find(name);
-    if (found == icons.end()) {
-        found = icons.emplace(name, QIcon(":/images/" + name)).first;
-    }
-    return found->second;
-}
-
-const QPixmap& placeholderPicture() {
-    static const QPixmap picture(":/images/video_placeholder");
-    return picture;
 }
 
 QToolButton* iconButton(QWidget* parent, const QString& icon, const QString& name) {
@@ -417,17 +395,8 @@ void VideoCellView::handleDownloadCellTap() {
 }
 
 void VideoCellView::infoClicked() {
-    if (!video_) {
-        return;
-    }
-    if (video_->isManual() && video_->videoInfoUrl.empty()) {
-        if (!Setting::isLiveVideoUrl(video_->playUrl) && !video_->shareUrl.empty()) {
-            openWebAddress(text(video_->shareUrl));
-        }
-        return;
-    }
-    if (services_.showDetail) {
-        services_.showDetail(*video_);
+    if (video_) {
+        showVideoInfo(services_, *video_);
     }
 }
 

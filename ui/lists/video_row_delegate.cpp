@@ -5,8 +5,8 @@
 #include <QTextLayout>
 #include <chrono>
 #include <ctime>
-#include <map>
 
+#include "ui/lists/row_artwork.h"
 #include "ui/lists/row_background.h"
 
 namespace vexa {
@@ -14,21 +14,6 @@ namespace {
 
 constexpr int kOnAir = 0;
 constexpr int kEnded = 1;
-
-// Icons and the placeholder are made once and shared by every row.
-const QIcon& artworkIcon(const QString& name) {
-    static std::map<QString, QIcon> icons;
-    auto found = icons.find(name);
-    if (found == icons.end()) {
-        found = icons.emplace(name, QIcon(":/images/" + name)).first;
-    }
-    return found->second;
-}
-
-const QPixmap& placeholderPicture() {
-    static const QPixmap picture(":/images/video_placeholder");
-    return picture;
-}
 
 QFont pixelFont(const QFont& base, int pixels) {
     QFont font = base;

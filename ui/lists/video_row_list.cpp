@@ -26,13 +26,19 @@ namespace {
 constexpr int kMySpacePosition = 4;
 constexpr int kWheelIdleMs = 220;
 
-const char* const kRefreshAtRest = "下拉可以刷新";
-const char* const kRefreshArmed = "松开即可刷新";
-const char* const kRefreshing = "正在刷新";
-const char* const kMoreAtRest = "上拉显示更多";
-const char* const kLoadingMore = "正在显示更多";
-
 }  // namespace
+
+void showVideoInfo(ScreenServices& services, const Video& video) {
+    if (video.isManual() && video.videoInfoUrl.empty()) {
+        if (!Setting::isLiveVideoUrl(video.playUrl) && !video.shareUrl.empty()) {
+            openWebAddress(QString::fromStdString(video.shareUrl));
+        }
+        return;
+    }
+    if (services.showDetail) {
+        services.showDetail(video);
+    }
+}
 
 VideoRowList::VideoRowList(ScreenServices& services, QWidget* parent)
     : QListView(parent), services_(services) {
@@ -372,7 +378,7 @@ void VideoRowList::activate(int row, RowButton button) {
             favourite(row);
             break;
         case RowButton::kInfo:
-            showInfo(item.video);
+            showVideoInfo(services_, item.video);
             break;
     }
 }
@@ -430,18 +436,6 @@ void VideoRowList::favourite(int row) {
         services_.savedLists.remove(item.video, kFavourites, std::move(done));
     } else {
         services_.savedLists.add(item.video, kFavourites, std::move(done));
-    }
-}
-
-void VideoRowList::showInfo(const Video& video) {
-    if (video.isManual() && video.videoInfoUrl.empty()) {
-        if (!Setting::isLiveVideoUrl(video.playUrl) && !video.shareUrl.empty()) {
-            openWebAddress(QString::fromStdString(video.shareUrl));
-        }
-        return;
-    }
-    if (services_.showDetail) {
-        services_.showDetail(video);
     }
 }
 

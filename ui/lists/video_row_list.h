@@ -23,6 +23,10 @@ class DragScroller;
 class ListHeaderView;
 struct ScreenServices;
 
+// What a video's detail control does: its detail screen, or for a hand-picked link without
+// one, its page in the browser.
+void showVideoInfo(ScreenServices& services, const Video& video);
+
 class VideoRowList final : public QListView {
     Q_OBJECT
 
@@ -91,7 +95,6 @@ private:
     void forgetAccessibleParts();
     void watchLater(int row);
     void favourite(int row);
-    void showInfo(const Video& video);
     void setWatchLaterBadge(int count);
 
     ScreenServices& services_;

@@ -5,6 +5,7 @@
 #include "app/saved_lists.h"
 #include "platform/qt/image_loader.h"
 #include "platform/qt/outside_input.h"
+#include "ui/lists/row_artwork.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -12,15 +13,6 @@ namespace {
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
-}
-
-// A duration given in seconds reads as a clock; one given as text stays as it is.
-QString durationText(const std::string& duration) {
-    if (!duration.empty() && duration.find_first_not_of("0123456789") == std::string::npos &&
-        duration.size() < 9) {
-        return text(Video::getDurationString(std::stoi(duration)));
-    }
-    return text(duration);
 }
 
 // The size a row's picture is shown at, which the loader scales it to.
