@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,9 +91,11 @@ inline void drag(QWidget& widget, QPoint from, QPoint by, bool release = true) {
     }
 }
 
-// A drag as a hand makes it on a list the scroller moves: through the window, as the mouse's
-// events come, the button going up once the scroller (on its own frame timer) followed.
-inline void fingerDrag(QWidget& widget, QPoint from, QPoint by, bool release = true) {
+// A drag as a hand makes it on an area the scroller moves: through the window, as the mouse's
+// events come, the button going up once the scroller (on its own frame timer) has followed,
+// as `followed` says, or after a moment.
+inline void fingerDrag(QWidget& widget, QPoint from, QPoint by, bool release = true,
+                       const std::function<bool()>& followed = {}) {
     QWindow* window = widget.window()->windowHandle();
     const QPoint start = widget.mapTo(widget.window(), from);
     QTest::mousePress(window, Qt::LeftButton, {}, start);
@@ -100,7 +103,11 @@ inline void fingerDrag(QWidget& widget, QPoint from, QPoint by, bool release = t
     for (int i = 1; i <= steps; ++i) {
         QTest::mouseMove(window, start + by * i / steps, 30);
     }
-    QTest::qWait(100);
+    if (followed) {
+        EXPECT_TRUE(QTest::qWaitFor(followed, 5000)) << "the page did not follow the drag";
+    } else {
+        QTest::qWait(100);
+    }
     if (release) {
         QTest::mouseRelease(window, Qt::LeftButton, {}, start + by, 30);
     }

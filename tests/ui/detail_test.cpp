@@ -92,15 +92,7 @@ void LaidOut() {
 // button goes up only once the page has followed it, which the scroller does on its own
 // frame timer.
 void scrollerDrag(QWidget& widget, QPoint from, QPoint by, const std::function<bool()>& followed) {
-    QWindow* window = widget.window()->windowHandle();
-    const QPoint start = widget.mapTo(widget.window(), from);
-    QTest::mousePress(window, Qt::LeftButton, {}, start);
-    const int steps = 10;
-    for (int i = 1; i <= steps; ++i) {
-        QTest::mouseMove(window, start + by * i / steps, 30);
-    }
-    EXPECT_TRUE(QTest::qWaitFor(followed, 5000)) << "the page did not follow the drag";
-    QTest::mouseRelease(window, Qt::LeftButton, {}, start + by, 30);
+    fingerDrag(widget, from, by, true, followed);
 }
 
 int scrolledTo(VideoInfoViewController& detail) {
