@@ -1,14 +1,17 @@
 // Scrolling a list of 200 video rows with pictures: how many frames a second the list can
 // draw while it is flung down to its end and back, and how much memory the process holds
-// afterwards. "ours" is the app's own list and rows; "peer" is Qt's stock QListWidget with
-// the same titles and pictures, scrolled by pixels. Both fetch their pictures from the
+// afterwards. "ours" is the app's list (its model, delegate and view); "peer" is a stock
+// QListView over a QStandardItemModel, drawn by Qt's own QStyledItemDelegate, with the same
+// titles and pictures, scrolled by pixels. Both fetch their pictures from the
 // stand-in portal through the app's image loader, so the difference is the list itself.
 //
 //   vexa_bench_list_scroll ours|peer MEDIA_DIR
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "app/saved_lists.h"
+#include "app/video_row_look.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
 #include "data/web_portal_client.h"
@@ -28,9 +32,7 @@
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_generator.h"
 #include "tools/vexa-portal/portal_server.h"
-#include "ui/lists/cell_host.h"
-#include "ui/lists/list_rows.h"
-#include "ui/lists/video_list_view.h"
+#include "ui/lists/video_row_list.h"
 #include "ui/shell/screen_services.h"
 
 namespace {
@@ -49,11 +51,6 @@ long residentKilobytes() {
     }
     return -1;
 }
-
-struct ListHost final : vexa::CellHost {
-    vexa::CellHostKind cellHostKind() const override { return vexa::CellHostKind::kVideoList; }
-    int getChannelType() const override { return 0; }
-};
 
 // Offsets down to the end and back, at a fling's pace.
 template <typename Draw>
@@ -129,31 +126,39 @@ int main(int argc, char** argv) {
     const auto allPictures = [&] { return picturesOf(videos.size()); };
     const long before = residentKilobytes();
     double fps = 0;
-    ListHost host;
     if (mode == "ours") {
-        vexa::VideoListView list(nullptr);
+        vexa::VideoRowList list(services, nullptr);
         list.resize(320, 436);
         list.initHeaderAndFooterView(true, true);
-        vexa::appendVideoRows(list, videos, host, services);
-        vexa::relayoutListView(list, vexa::RowKind::kVideoCell, 0, false);
+        std::vector<vexa::VideoRowItem> rows;
+        for (const vexa::Video& video : videos) {
+            rows.push_back(vexa::videoRowItem(video, vexa::channelRowLook(video, 0), true));
+        }
+        list.rows().setItems(std::move(rows));
         list.show();
         static_cast<void>(QTest::qWaitFor([&] { return picturesOf(5); }, 30000));
         QTest::qWait(200);
-        fps = framesPerSecond(list.contentHeight() - list.height(), [&](int y) {
-            list.setContentOffset(y);
-            list.repaint();
+        QScrollBar* bar = list.verticalScrollBar();
+        fps = framesPerSecond(bar->maximum(), [&](int y) {
+            bar->setValue(y);
+            list.viewport()->repaint();
         });
         QTest::qWait(500);
     } else {
-        QListWidget list;
+        QStandardItemModel model;
+        QListView list;
+        QStyledItemDelegate delegate;
+        list.setModel(&model);
+        list.setItemDelegate(&delegate);
         list.resize(320, 436);
         list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         list.setIconSize(QSize(82, 61));
         list.setUniformItemSizes(true);
         list.setWordWrap(true);
         for (const vexa::Video& video : videos) {
-            auto* item = new QListWidgetItem(QString::fromStdString(video.title), &list);
+            auto* item = new QStandardItem(QString::fromStdString(video.title));
             item->setSizeHint(QSize(320, 73));
+            model.appendRow(item);
             images.load(QString::fromStdString(video.thumbnailUrl), picture, &list,
                         [item](const QImage& image) { item->setIcon(QPixmap::fromImage(image)); });
         }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Scrolling 200 video rows with pictures: frames a second while flung to the end and back,
 # and the memory the process gained by then, for the app's list and, in the same run, for
-# Qt's stock QListWidget with the same rows (the peer). Each runs in a process of its own.
+# a stock QListView with Qt's item delegate and the same rows (the peer). Each runs in a process of its own.
 #
 #   VEXA_BUILD=build/release ROUNDS=3 bash bench/app_list_scroll/run.sh
 set -euo pipefail

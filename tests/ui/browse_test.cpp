@@ -26,8 +26,9 @@
 #include "ui/lists/comment_cell_view.h"
 #include "ui/lists/list_header_view.h"
 #include "ui/lists/list_rows.h"
-#include "ui/lists/video_cell_view.h"
 #include "ui/lists/video_list_view.h"
+#include "ui/lists/video_row_list.h"
+#include "ui/live/live_list_view_controller.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/waiting_indicator.h"
 #include "ui/widgets/choice_button.h"
@@ -45,18 +46,17 @@ TEST_F(Browse, HomeTabShowsTheFocusGalleryHandPickedRowsAndTheListThenMovesOn) {
     EXPECT_EQ(window.navigationTitle(), "精选");
     ASSERT_GE(header->getVideos().size(), 2u);
     EXPECT_EQ(header->currentTitle(), QString::fromStdString(header->getVideos()[0].title));
-    const std::vector<VideoCellView*> rows = videoRows(home.listView());
+    VideoRowList& list = home.listView();
+    const std::vector<int> rows = videoRows(list);
     ASSERT_FALSE(rows.empty());
     // The focus header is first, 126 high, and the rows follow it 73 high each.
-    EXPECT_EQ(home.listView().rows().front(), header);
-    // Pictures arrive for the rows.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QLabel* picture = rows[0]->findChild<QLabel*>();
-            return picture != nullptr && !picture->pixmap().isNull() &&
-                   picture->pixmap().size() != QPixmap(":/images/video_placeholder").size();
-        },
-        20000));
+    EXPECT_EQ(list.indexWidget(list.rows().index(0)), header);
+    EXPECT_EQ(list.rowRect(0).height(), VideoHeaderView::kHeight);
+    EXPECT_EQ(list.rowRect(rows[0]).top(), list.rowRect(0).bottom() + 1);
+    EXPECT_EQ(list.rowRect(rows[0]).height(), VideoRowDelegate::kVideoHeight);
+    // Pictures arrive for the rows on screen.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !list.rows().item(rows[0]).picture.isNull(); }, 20000));
     // The list's items are the play list now (the hand-picked ones are not).
     EXPECT_FALSE(app_->playList().videoList().empty());
     QTest::qWait(600);
@@ -70,36 +70,58 @@ TEST_F(Browse, HomeTabShowsTheFocusGalleryHandPickedRowsAndTheListThenMovesOn) {
     screenshot(window, "home_5s_later.png");
 }
 
+// A phone's width holds one column of rows; a wide window lays them out in columns.
 TEST_F(Browse, AWiderWindowGivesTheRowsItsWidth) {
     VideoListViewController& news = OpenChannel(0);
     PhoneWindow& window = app_->window();
-    window.resize(640, 720);
-    QTest::qWait(700);
-    for (VideoCellView* row : videoRows(news.listView())) {
-        EXPECT_EQ(row->width(), news.listView().width());
+    VideoRowList& list = news.listView();
+    const struct {
+        QSize size;
+        int columns;
+    } cases[] = {{{320, 480}, 1}, {{640, 720}, 1}, {{768, 1024}, 2}, {{1280, 800}, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        window.resize(c.size);
+        QTest::qWait(300);
+        const std::vector<int> rows = videoRows(list);
+        ASSERT_GE(rows.size(), 4u);
+        EXPECT_EQ(list.columns(), c.columns);
+        // The columns share the width: no room is left for one more.
+        const int column = list.rowRect(rows[0]).width();
+        EXPECT_LE(c.columns * column, list.viewport()->width());
+        EXPECT_GT((c.columns + 1) * column, list.viewport()->width());
+        for (int row : rows) {
+            EXPECT_EQ(list.rowRect(row).width(), column);
+        }
+        // The rows fill a line of columns, then the next line.
+        EXPECT_EQ(list.rowRect(rows[c.columns - 1]).top(), list.rowRect(rows[0]).top());
+        EXPECT_EQ(list.rowRect(rows[c.columns]).top(), list.rowRect(rows[0]).bottom() + 1);
+        EXPECT_EQ(list.rowRect(rows[c.columns]).left(), 0);
+        screenshot(window, "news_" + std::to_string(c.size.width()) + ".png");
     }
-    EXPECT_GT(news.listView().width(), 600);
-    screenshot(window, "news_wide.png");
 }
 
-TEST_F(Browse, PullingDownRefreshesAndPullingUpAppendsTheNextPage) {
+TEST_F(Browse, PullingDownRefreshesAndTheEndAppendsTheNextPage) {
     VideoListViewController& news = OpenChannel(0);
     PhoneWindow& window = app_->window();
     EXPECT_EQ(window.navigationTitle(), "新闻频道");
-    VideoListView& list = news.listView();
+    VideoRowList& list = news.listView();
+    QWidget& rows = *list.viewport();
     ListHeaderView& header = *list.headerView();
-    QTest::qWait(600);  // the rows settle into place
+    QTest::qWait(600);
 
-    // Pulled exactly the header's height the header stays at rest; one point more arms it.
+    // A short pull leaves the header at rest; one past its height arms it.
     const QPoint top(list.width() / 2, 20);
-    drag(list, top, QPoint(0, 2 * ListHeaderView::kHeight), false);
-    EXPECT_EQ(list.contentOffset(), -ListHeaderView::kHeight);
+    fingerDrag(rows, top, QPoint(0, ListHeaderView::kHeight / 2));
     EXPECT_EQ(header.text(), "下拉可以刷新");
-    QTest::mouseMove(&list, top + QPoint(0, 2 * ListHeaderView::kHeight + 2), 15);
+    EXPECT_EQ(header.state(), ListHeaderView::kAtRest);
+    QTest::qWait(600);
+    fingerDrag(rows, top, QPoint(0, 4 * ListHeaderView::kHeight), false);
     EXPECT_EQ(header.text(), "松开即可刷新");
+    EXPECT_TRUE(header.isVisible());
     screenshot(window, "pull_armed.png");
-    QTest::mouseRelease(&list, Qt::LeftButton, {},
-                        top + QPoint(0, 2 * ListHeaderView::kHeight + 2));
+    QTest::mouseRelease(list.window()->windowHandle(), Qt::LeftButton, {},
+                        rows.mapTo(list.window(), top + QPoint(0, 4 * ListHeaderView::kHeight)));
     EXPECT_EQ(header.text(), "正在刷新");
     EXPECT_EQ(header.state(), ListHeaderView::kLoading);
     screenshot(window, "pull_refreshing.png");
@@ -108,44 +130,36 @@ TEST_F(Browse, PullingDownRefreshesAndPullingUpAppendsTheNextPage) {
     EXPECT_EQ(header.text(), "下拉可以刷新");
     QTest::qWait(600);
 
-    // Page 1 in full, then a pull up past the end asks for page 2, below page 1.
-    std::vector<std::string> firstPage;
-    for (VideoCellView* row : videoRows(list)) {
-        firstPage.push_back(row->getVideo()->title);
-    }
-    list.setContentOffset(list.contentHeight() - list.height());
-    const QPoint bottom(list.width() / 2, list.height() - 20);
-    drag(list, bottom, QPoint(0, -2 * ListHeaderView::kHeight - 10), false);
+    // Page 1 in full; scrolled to its end the list asks for page 2, below page 1.
+    const std::vector<std::string> firstPage = videoTitles(list);
+    list.setContentOffset(list.contentHeight());
     EXPECT_EQ(list.footerView()->text(), "正在显示更多");
     screenshot(window, "pull_more.png");
-    // A second pull while the footer spins asks for nothing more.
-    QTest::mouseMove(&list, bottom + QPoint(0, -ListHeaderView::kHeight), 15);
-    QTest::mouseMove(&list, bottom + QPoint(0, -2 * ListHeaderView::kHeight - 30), 15);
-    QTest::mouseRelease(&list, Qt::LeftButton, {},
-                        bottom + QPoint(0, -2 * ListHeaderView::kHeight - 30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return videoRows(list).size() > firstPage.size(); }, 20000));
+    // A pull while the footer spins asks for nothing more.
+    const QPoint bottom(list.width() / 2, list.height() - 20);
+    fingerDrag(rows, bottom, QPoint(0, -3 * ListHeaderView::kHeight));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return videoTitles(list).size() > firstPage.size(); }, 20000));
     QTest::qWait(800);
-    const std::vector<VideoCellView*> rows = videoRows(list);
-    ASSERT_EQ(rows.size(), 2 * firstPage.size()) << "one more page, not two";
-    for (size_t i = 0; i < firstPage.size(); ++i) {
-        EXPECT_EQ(rows[i]->getVideo()->title, firstPage[i]);
-        EXPECT_LT(rows[i]->y(), rows[firstPage.size()]->y());
-    }
-    EXPECT_NE(rows[firstPage.size()]->getVideo()->title, firstPage[0]);
+    const std::vector<std::string> both = videoTitles(list);
+    ASSERT_EQ(both.size(), 2 * firstPage.size()) << "one more page, not two";
+    EXPECT_TRUE(std::equal(firstPage.begin(), firstPage.end(), both.begin()));
+    EXPECT_NE(both[firstPage.size()], firstPage[0]);
     // The play list is the latest page alone.
     EXPECT_EQ(app_->playList().videoList().size(), firstPage.size());
     EXPECT_EQ(list.footerView()->text(), "上拉显示更多");
+    EXPECT_FALSE(list.footerView()->isVisible());
 }
 
 TEST_F(Browse, TheWheelScrollsAndPullsTheList) {
     VideoListViewController& news = OpenChannel(0);
-    VideoListView& list = news.listView();
+    VideoRowList& list = news.listView();
     QTest::qWait(600);
     const QPoint inside(list.width() / 2, list.height() / 2);
     const auto wheel = [&](int angle) {
         QWheelEvent event(inside, list.mapToGlobal(inside), QPoint(), QPoint(0, angle),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&list, &event);
+        QApplication::sendEvent(list.viewport(), &event);
     };
     wheel(-240);
     EXPECT_GT(list.contentOffset(), 0) << "rolling down scrolls down";
@@ -167,10 +181,7 @@ TEST_F(Browse, TheFilmCatalogueFiltersTheList) {
     VideoListViewController& films = OpenChannel(3);
     PhoneWindow& window = app_->window();
     EXPECT_EQ(window.navigationTitle(), "电影频道");
-    std::vector<std::string> unfiltered;
-    for (VideoCellView* row : videoRows(films.listView())) {
-        unfiltered.push_back(row->getVideo()->title);
-    }
+    const std::vector<std::string> unfiltered = videoTitles(films.listView());
     QToolButton* toggle = nullptr;
     for (QToolButton* button : films.findChildren<QToolButton*>()) {
         if (button->accessibleName() == "筛选") {
@@ -197,10 +208,7 @@ TEST_F(Browse, TheFilmCatalogueFiltersTheList) {
     EXPECT_EQ(QString::fromStdString(films.getChannelFilter()->filterName), chosen->text());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(films.listView()).empty(); }, 20000));
     QTest::qWait(700);
-    std::vector<std::string> filtered;
-    for (VideoCellView* row : videoRows(films.listView())) {
-        filtered.push_back(row->getVideo()->title);
-    }
+    const std::vector<std::string> filtered = videoTitles(films.listView());
     EXPECT_NE(filtered, unfiltered) << "the portal answered the filter";
     EXPECT_TRUE(films.catalogueOpen()) << "the catalogue stays open";
     screenshot(window, "film_catalogue.png");
@@ -270,11 +278,13 @@ TEST_F(Browse, RowsAskForWhatTheyShowOnlyOnceDrawn) {
         rows[i].title = "第" + std::to_string(i + 1) + "行";
         rows[i].videoInfoUrl = detail + "?url=" + portal_.RootUrl("/v/b/10001-1.html");
     }
-    VideoListView& list = top.listView();
+    VideoRowList& list = top.listView();
     const size_t before = portal_.Served(path);
-    list.cleanListView();
-    appendVideoRows(list, rows, top, app_->screenServices());
-    relayoutListView(list, RowKind::kVideoCell, 0, false);
+    std::vector<VideoRowItem> items;
+    for (const Video& video : rows) {
+        items.push_back(videoRowItem(video, {}, true));
+    }
+    list.rows().setItems(std::move(items));
     // The first asks arrive, then a moment for any more to come.
     EXPECT_TRUE(QTest::qWaitFor([&] { return portal_.Served(path) > before; }, 20000))
         << "the rows on the screen ask";
@@ -282,7 +292,7 @@ TEST_F(Browse, RowsAskForWhatTheyShowOnlyOnceDrawn) {
     const size_t asked = portal_.Served(path) - before;
     EXPECT_LE(asked * 73, static_cast<size_t>(list.height()) + 2 * 73)
         << asked << " asked for " << list.height() << " points of rows";
-    list.setContentOffset(list.contentHeight() - list.height());
+    list.setContentOffset(list.contentHeight());
     EXPECT_TRUE(QTest::qWaitFor([&] { return portal_.Served(path) - before > asked; }, 20000))
         << "the rows scrolled to ask";
     QTest::qWait(1500);
@@ -293,34 +303,90 @@ TEST_F(Browse, RowsAskForWhatTheyShowOnlyOnceDrawn) {
 TEST_F(Browse, WatchLaterAndFavouriteOnARow) {
     VideoListViewController& news = OpenChannel(0);
     PhoneWindow& window = app_->window();
-    VideoCellView* row = videoRows(news.listView()).front();
-    const std::string title = row->getVideo()->title;
+    VideoRowList& list = news.listView();
+    const int row = videoRows(list).front();
+    const VideoRowItem& item = list.rows().item(row);
+    const std::string title = item.video.title;
     EXPECT_EQ(window.tabBadge(VexaVideoApp::kMySpacePosition), "");
 
-    QTest::mouseClick(row->laterSeeButton(), Qt::LeftButton);
+    tapRow(list, row, RowButton::kWatchLater);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(window) == "添加成功"; }, 5000));
     EXPECT_EQ(window.tabBadge(VexaVideoApp::kMySpacePosition), "1");
-    EXPECT_EQ(row->laterSeeButton()->accessibleDescription(), "marked");
+    EXPECT_TRUE(item.laterMarked);
     screenshot(window, "watch_later_added.png");
     std::optional<std::vector<StoredVideo>> later = DatabaseHelper().getVideos(kWatchLater);
     ASSERT_TRUE(later && later->size() == 1);
     EXPECT_EQ(later->front().title, title);
 
-    QTest::mouseClick(row->collectButton(), Qt::LeftButton);
+    tapRow(list, row, RowButton::kFavourite);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(window) == "收藏成功"; }, 5000));
     EXPECT_EQ(DatabaseHelper().getVideosNumber(kFavourites), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->collectButton()->isEnabled(); }, 5000));
-    QTest::mouseClick(row->collectButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item.saving; }, 5000));
+    tapRow(list, row, RowButton::kFavourite);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(window) == "取消收藏"; }, 5000));
     EXPECT_EQ(DatabaseHelper().getVideosNumber(kFavourites), 0);
 
     // A list made again knows what is saved.
     news.refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(news.listView()).empty(); }, 20000));
-    VideoCellView* again = videoRows(news.listView()).front();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return again->laterSeeButton()->accessibleDescription() == "marked"; }, 5000));
-    EXPECT_EQ(again->collectButton()->accessibleDescription(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(list).empty(); }, 20000));
+    const VideoRowItem& again = list.rows().item(videoRows(list).front());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.laterMarked; }, 5000));
+    EXPECT_FALSE(again.favouriteMarked);
+}
+
+// A tap on a row plays it, and so does Enter on the row the keys reached; a drag that
+// starts on a row scrolls without playing.
+TEST_F(Browse, ATapOrEnterPlaysARowAndADragDoesNot) {
+    std::vector<std::string> played;
+    app_->screenServices().play = [&](const Video& video) { played.push_back(video.title); };
+    VideoListViewController& news = OpenChannel(0);
+    VideoRowList& list = news.listView();
+    QTest::qWait(600);
+    const std::vector<int> rows = videoRows(list);
+    ASSERT_GE(rows.size(), 3u);
+
+    tapRow(list, rows[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return played.size() == 1; }, 2000));
+    EXPECT_EQ(played.back(), list.rows().item(rows[1]).video.title);
+
+    fingerDrag(*list.viewport(), pointOn(list, rows[2]), QPoint(0, -60));
+    QTest::qWait(300);
+    EXPECT_EQ(played.size(), 1u) << "a drag is no tap";
+    EXPECT_GT(list.contentOffset(), 0);
+
+    list.setFocus();
+    list.setCurrentIndex(list.rows().index(rows[0]));
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.currentIndex().row(), rows[2]);
+    QTest::keyClick(&list, Qt::Key_PageDown);
+    EXPECT_GT(list.currentIndex().row(), rows[2]);
+    QTest::keyClick(&list, Qt::Key_Home);
+    EXPECT_EQ(list.currentIndex().row(), 0);
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played.back(), list.rows().item(list.currentIndex().row()).video.title);
+}
+
+// A vertical drag that starts on the home gallery scrolls the list; a sideways one turns it.
+TEST_F(Browse, AnUprightDragOnTheGalleryScrollsTheHomeList) {
+    VideoHeaderView* header = OpenHome();
+    ASSERT_NE(header, nullptr);
+    VideoRowList& list = app_->homeScreen().listView();
+    QTest::qWait(600);
+    const int page = header->currentPage();
+    fingerDrag(*list.viewport(), list.rowRect(0).center(), QPoint(0, -100));
+    QTest::qWait(400);
+    EXPECT_GT(list.contentOffset(), 20) << "the list followed the finger";
+    EXPECT_EQ(header->currentPage(), page) << "the gallery did not turn";
+
+    list.setContentOffset(0);
+    QTest::qWait(100);
+    fingerDrag(*list.viewport(), list.rowRect(0).center(), QPoint(-120, 0));
+    QTest::qWait(400);
+    EXPECT_EQ(list.contentOffset(), 0);
+    EXPECT_NE(header->currentPage(), page) << "a sideways drag turns the gallery";
 }
 
 TEST_F(Browse, ThePickerOpensTheChannelAndIsClearAgainOnReturn) {
@@ -412,6 +478,85 @@ TEST_F(Browse, CommentRowsSayHowOldEachCommentIs) {
     list.show();
     QTest::qWait(100);
     screenshot(list, "comment_rows.png");
+}
+
+// The lists at a phone's size, a phone's at scale 2, a tablet's and a desktop's: every row
+// within the list, the parts of a video row apart and inside it, the columns the width holds.
+TEST_F(Browse, ListsReadWellAtEverySize) {
+    const struct {
+        int width;
+        int height;
+        qreal scale;
+        int columns;
+        const char* name;
+    } sizes[] = {{320, 480, 1, 1, "320x480"},
+                 {360, 720, 2, 1, "360x720_scale2"},
+                 {768, 1024, 1, 2, "768x1024"},
+                 {1280, 800, 1, 3, "1280x800"}};
+    PhoneWindow& window = app_->window();
+    int shown = 0;
+    for (const auto& size : sizes) {
+        if (!qFuzzyCompare(window.devicePixelRatioF(), size.scale)) {
+            continue;
+        }
+        ++shown;
+        window.resize(size.width, size.height);
+        const std::pair<const char*, std::function<VideoRowList&()>> screens[] = {
+            {"home",
+             [&]() -> VideoRowList& {
+                 OpenHome();
+                 return app_->homeScreen().listView();
+             }},
+            {"top",
+             [&]() -> VideoRowList& {
+                 window.selectTab(VexaVideoApp::kTopListPosition);
+                 VideoRowList& list = app_->topListScreen().listView();
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return !videoRows(list).empty(); }, 20000));
+                 return list;
+             }},
+            {"live",
+             [&]() -> VideoRowList& {
+                 window.selectTab(VexaVideoApp::kLivePosition);
+                 VideoRowList& list = app_->liveScreen().listView();
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return list.rows().rowCount() > 0; }, 20000));
+                 return list;
+             }},
+        };
+        for (const auto& [name, open] : screens) {
+            const std::string where = std::string(size.name) + " " + name;
+            SCOPED_TRACE(where);
+            VideoRowList& list = open();
+            QTest::qWait(400);
+            EXPECT_EQ(list.columns(), size.columns);
+            const QRect view = list.viewport()->rect();
+            for (int row = 0; row < list.rows().rowCount(); ++row) {
+                const QRect rect = list.rowRect(row);
+                EXPECT_GE(rect.left(), 0) << row;
+                EXPECT_LE(rect.right(), view.right()) << row;
+                const VideoRowItem& item = list.rows().item(row);
+                if (item.kind != VideoRowItem::Kind::kVideo) {
+                    continue;
+                }
+                const VideoRowParts parts = videoRowParts(item, rect);
+                std::vector<QRect> shownParts;
+                for (const QRect& part : {parts.picture, parts.title, parts.facts, parts.watchLater,
+                                          parts.favourite, parts.info}) {
+                    if (!part.isEmpty()) {
+                        EXPECT_TRUE(rect.contains(part)) << row;
+                        shownParts.push_back(part);
+                    }
+                }
+                for (size_t a = 0; a < shownParts.size(); ++a) {
+                    for (size_t b = a + 1; b < shownParts.size(); ++b) {
+                        EXPECT_FALSE(shownParts[a].intersects(shownParts[b])) << row;
+                    }
+                }
+                EXPECT_GE(parts.title.width(), 150) << "room for a title";
+            }
+            screenshot(window, "lists_" + std::string(size.name) + "_" + name + ".png");
+        }
+    }
+    EXPECT_GT(shown, 0) << "no size for this scale";
 }
 
 // The gallery alone: how far a drag must go before the views follow and before they turn.

@@ -93,15 +93,7 @@ void LaidOut() {
 // button goes up only once the page has followed it, which the scroller does on its own
 // frame timer.
 void scrollerDrag(QWidget& widget, QPoint from, QPoint by, const std::function<bool()>& followed) {
-    QWindow* window = widget.window()->windowHandle();
-    const QPoint start = widget.mapTo(widget.window(), from);
-    QTest::mousePress(window, Qt::LeftButton, {}, start);
-    const int steps = 10;
-    for (int i = 1; i <= steps; ++i) {
-        QTest::mouseMove(window, start + by * i / steps, 30);
-    }
-    EXPECT_TRUE(QTest::qWaitFor(followed, 5000)) << "the page did not follow the drag";
-    QTest::mouseRelease(window, Qt::LeftButton, {}, start + by, 30);
+    fingerDrag(widget, from, by, true, followed);
 }
 
 int scrolledTo(VideoInfoViewController& detail) {
@@ -139,17 +131,17 @@ protected:
 
     // The channel's list, then the info button of the row with this title.
     VideoInfoViewController& OpenDetail(int channelType, const std::string& title) {
-        VideoListViewController& list = OpenChannel(channelType);
-        VideoCellView* row = nullptr;
-        for (VideoCellView* candidate : videoRows(list.listView())) {
-            if (candidate->getVideo() && candidate->getVideo()->title == title) {
-                row = candidate;
-            }
+        VideoRowList& list = OpenChannel(channelType).listView();
+        const std::vector<std::string> titles = videoTitles(list);
+        const auto found = std::find(titles.begin(), titles.end(), title);
+        EXPECT_NE(found, titles.end()) << title;
+        if (found != titles.end()) {
+            tapRow(list, videoRows(list)[static_cast<size_t>(found - titles.begin())],
+                   RowButton::kInfo);
         }
-        EXPECT_NE(row, nullptr) << title;
-        if (row != nullptr) {
-            QTest::mouseClick(row->infoButton(), Qt::LeftButton);
-        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return dynamic_cast<VideoInfoViewController*>(app_->window().topScreen()); },
+            2000));
         auto* detail = dynamic_cast<VideoInfoViewController*>(app_->window().topScreen());
         EXPECT_NE(detail, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return detail && detail->videoInfo(); }, 20000));

@@ -20,7 +20,6 @@
 #include "ui/detail/video_info_view_controller.h"
 #include "ui/lists/comment_cell_view.h"
 #include "ui/live/live_list_view_controller.h"
-#include "ui/live/video_live_cell_view.h"
 
 namespace vexa {
 namespace {
@@ -93,13 +92,21 @@ void ExpectLiteral(const QLabel* label, const std::string& portalText) {
         << label->accessibleDescription().toStdString();
 }
 
-bool ShowsMarkup(const QLabel* label) {
-    return label != nullptr && label->text().contains(kShownMarkup);
+// A painted row's text: what the row draws as plain text.
+void ExpectLiteral(const QString& text, const std::string& portalText) {
+    EXPECT_EQ(text.toStdString(), shownText(QString::fromStdString(portalText)).toStdString());
 }
 
-bool Cut(const QLabel* label) {
-    return label != nullptr && label->text().size() == kMaxShownCharacters + 1 &&
-           label->text().endsWith(QChar(0x2026));
+bool ShowsMarkup(const QString& text) {
+    return text.contains(kShownMarkup);
+}
+
+bool ShowsMarkup(const QLabel* label) {
+    return label != nullptr && ShowsMarkup(label->text());
+}
+
+bool Cut(const QString& text) {
+    return text.size() == kMaxShownCharacters + 1 && text.endsWith(QChar(0x2026));
 }
 
 class HostilePortal : public Browse {
@@ -121,11 +128,11 @@ TEST_F(HostilePortal, PortalTextsShowAsTheirCharactersAndFileAddressesAreNotOpen
     ExpectLiteral(caption, header->getVideos()[header->currentPage()].title);
     EXPECT_TRUE(ShowsMarkup(caption));
     bool rowMarkup = false;
-    for (VideoCellView* row : videoRows(app_->homeScreen().listView())) {
-        ASSERT_TRUE(row->getVideo());
-        const QLabel* title = labelIn(*row, "video title");
-        ExpectLiteral(title, row->getVideo()->title);
-        rowMarkup = rowMarkup || ShowsMarkup(title);
+    const VideoRowList& home = app_->homeScreen().listView();
+    for (int row : videoRows(home)) {
+        const VideoRowItem& item = home.rows().item(row);
+        ExpectLiteral(item.title(), item.video.title);
+        rowMarkup = rowMarkup || ShowsMarkup(item.title());
     }
     EXPECT_TRUE(rowMarkup);
     QTest::qWait(800);
@@ -133,38 +140,37 @@ TEST_F(HostilePortal, PortalTextsShowAsTheirCharactersAndFileAddressesAreNotOpen
 
     // The live tab: every row's title, the one with the tables cut short.
     window.selectTab(VexaVideoApp::kLivePosition);
-    std::vector<VideoLiveCellView*> live;
+    VideoRowList& liveList = app_->liveScreen().listView();
+    std::vector<int> live;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             live.clear();
-            for (QWidget* row : app_->liveScreen().listView().rows()) {
-                if (auto* cell = dynamic_cast<VideoLiveCellView*>(row)) {
-                    live.push_back(cell);
+            for (int row = 0; row < liveList.rows().rowCount(); ++row) {
+                if (liveList.rows().item(row).kind == VideoRowItem::Kind::kLive) {
+                    live.push_back(row);
                 }
             }
             return !live.empty();
         },
         30000));
     bool liveCut = false;
-    for (VideoLiveCellView* row : live) {
-        const QLabel* title = labelIn(*row, "live title");
-        ExpectLiteral(title, row->getLiveVideo().title);
-        EXPECT_TRUE(ShowsMarkup(title));
-        liveCut = liveCut || Cut(title);
+    for (int row : live) {
+        const VideoRowItem& item = liveList.rows().item(row);
+        ExpectLiteral(item.title(), item.live.title);
+        EXPECT_TRUE(ShowsMarkup(item.title()));
+        liveCut = liveCut || Cut(item.title());
     }
     EXPECT_TRUE(liveCut) << "the title with a megabyte of tables";
     QTest::qWait(800);
     screenshot(window, "hostile_live.png");
 
     // A programme to come opens its page when tapped; a file address is not opened.
-    const auto toCome = std::find_if(live.begin(), live.end(), [](VideoLiveCellView* row) {
-        return row->getLiveVideo().getState() == 2;
+    const auto toCome = std::find_if(live.begin(), live.end(), [&](int row) {
+        return liveList.rows().item(row).live.getState() == 2;
     });
     ASSERT_NE(toCome, live.end());
-    ASSERT_EQ((*toCome)->getLiveVideo().topicUrl, kFileAddress);
-    VideoListView& liveList = app_->liveScreen().listView();
-    QTest::mouseClick(&liveList, Qt::LeftButton, {},
-                      (*toCome)->mapTo(&liveList, (*toCome)->rect().center()));
+    ASSERT_EQ(liveList.rows().item(*toCome).live.topicUrl, kFileAddress);
+    tapRow(liveList, *toCome);
     QTest::qWait(300);
     EXPECT_TRUE(opener.urls.empty()) << opener.urls.front().toString().toStdString();
 
@@ -177,20 +183,23 @@ TEST_F(HostilePortal, PortalTextsShowAsTheirCharactersAndFileAddressesAreNotOpen
     }
     ASSERT_NE(clip, nullptr);
     VideoListViewController& news = OpenChannel(0);
-    VideoCellView* row = nullptr;
+    VideoRowList& newsList = news.listView();
+    int row = -1;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (VideoCellView* candidate : videoRows(news.listView())) {
-                if (candidate->getVideo() &&
-                    candidate->getVideo()->title.find(clip->title) != std::string::npos) {
+            for (int candidate : videoRows(newsList)) {
+                if (newsList.rows().item(candidate).video.title.find(clip->title) !=
+                    std::string::npos) {
                     row = candidate;
                 }
             }
-            return row != nullptr;
+            return row >= 0;
         },
         30000))
         << clip->title;
-    QTest::mouseClick(row->infoButton(), Qt::LeftButton);
+    tapRow(newsList, row, RowButton::kInfo);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dynamic_cast<VideoInfoViewController*>(window.topScreen()); }, 2000));
     auto* detail = dynamic_cast<VideoInfoViewController*>(window.topScreen());
     ASSERT_NE(detail, nullptr);
     std::vector<CommentCellView*> comments;
@@ -201,11 +210,11 @@ TEST_F(HostilePortal, PortalTextsShowAsTheirCharactersAndFileAddressesAreNotOpen
         },
         30000));
     const QLabel* detailTitle = labelIn(*detail, "video title");
-    ExpectLiteral(detailTitle, row->getVideo()->title);
+    ExpectLiteral(detailTitle, newsList.rows().item(row).video.title);
     EXPECT_TRUE(ShowsMarkup(detailTitle));
     ExpectLiteral(labelIn(*detail, "description"), detail->videoInfo()->getDescription());
     const QLabel* navigation = labelIn(window, "navigation title");
-    ExpectLiteral(navigation, row->getVideo()->title);
+    ExpectLiteral(navigation, newsList.rows().item(row).video.title);
     for (CommentCellView* comment : comments) {
         for (const char* part : {"commenter", "comment text"}) {
             const QLabel* label = labelIn(*comment, part);

@@ -7,7 +7,6 @@
 
 #include "tests/ui/browse_fixture.h"
 #include "ui/live/live_list_view_controller.h"
-#include "ui/live/video_live_cell_view.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -16,23 +15,20 @@ namespace {
 using test::desktopScreenshot;
 using test::screenshot;
 
-std::vector<VideoLiveCellView*> liveRows(VideoListView& list) {
-    std::vector<VideoLiveCellView*> rows;
-    for (QWidget* row : list.rows()) {
-        if (auto* live = dynamic_cast<VideoLiveCellView*>(row)) {
-            rows.push_back(live);
+std::vector<int> rowsOf(const VideoRowList& list, VideoRowItem::Kind kind) {
+    std::vector<int> rows;
+    for (int row = 0; row < list.rows().rowCount(); ++row) {
+        if (list.rows().item(row).kind == kind) {
+            rows.push_back(row);
         }
     }
     return rows;
 }
 
-std::vector<QString> sectionTitles(VideoListView& list) {
+std::vector<QString> sectionTitles(const VideoRowList& list) {
     std::vector<QString> titles;
-    for (QWidget* row : list.rows()) {
-        if (auto* label = dynamic_cast<QLabel*>(row);
-            label != nullptr && label->accessibleDescription() == "live section") {
-            titles.push_back(label->text());
-        }
+    for (int row : rowsOf(list, VideoRowItem::Kind::kSection)) {
+        titles.push_back(list.rows().item(row).title());
     }
     return titles;
 }
@@ -43,21 +39,22 @@ TEST_F(Browse, TheLiveTabListsWhatIsOnAirAndWhatIsToComeAndPlaysTheMatchOnAir) {
     PhoneWindow& window = app_->window();
     window.selectTab(VexaVideoApp::kLivePosition);
     LiveListViewController& live = app_->liveScreen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !liveRows(live.listView()).empty(); }, 20000));
+    VideoRowList& list = live.listView();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !rowsOf(list, VideoRowItem::Kind::kLive).empty(); }, 20000));
     EXPECT_EQ(window.navigationTitle(), "直播");
     EXPECT_EQ(sectionTitles(live.listView()), (std::vector<QString>{"正在直播", "未来其它"}));
-    const std::vector<VideoLiveCellView*> rows = liveRows(live.listView());
+    const std::vector<int> rows = rowsOf(list, VideoRowItem::Kind::kLive);
     ASSERT_EQ(rows.size(), 3u) << "the match that is over is not listed";
-    EXPECT_EQ(rows[0]->getLiveVideo().getState(), 0);
-    EXPECT_EQ(rows[1]->getLiveVideo().getState(), 2);
-    EXPECT_TRUE(rows[0]->timeText().contains("月")) << rows[0]->timeText().toStdString();
+    EXPECT_EQ(list.rows().item(rows[0]).live.getState(), 0);
+    EXPECT_EQ(list.rows().item(rows[1]).live.getState(), 2);
+    const QString time = liveTimeText(list.rows().item(rows[0]).live);
+    EXPECT_TRUE(time.contains("月")) << time.toStdString();
     QTest::qWait(600);
     screenshot(window, "live.png");
 
     // A tap (press and release on the row) plays the match on air, its section the play list.
-    VideoListView& list = live.listView();
-    const QPoint onRow = rows[0]->mapTo(&list, rows[0]->rect().center());
-    QTest::mouseClick(&list, Qt::LeftButton, {}, onRow);
+    tapRow(list, rows[0]);
     ASSERT_TRUE(QTest::qWaitFor([&] { return played.has_value(); }, 2000));
     EXPECT_EQ(played->livecastId, 9001);
     EXPECT_EQ(app_->playList().videoList().size(), 1u);

@@ -24,6 +24,7 @@
 #include "store/database_helper.h"
 #include "tests/ui/browse_fixture.h"
 #include "ui/lists/list_header_view.h"
+#include "ui/lists/video_cell_view.h"
 #include "ui/lists/view_tag.h"
 #include "ui/myspace/my_more_view_controller.h"
 #include "ui/myspace/my_space_view_controller.h"

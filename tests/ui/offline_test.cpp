@@ -12,7 +12,6 @@
 #include "ui/detail/video_info_view_controller.h"
 #include "ui/lists/comment_cell_view.h"
 #include "ui/live/live_list_view_controller.h"
-#include "ui/live/video_live_cell_view.h"
 #include "ui/widgets/offline_mark.h"
 
 namespace vexa {
@@ -31,11 +30,10 @@ QString offlineMark(const QWidget& screen) {
     return {};
 }
 
-template <typename Row>
-size_t rowsOf(VideoListView& list) {
+size_t liveRowsOf(const VideoRowList& list) {
     size_t rows = 0;
-    for (QWidget* row : list.rows()) {
-        rows += dynamic_cast<Row*>(row) != nullptr ? 1 : 0;
+    for (int row = 0; row < list.rows().rowCount(); ++row) {
+        rows += list.rows().item(row).kind == VideoRowItem::Kind::kLive ? 1 : 0;
     }
     return rows;
 }
@@ -43,14 +41,6 @@ size_t rowsOf(VideoListView& list) {
 // A mark as the screens show it: "离线 · " and an age; how old exactly the table below tells.
 bool marked(const QString& text) {
     return text.startsWith("离线 · ") && text.endsWith("更新");
-}
-
-std::vector<std::string> titles(VideoListView& list) {
-    std::vector<std::string> shown;
-    for (VideoCellView* row : videoRows(list)) {
-        shown.push_back(row->getVideo() ? row->getVideo()->title : "");
-    }
-    return shown;
 }
 
 TEST(OfflineMarkText, SaysHowOldWhatIsShownIs) {
@@ -129,32 +119,33 @@ protected:
     // The live tab's rows, once some are shown.
     size_t LiveRows() {
         app_->window().selectTab(VexaVideoApp::kLivePosition);
-        VideoListView& list = app_->liveScreen().listView();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return rowsOf<VideoLiveCellView>(list) > 0; }, 20000));
-        return rowsOf<VideoLiveCellView>(list);
+        VideoRowList& list = app_->liveScreen().listView();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return liveRowsOf(list) > 0; }, 20000));
+        return liveRowsOf(list);
     }
 
     // The top list's rows, once some are shown.
     std::vector<std::string> TopListTitles() {
-        VideoListView& list = app_->topListScreen().listView();
+        VideoRowList& list = app_->topListScreen().listView();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !videoRows(list).empty(); }, 20000));
-        return titles(list);
+        return videoTitles(list);
     }
 
     // A news clip with comments, opened from its channel's row; its detail once its comments
     // show.
     VideoInfoViewController* OpenClipWithComments(Video* opened) {
-        VideoListViewController& news = OpenChannel(channel_type::kNews);
-        for (VideoCellView* row : videoRows(news.listView())) {
+        VideoRowList& list = OpenChannel(channel_type::kNews).listView();
+        for (int row : videoRows(list)) {
+            const Video& video = list.rows().item(row).video;
             const portal::Clip* clip = nullptr;
             for (const portal::Clip& candidate : portal_.catalogue().clips()) {
-                if (row->getVideo() && candidate.title == row->getVideo()->title) {
+                if (candidate.title == video.title) {
                     clip = &candidate;
                 }
             }
             if (clip != nullptr && clip->vid % 26 > 0) {
-                *opened = *row->getVideo();
-                QTest::mouseClick(row->infoButton(), Qt::LeftButton);
+                *opened = video;
+                tapRow(list, row, RowButton::kInfo);
                 break;
             }
         }
@@ -173,7 +164,7 @@ TEST_F(Offline, WhatWasShownShowsMarkedWithoutTheNetworkAndAPageNeverReadShowsEm
     EXPECT_EQ(offlineMark(app_->topListScreen()), "") << "the portal answered";
     const size_t live = LiveRows();
     OpenHome();
-    const std::vector<std::string> home = titles(app_->homeScreen().listView());
+    const std::vector<std::string> home = videoTitles(app_->homeScreen().listView());
     Video clip;
     VideoInfoViewController* detail = OpenClipWithComments(&clip);
     ASSERT_NE(detail, nullptr);
@@ -190,7 +181,7 @@ TEST_F(Offline, WhatWasShownShowsMarkedWithoutTheNetworkAndAPageNeverReadShowsEm
     EXPECT_EQ(LiveRows(), live);
     EXPECT_TRUE(marked(offlineMark(app_->liveScreen())));
     OpenHome();
-    EXPECT_EQ(titles(app_->homeScreen().listView()), home);
+    EXPECT_EQ(videoTitles(app_->homeScreen().listView()), home);
     EXPECT_TRUE(marked(offlineMark(app_->homeScreen())));
 
     auto& news = OpenChannel(channel_type::kNews);
@@ -236,13 +227,13 @@ TEST_F(Offline, WithoutANetworkTheKeptListShowsAndAPullToRefreshAsksThePortal) {
     EXPECT_TRUE(marked(offlineMark(app_->topListScreen())));
     EXPECT_EQ(topListsServed(), asked);
 
-    VideoListView& list = app_->topListScreen().listView();
+    VideoRowList& list = app_->topListScreen().listView();
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return offlineMark(app_->topListScreen()).isEmpty() && !videoRows(list).empty(); },
         20000));
-    EXPECT_EQ(titles(list), top);
+    EXPECT_EQ(videoTitles(list), top);
     EXPECT_GT(topListsServed(), asked);
 }
 

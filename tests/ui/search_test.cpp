@@ -9,7 +9,6 @@
 
 #include "tests/ui/browse_fixture.h"
 #include "ui/browse/fold_out_panel.h"
-#include "ui/lists/list_header_view.h"
 #include "ui/search/search_result_view_controller.h"
 #include "ui/search/search_view_controller.h"
 
@@ -74,7 +73,7 @@ TEST_F(Search, TheFieldSearchesOnEnterIgnoresBlankTextAndEscapeClearsIt) {
     EXPECT_EQ(results->keyword(), "新闻回顾");
     EXPECT_EQ(results->filterType(), 0);
     EXPECT_EQ(results->shownKind(), 0) << "the panel shows the kind searched: all";
-    VideoListView& list = results->listView();
+    VideoRowList& list = results->listView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !videoRows(list).empty(); }, 20000));
     const size_t firstPage = videoRows(list).size();
     EXPECT_EQ(firstPage, 20u);
@@ -83,21 +82,17 @@ TEST_F(Search, TheFieldSearchesOnEnterIgnoresBlankTextAndEscapeClearsIt) {
     QTest::qWait(600);
     results->kindPanel().hide(false, false);
     screenshot(app_->window(), "search_typed_results.png");
-    desktopScreenshot(app_->window(), "search_typed_results_desktop.png");
     results->kindPanel().hide(true, false);
 
-    // Pulling up: page 1 below page 0, then an empty page 2 and the no-more toast.
-    const auto pullUp = [&] {
-        list.setContentOffset(list.contentHeight() - list.height());
-        drag(list, QPoint(list.width() / 2, list.height() - 20),
-             QPoint(0, -2 * ListHeaderView::kHeight - 10));
-    };
-    pullUp();
+    // Scrolled to the end: page 1 below page 0, then an empty page 2 and the no-more toast.
+    // (A drag would fling on into the page that came, which asks for the next one too.)
+    const auto scrollToEnd = [&] { list.setContentOffset(list.contentHeight()); };
+    scrollToEnd();
     ASSERT_TRUE(QTest::qWaitFor([&] { return videoRows(list).size() > firstPage; }, 20000));
     EXPECT_EQ(results->pageIndex(), 1);
     EXPECT_EQ(videoRows(list).size(), 30u);
     QTest::qWait(700);
-    pullUp();
+    scrollToEnd();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return toastText(app_->window()) == "没有更多视频了" ||
@@ -107,6 +102,8 @@ TEST_F(Search, TheFieldSearchesOnEnterIgnoresBlankTextAndEscapeClearsIt) {
     EXPECT_EQ(results->pageIndex(), 2) << "the counter stays on the empty page";
     EXPECT_EQ(videoRows(list).size(), 30u);
     screenshot(app_->window(), "search_no_more.png");
+    // Last: a desktop's window shows the end of a page at once, which asks for the next.
+    desktopScreenshot(app_->window(), "search_typed_results_desktop.png");
 }
 
 }  // namespace

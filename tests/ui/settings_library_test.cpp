@@ -15,6 +15,7 @@
 #include "store/database_helper.h"
 #include "store/setting.h"
 #include "tests/ui/browse_fixture.h"
+#include "ui/lists/video_cell_view.h"
 #include "ui/myspace/my_space_view_controller.h"
 #include "ui/myspace/section_records.h"
 #include "ui/myspace/tile_strip.h"

@@ -35,8 +35,7 @@
 #include "ui/account/browser_log_in_sheet.h"
 #include "ui/app/vexa_video_app.h"
 #include "ui/browse/top_list_view_controller.h"
-#include "ui/lists/video_cell_view.h"
-#include "ui/lists/video_list_view.h"
+#include "ui/lists/video_row_list.h"
 #include "ui/shell/phone_window.h"
 
 // Fontconfig keeps its caches until exit; they are not ours to free.
@@ -109,11 +108,10 @@ protected:
     }
     // The titles of the top list's rows, in order.
     std::vector<std::string> TopListTitles() {
+        const VideoRowModel& rows = app_->topListScreen().listView().rows();
         std::vector<std::string> titles;
-        for (QWidget* row : app_->topListScreen().listView().rows()) {
-            if (auto* cell = dynamic_cast<VideoCellView*>(row); cell && cell->getVideo()) {
-                titles.push_back(cell->getVideo()->title);
-            }
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            titles.push_back(rows.item(row).video.title);
         }
         return titles;
     }

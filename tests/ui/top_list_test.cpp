@@ -36,12 +36,9 @@ TEST_F(TopLists, LaunchListsTheWholeSitesDailyRankingAsThePlayList) {
     EXPECT_EQ(Top().getChannelType(), 14);
     EXPECT_EQ(Top().getTopType(), 0);
     EXPECT_EQ(app_->window().navigationTitle(), "排行榜");
-    const std::vector<VideoCellView*> rows = videoRows(Top().listView());
+    const std::vector<int> rows = videoRows(Top().listView());
     EXPECT_LE(rows.size(), 20u);
     EXPECT_EQ(app_->playList().videoList().size(), rows.size());
-    for (VideoCellView* row : rows) {
-        EXPECT_TRUE(row->deleteButton()->isHidden());
-    }
     QTest::qWait(700);
     screenshot(app_->window(), "top_list.png");
 }

@@ -106,6 +106,14 @@ void CustomViewGallery::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const double distance = event->position().x() - startPoint_.x();
+    const double across = event->position().y() - startPoint_.y();
+    if (!following_ && std::abs(across) > kFollowDistance &&
+        std::abs(across) > std::abs(distance)) {
+        // An upright drag is the list's: it scrolls, and the views stay.
+        pressed_ = false;
+        restartTimer(2000);
+        return;
+    }
     if (std::abs(distance) > kFollowDistance) {
         following_ = true;
     }
@@ -116,6 +124,14 @@ void CustomViewGallery::mouseMoveEvent(QMouseEvent* event) {
 
 void CustomViewGallery::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressed_ || event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (!event->spontaneous()) {
+        // Not the hand's: the list around took the press for a scroll.
+        pressed_ = false;
+        following_ = false;
+        showView(currentIndex_, 0, true);
+        restartTimer(2000);
         return;
     }
     pressed_ = false;

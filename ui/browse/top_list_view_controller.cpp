@@ -13,7 +13,6 @@
 #include "ui/browse/sort_bar.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
-#include "ui/lists/list_rows.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
 #include "ui/widgets/choice_button.h"
@@ -40,9 +39,9 @@ TopListViewController::TopListViewController(ScreenServices& services, QWidget* 
     setAccessibleName("排行榜");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
-    listView_ = new VideoListView(this);
+    listView_ = new VideoRowList(services_, this);
     listView_->setAccessibleName("排行列表");
-    listView_->setTarget(this);
+    listView_->refresh = [this] { refresh(); };
     listView_->initHeaderAndFooterView(true, false);
 
     sortView_ = new SortBar("分类", {"今日热播", "微博热传"}, "", 142, this);
@@ -52,7 +51,7 @@ TopListViewController::TopListViewController(ScreenServices& services, QWidget* 
     };
 
     filterTopView_ = std::make_unique<FoldOutPanel>(
-        this, [this] { layoutViews(); }, [this] { listView_->relayoutHeaderAndFooterView(); });
+        this, [this] { layoutViews(); }, [this] { layoutViews(); });
     emptyPanel_ = new EmptyPanel(this);
     emptyPanel_->tapped = [this] { model_.refresh(); };
     offlineMark_ = new OfflineMark(listView_);
@@ -73,7 +72,6 @@ void TopListViewController::layoutViews() {
 void TopListViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutViews();
-    relayoutListView(*listView_, RowKind::kVideoCell, 0, false);
 }
 
 void TopListViewController::showEvent(QShowEvent* event) {
@@ -147,7 +145,7 @@ void TopListViewController::refresh() {
 
 void TopListViewController::clean() {
     model_.clean();
-    listView_->cleanListView();
+    listView_->rows().clear();
     listView_->relayoutHeaderAndFooterView();
 }
 
@@ -155,7 +153,7 @@ void TopListViewController::loadStarted() {
     if (!listView_->isLoading()) {
         showWaitingView(this, true);
     }
-    listView_->cleanListView();
+    listView_->rows().clear();
     offlineMark_->clear();
 }
 
@@ -163,8 +161,11 @@ void TopListViewController::showRows(const std::vector<Video>& videos) {
     services_.center.postNotificationName(kPlayListNotification, nullptr,
                                           playListPayload({videos.begin(), videos.end()}));
     emptyPanel_->hide();
-    appendVideoRows(*listView_, videos, *this, services_);
-    relayoutListView(*listView_, RowKind::kVideoCell, 0, true);
+    std::vector<VideoRowItem> rows;
+    for (const Video& video : videos) {
+        rows.push_back(videoRowItem(video, {}, true));
+    }
+    listView_->rows().setItems(std::move(rows));
     if (rowsShown) {
         // After the paint that shows them.
         QTimer::singleShot(0, this, [this, rows = videos] {

@@ -11,8 +11,7 @@
 
 #include "app/top_list_model.h"
 #include "data/video.h"
-#include "ui/lists/cell_host.h"
-#include "ui/lists/video_list_view.h"
+#include "ui/lists/video_row_list.h"
 
 class QButtonGroup;
 
@@ -24,7 +23,7 @@ class OfflineMark;
 class SortBar;
 struct ScreenServices;
 
-class TopListViewController final : public QWidget, public CellHost, private VideoListViewDelegate {
+class TopListViewController final : public QWidget {
 public:
     static constexpr int kTopListsChannel = TopListModel::kTopListsChannel;  // builds the panel
     static constexpr int kWholeSite = TopListModel::kWholeSite;
@@ -36,16 +35,14 @@ public:
     // Loads that ranking. While a load runs the same ranking again is ignored (but for hiding
     // the empty panel), and another one replaces that load.
     void setChannelType(int channelType, int topType);
-    void refresh() override;
-    void showMore() override {}
+    void refresh();
     // Empties the list and gives up this screen's requests (a tab switch away).
     void clean();
 
-    int getChannelType() const override { return model_.channelType(); }
+    int getChannelType() const { return model_.channelType(); }
     int getTopType() const { return model_.topType(); }
     SortBar& sortBar() const { return *sortView_; }
-    CellHostKind cellHostKind() const override { return CellHostKind::kTopList; }
-    VideoListView& listView() const { return *listView_; }
+    VideoRowList& listView() const { return *listView_; }
     bool emptyPanelShown() const;
     FoldOutPanel& categoryPanel() const { return *filterTopView_; }
     // Presses the category button with that value, as a click does.
@@ -72,7 +69,7 @@ private:
     SortBar* sortView_;
     QButtonGroup* categories_ = nullptr;
     std::unique_ptr<FoldOutPanel> filterTopView_;
-    VideoListView* listView_;
+    VideoRowList* listView_;
     EmptyPanel* emptyPanel_;
     OfflineMark* offlineMark_;
 };

@@ -12,6 +12,7 @@
 #include "platform/qt/outside_input.h"
 #include "store/setting.h"
 #include "ui/browse/custom_view_gallery.h"
+#include "ui/lists/video_row_list.h"
 #include "ui/shell/screen_services.h"
 
 namespace vexa {
@@ -170,16 +171,7 @@ void VideoHeaderView::infoClicked() {
     if (index >= static_cast<int>(videos_.size())) {
         return;
     }
-    const Video& video = videos_[index];
-    if (video.isManual() && video.videoInfoUrl.empty()) {
-        if (!Setting::isLiveVideoUrl(video.playUrl) && !video.shareUrl.empty()) {
-            openWebAddress(QString::fromStdString(video.shareUrl));
-        }
-        return;
-    }
-    if (services_.showDetail) {
-        services_.showDetail(video);
-    }
+    showVideoInfo(services_, videos_[index]);
 }
 
 }  // namespace vexa

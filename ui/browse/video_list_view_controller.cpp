@@ -12,6 +12,7 @@
 
 #include "app/play_list_notifications.h"
 #include "app/strings.h"
+#include "app/video_row_look.h"
 #include "platform/qt/toast.h"
 #include "platform/services/notification_center.h"
 #include "ui/browse/catalogue_strip.h"
@@ -22,8 +23,6 @@
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
 #include "ui/lists/list_header_view.h"
-#include "ui/lists/video_cell_view.h"
-#include "ui/lists/view_tag.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
@@ -31,11 +30,6 @@
 #include "ui/widgets/offline_mark.h"
 
 namespace vexa {
-namespace {
-
-constexpr int kFocusHeaderTag = 1;
-
-}  // namespace
 
 VideoListViewController::VideoListViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services), model_(services.portal) {
@@ -54,9 +48,10 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
     setWindowTitle("精选");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
-    listView_ = new VideoListView(this);
+    listView_ = new VideoRowList(services_, this);
     listView_->setAccessibleName("视频列表");
-    listView_->setTarget(this);
+    listView_->refresh = [this] { refresh(); };
+    listView_->showMore = [this] { return model_.showMore(); };
     listView_->initHeaderAndFooterView(true, true);
 
     sortView_ = new SortBar("筛选", {"最新", "最热", "评分"}, "排序：", 132, this);
@@ -64,11 +59,7 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
     sortView_->segmentChosen = [this](int index) { setSortType(index); };
 
     catalogue_ = std::make_unique<FoldOutPanel>(
-        this, [this] { layoutViews(); },
-        [this] {
-            listView_->relayoutHeaderAndFooterView();
-            relayoutVideoCell(false);
-        });
+        this, [this] { layoutViews(); }, [this] { layoutViews(); });
     emptyPanel_ = new EmptyPanel(this);
     emptyPanel_->tapped = [this] { model_.refresh(); };
     offlineMark_ = new OfflineMark(listView_);
@@ -90,6 +81,10 @@ bool VideoListViewController::emptyPanelShown() const {
     return !emptyPanel_->isHidden();
 }
 
+VideoHeaderView* VideoListViewController::focusHeader() const {
+    return static_cast<VideoHeaderView*>(focusHeader_.data());
+}
+
 bool VideoListViewController::catalogueOpen() const {
     return catalogue_->isOpen();
 }
@@ -105,9 +100,6 @@ void VideoListViewController::layoutViews() {
 void VideoListViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutViews();
-    if (!listView_->rows().empty()) {
-        relayoutVideoCell(false);
-    }
 }
 
 void VideoListViewController::keyPressEvent(QKeyEvent* event) {
@@ -137,14 +129,12 @@ void VideoListViewController::refresh() {
 }
 
 void VideoListViewController::showMore() {
-    if (!model_.showMore()) {
-        listView_->relayoutHeaderAndFooterView();
-    }
+    listView_->rows().askMore();
 }
 
 void VideoListViewController::clean() {
     model_.clean();
-    listView_->cleanListView();
+    listView_->rows().clear();
     listView_->relayoutHeaderAndFooterView();
 }
 
@@ -153,7 +143,8 @@ void VideoListViewController::loadStarted() {
     if (!listView_->isLoading()) {
         showWaitingView(this, true);
     }
-    listView_->cleanListView();
+    listView_->rows().clear();
+    listView_->rows().setHasMore(true);
     emptyPanel_->hide();
     offlineMark_->clear();
     if (model_.channelType() != shownChannel_) {
@@ -167,49 +158,36 @@ void VideoListViewController::loadStarted() {
 }
 
 void VideoListViewController::noMoreShown() {
-    if (listView_->listTag() == kShortListTag) {
-        listView_->scrollToTop();
-        listView_->setListTag(0);
-    }
+    // Only a pull asks again.
+    listView_->rows().setHasMore(false);
     showToast(this, QString::fromStdString(localizedString("channel_nomorevideo")));
 }
 
 void VideoListViewController::rowsAdded(const ChannelRows& added) {
     emptyPanel_->hide();
+    VideoRowModel& rows = listView_->rows();
+    const int first = rows.rowCount();
+    std::vector<VideoRowItem> items;
+    if (!added.focus.empty()) {
+        items.push_back(otherRowItem(VideoRowItem::Kind::kFocus));
+    }
+    const int channelType = model_.channelType();
+    for (const Video& video : added.rows) {
+        items.push_back(videoRowItem(video, channelRowLook(video, channelType), true));
+    }
+    rows.append(std::move(items));
     if (!added.focus.empty()) {
         auto* header = new VideoHeaderView(services_);
-        header->resize(listView_->width(), VideoHeaderView::kHeight);
-        listView_->addRow(header, kFocusHeaderTag);
+        listView_->setFocusWidget(first, header, VideoHeaderView::kHeight);
         header->showVideos(added.focus);
+        focusHeader_ = header;
     }
-    for (const Video& video : added.rows) {
-        auto* row = new VideoCellView(services_, *this);
-        listView_->addRow(row, VideoCellView::kChannelRowTag);
-        row->showVideo(video);
-    }
-    relayoutVideoCell(true);
     if (rowsShown) {
         QTimer::singleShot(0, this, [this] {
             if (rowsShown) {
                 rowsShown();
             }
         });
-    }
-}
-
-void VideoListViewController::relayoutVideoCell(bool animated) {
-    const int end = listView_->relayoutRows(
-        [](const QWidget* row) {
-            return viewTag(row) == kFocusHeaderTag ? VideoHeaderView::kHeight
-                                                   : VideoCellView::kRowHeight;
-        },
-        0, animated);
-    // A list shorter than its view can still be pulled.
-    if (end < listView_->height()) {
-        listView_->setContentHeight(listView_->height() + 4);
-        listView_->setListTag(kShortListTag);
-    } else {
-        listView_->setContentHeight(end);
     }
 }
 

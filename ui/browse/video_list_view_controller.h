@@ -3,6 +3,7 @@
 // focus gallery and the hand-picked items. Every page it receives becomes the play list.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -12,8 +13,7 @@
 #include "app/channel_list_model.h"
 #include "data/channel_filter.h"
 #include "data/video.h"
-#include "ui/lists/cell_host.h"
-#include "ui/lists/video_list_view.h"
+#include "ui/lists/video_row_list.h"
 
 class QButtonGroup;
 class QLabel;
@@ -29,13 +29,12 @@ class OfflineMark;
 class SortBar;
 struct ScreenServices;
 
-class VideoListViewController final : public QWidget,
-                                      public CellHost,
-                                      private VideoListViewDelegate {
+class VideoHeaderView;
+
+class VideoListViewController final : public QWidget {
 public:
     static constexpr int kSortBarHeight = 40;
     static constexpr int kCatalogueRowHeight = 30;
-    static constexpr int kShortListTag = 10;
 
     explicit VideoListViewController(ScreenServices& services, QWidget* parent = nullptr);
     ~VideoListViewController() override;
@@ -45,23 +44,24 @@ public:
     // channel, sort or filter) replaces that load: the list always shows what the controls do.
     void setChannelType(int channelType);
     void setSortType(int sortType);
-    void refresh() override;
-    void showMore() override;
+    void refresh();
+    void showMore();
     // Empties the list and gives up this screen's requests (a tab switch away).
     void clean();
 
-    int getChannelType() const override { return model_.channelType(); }
+    int getChannelType() const { return model_.channelType(); }
     int getSortType() const { return model_.sortType(); }
     SortBar& sortBar() const { return *sortView_; }
     const std::optional<ChannelFilter>& getChannelFilter() const { return model_.filter(); }
-    CellHostKind cellHostKind() const override { return CellHostKind::kVideoList; }
 
     void hideCatalogView(bool hide, bool animation);
     bool catalogueOpen() const;
     // Chooses the value at `index` of catalogue row `row`, as a tap on its button does.
     void handleButton(int row, int index);
 
-    VideoListView& listView() const { return *listView_; }
+    VideoRowList& listView() const { return *listView_; }
+    // The home channel's focus gallery while its list shows it.
+    VideoHeaderView* focusHeader() const;
     bool emptyPanelShown() const;
 
     // Runs on the GUI thread each time rows have been put on screen (tests and benchmarks).
@@ -76,7 +76,6 @@ private:
     void loadStarted();
     void rowsAdded(const ChannelRows& added);
     void noMoreShown();
-    void relayoutVideoCell(bool animated);
     void showEmptyState();
     void finishLoading();
     void initCatalogView();
@@ -93,7 +92,8 @@ private:
     std::unique_ptr<FoldOutPanel> catalogue_;
     std::vector<QScrollArea*> catalogStrips_;
     std::vector<QButtonGroup*> catalogGroups_;
-    VideoListView* listView_;
+    VideoRowList* listView_;
+    QPointer<QWidget> focusHeader_;  // a VideoHeaderView; the list deletes it with its row
     EmptyPanel* emptyPanel_;
     OfflineMark* offlineMark_;
 };

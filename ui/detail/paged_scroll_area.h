@@ -3,13 +3,8 @@
 // asks for more when the page is pulled up past its end, as the lists do.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QScrollArea>
 #include <functional>
-
-class QMouseEvent;
-class QWindow;
 
 namespace vexa {
 
@@ -33,22 +28,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    // Hands the scroller a left-button press on the page and what follows it.
-    void follow(const QMouseEvent& mouse);
     // The page was pulled (or rolled) past its end by `beyond` points.
     void pulledPastEnd(int beyond);
 
     ListHeaderView* footer_ = nullptr;
-    QPointer<QWindow> window_;   // whose mouse events the scroller follows while shown
-    bool following_ = false;     // a left-button press on the page is held
-    QPointer<QWidget> pressed_;  // the widget under that press
-    QElapsedTimer clock_;        // since that press, for the scroller's speeds
 };
 
 }  // namespace vexa

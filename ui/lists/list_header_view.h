@@ -8,6 +8,13 @@ class QLabel;
 
 namespace vexa {
 
+// What the strips say, as a list pulled down or up passes through its states.
+inline constexpr const char* kRefreshAtRest = "下拉可以刷新";
+inline constexpr const char* kRefreshArmed = "松开即可刷新";
+inline constexpr const char* kRefreshing = "正在刷新";
+inline constexpr const char* kMoreAtRest = "上拉显示更多";
+inline constexpr const char* kLoadingMore = "正在显示更多";
+
 class ListHeaderView final : public QWidget {
 public:
     enum State {

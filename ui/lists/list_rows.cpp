@@ -8,15 +8,6 @@
 
 namespace vexa {
 
-void appendVideoRows(VideoListView& list, const std::vector<Video>& videos, CellHost& host,
-                     ScreenServices& services) {
-    for (const Video& video : videos) {
-        auto* row = new VideoCellView(services, host);
-        list.addRow(row, kVideoRowTag);
-        row->showVideo(video);
-    }
-}
-
 void appendCommentRows(VideoListView& list, const std::vector<Comment>& comments,
                        ScreenServices& services, std::time_t now,
                        const std::function<void(const Comment&)>& reply) {

@@ -11,7 +11,6 @@
 
 namespace vexa {
 
-class CellHost;
 class VideoListView;
 struct ScreenServices;
 
@@ -23,8 +22,6 @@ enum class RowKind {
 inline constexpr int kVideoRowTag = 500;
 inline constexpr int kCommentRowTag = 2;
 
-void appendVideoRows(VideoListView& list, const std::vector<Video>& videos, CellHost& host,
-                     ScreenServices& services);
 // Rows alternate dark and lighter from the first of this batch. With `reply`, each row offers
 // a reply to its comment.
 void appendCommentRows(VideoListView& list, const std::vector<Comment>& comments,

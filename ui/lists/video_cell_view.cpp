@@ -10,7 +10,6 @@
 #include "app/play_list_notifications.h"
 #include "app/saved_lists.h"
 #include "app/upload_video_ids.h"
-#include "app/video_row_look.h"
 #include "data/utility.h"
 #include "downloads/download_helper.h"
 #include "platform/qt/image_loader.h"
@@ -21,7 +20,9 @@
 #include "store/setting.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/label_style.h"
+#include "ui/lists/row_artwork.h"
 #include "ui/lists/row_background.h"
+#include "ui/lists/video_row_list.h"
 #include "ui/lists/view_tag.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
@@ -39,30 +40,6 @@ constexpr int kClearRowTag = 100;
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
-}
-
-// A duration given in seconds reads as a clock; one given as text stays as it is.
-QString durationText(const std::string& duration) {
-    if (!duration.empty() && duration.find_first_not_of("0123456789") == std::string::npos &&
-        duration.size() < 9) {
-        return text(Video::getDurationString(std::stoi(duration)));
-    }
-    return text(duration);
-}
-
-// Icons and the placeholder are made once and shared by every row: a list holds hundreds.
-const QIcon& artworkIcon(const QString& name) {
-    static std::map<QString, QIcon> icons;
-    auto found = icons.find(name);
-    if (found == icons.end()) {
-        found = icons.emplace(name, QIcon(":/images/" + name)).first;
-    }
-    return found->second;
-}
-
-const QPixmap& placeholderPicture() {
-    static const QPixmap picture(":/images/video_placeholder");
-    return picture;
 }
 
 QToolButton* iconButton(QWidget* parent, const QString& icon, const QString& name) {
@@ -209,47 +186,11 @@ void VideoCellView::showVideo(const Video& video) {
         setPlainText(videoTimeLengthLabel_, length);
         videoTimeLengthLabel_->setVisible(!length.isEmpty());
     };
-    switch (host_.cellHostKind()) {
-        case CellHostKind::kVideoList: {
-            const VideoRowLook look = channelRowLook(video, host_.getChannelType());
-            switch (look.subtitle) {
-                case VideoRowLook::Subtitle::kHidden:
-                    videoExtLabel_->hide();
-                    break;
-                case VideoRowLook::Subtitle::kBlank:
-                    videoExtLabel_->clear();
-                    break;
-                case VideoRowLook::Subtitle::kDuration:
-                    setPlainText(videoExtLabel_, durationText(video.duration));
-                    break;
-                case VideoRowLook::Subtitle::kEpisodes:
-                    setPlainText(videoExtLabel_, text(video.videoCount));
-                    break;
-            }
-            videoLaterSeeBtn_->setVisible(look.saveButtons);
-            videoCollectBtn_->setVisible(look.saveButtons);
-            showLength(look.lengthOnPicture ? durationText(video.duration) : QString());
-            break;
-        }
-        case CellHostKind::kSearchResult:
-            infoButton_->hide();
-            videoLaterSeeBtn_->hide();
-            videoCollectBtn_->hide();
-            break;
-        case CellHostKind::kTopList:
-            videoDeleteBtn_->hide();
-            break;
-        case CellHostKind::kMySpace:
-        case CellHostKind::kMyMore:
-            progressView_->hide();
-            progressLabel_->hide();
-            downloadSizeLabel_->hide();
-            if (!video.duration.empty()) {
-                showLength(durationText(video.duration));
-            }
-            break;
-        case CellHostKind::kOther:
-            break;
+    progressView_->hide();
+    progressLabel_->hide();
+    downloadSizeLabel_->hide();
+    if (!video.duration.empty()) {
+        showLength(durationText(video.duration));
     }
     placeViews();
     askWhenDrawn_ = true;
@@ -454,17 +395,8 @@ void VideoCellView::handleDownloadCellTap() {
 }
 
 void VideoCellView::infoClicked() {
-    if (!video_) {
-        return;
-    }
-    if (video_->isManual() && video_->videoInfoUrl.empty()) {
-        if (!Setting::isLiveVideoUrl(video_->playUrl) && !video_->shareUrl.empty()) {
-            openWebAddress(text(video_->shareUrl));
-        }
-        return;
-    }
-    if (services_.showDetail) {
-        services_.showDetail(*video_);
+    if (video_) {
+        showVideoInfo(services_, *video_);
     }
 }
 

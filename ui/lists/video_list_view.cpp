@@ -27,12 +27,6 @@ constexpr int kSettleMs = 300;
 constexpr int kWheelIdleMs = 220;
 constexpr int kKeyStep = 40;
 
-const char* const kRefreshAtRest = "下拉可以刷新";
-const char* const kRefreshArmed = "松开即可刷新";
-const char* const kRefreshing = "正在刷新";
-const char* const kMoreAtRest = "上拉显示更多";
-const char* const kLoadingMore = "正在显示更多";
-
 class ScrollIndicator final : public QWidget {
 public:
     explicit ScrollIndicator(QWidget* parent) : QWidget(parent) {

@@ -1,11 +1,10 @@
 #include "ui/live/live_list_view_controller.h"
 
-#include <QLabel>
-#include <QPushButton>
-
+#include "app/play_list_notifications.h"
+#include "platform/qt/outside_input.h"
+#include "platform/services/notification_center.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
-#include "ui/live/video_live_cell_view.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
 #include "ui/widgets/offline_mark.h"
@@ -13,11 +12,8 @@
 namespace vexa {
 namespace {
 
-constexpr int kSectionHeaderTag = 3;
-constexpr int kLiveRowTag = 2;
-constexpr int kMoreTag = 4;
-constexpr int kSectionHeaderHeight = 28;
-constexpr int kMoreHeight = 40;
+constexpr int kEnded = 1;
+constexpr int kNotStarted = 2;
 constexpr const char* kSectionTitles[] = {"正在直播", "未来其它", "节目回放"};
 
 }  // namespace
@@ -25,14 +21,14 @@ constexpr const char* kSectionTitles[] = {"正在直播", "未来其它", "节�
 LiveListViewController::LiveListViewController(ScreenServices& services, QWidget* parent)
     : QWidget(parent), services_(services), model_(services.portal) {
     model_.loadStarted = [this] {
-        listView_->cleanListView();
+        listView_->rows().clear();
         offlineMark_->clear();
         waitFor();
     };
     model_.batchStarted = [this] { waitFor(); };
     model_.sectionsShown = [this](bool fresh) { rebuild(fresh); };
     model_.emptyShown = [this] {
-        listView_->cleanListView();
+        listView_->rows().clear();
         emptyPanel_->showOver(rect());
     };
     model_.loadEnded = [this] {
@@ -44,9 +40,10 @@ LiveListViewController::LiveListViewController(ScreenServices& services, QWidget
     };
     setWindowTitle("直播");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
-    listView_ = new VideoListView(this);
+    listView_ = new VideoRowList(services_, this);
     listView_->setAccessibleName("直播列表");
-    listView_->setTarget(this);
+    listView_->refresh = [this] { refresh(); };
+    listView_->opened = [this](int row) { opened(row); };
     listView_->initHeaderAndFooterView(true, false);
     emptyPanel_ = new EmptyPanel(this);
     emptyPanel_->tapped = [this] { setChannelType(kLiveChannel); };
@@ -65,9 +62,6 @@ void LiveListViewController::resizeEvent(QResizeEvent* event) {
     if (!emptyPanel_->isHidden()) {
         emptyPanel_->showOver(rect());
     }
-    if (!listView_->rows().empty()) {
-        rebuild(false);
-    }
 }
 
 void LiveListViewController::setChannelType(int) {
@@ -77,7 +71,7 @@ void LiveListViewController::setChannelType(int) {
 
 void LiveListViewController::clean() {
     model_.clean();
-    listView_->cleanListView();
+    listView_->rows().clear();
 }
 
 void LiveListViewController::moreClicked(LiveSections::Section section) {
@@ -90,44 +84,54 @@ void LiveListViewController::waitFor() {
     }
 }
 
-void LiveListViewController::rebuild(bool animated) {
-    listView_->cleanListView();
+void LiveListViewController::rebuild(bool fresh) {
+    // A section that shows more keeps the place the user reached.
+    const int offset = fresh ? 0 : listView_->contentOffset();
+    std::vector<VideoRowItem> rows;
     for (LiveSections::Section which :
          {LiveSections::kOnAir, LiveSections::kUpcoming, LiveSections::kReplay}) {
         const LiveSections::SectionState& section = model_.sections().section(which);
         if (section.programmes.empty()) {
             continue;
         }
-        auto* header = new QLabel(kSectionTitles[which]);
-        header->setAccessibleDescription("live section");
-        header->setMargin(8);
-        styleLabel(header, 13, Qt::white, QColor(0x3a, 0x3f, 0x47));
-        header->resize(width(), kSectionHeaderHeight);
-        listView_->addRow(header, kSectionHeaderTag);
+        rows.push_back(otherRowItem(VideoRowItem::Kind::kSection, kSectionTitles[which]));
         for (size_t i = 0; i < section.shown; ++i) {
-            auto* row = new VideoLiveCellView(services_);
-            listView_->addRow(row, kLiveRowTag);
-            row->showLiveVideo(section.programmes[i], section.programmes);
+            VideoRowItem row = otherRowItem(VideoRowItem::Kind::kLive, {}, which);
+            row.live = section.programmes[i];
+            rows.push_back(std::move(row));
         }
         if (section.moreControl) {
-            auto* more = new QPushButton("更多");
-            more->setAccessibleName(QString("更多") + kSectionTitles[which]);
-            more->setFlat(true);
-            more->setCursor(Qt::PointingHandCursor);
-            more->setStyleSheet("QPushButton { color: #2f7be0; font-size: 13px; }");
-            more->resize(width(), kMoreHeight);
-            connect(more, &QPushButton::clicked, this, [this, which] { moreClicked(which); });
-            listView_->addRow(more, kMoreTag);
+            rows.push_back(otherRowItem(VideoRowItem::Kind::kMore, kSectionTitles[which], which));
         }
     }
-    const int end = listView_->relayoutRows(
-        [](const QWidget* row) {
-            return row->height() > 0 ? row->height() : VideoLiveCellView::kRowHeight;
-        },
-        0, animated);
-    // A short list can still be pulled.
-    listView_->setContentHeight(std::max(end, listView_->height() + 4));
-    listView_->relayoutHeaderAndFooterView();
+    listView_->rows().setItems(std::move(rows));
+    listView_->doItemsLayout();
+    listView_->setContentOffset(offset);
+}
+
+void LiveListViewController::opened(int row) {
+    const VideoRowItem& item = listView_->rows().item(row);
+    const auto which = static_cast<LiveSections::Section>(item.section);
+    if (item.kind == VideoRowItem::Kind::kMore) {
+        moreClicked(which);
+        return;
+    }
+    const LiveVideo& liveVideo = item.live;
+    if (item.kind != VideoRowItem::Kind::kLive || liveVideo.getState() == kEnded) {
+        return;
+    }
+    if (liveVideo.getState() == kNotStarted) {
+        if (!liveVideo.topicUrl.empty()) {
+            openWebAddress(QString::fromStdString(liveVideo.topicUrl));
+        }
+        return;
+    }
+    const std::vector<LiveVideo>& videoList = model_.sections().section(which).programmes;
+    services_.center.postNotificationName(kPlayListNotification, nullptr,
+                                          playListPayload({videoList.begin(), videoList.end()}));
+    if (services_.playLive) {
+        services_.playLive(liveVideo);
+    }
 }
 
 }  // namespace vexa

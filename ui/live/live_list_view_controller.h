@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "app/live_list_model.h"
-#include "ui/lists/video_list_view.h"
+#include "ui/lists/video_row_list.h"
 
 namespace vexa {
 
@@ -13,7 +13,7 @@ class EmptyPanel;
 class OfflineMark;
 struct ScreenServices;
 
-class LiveListViewController final : public QWidget, private VideoListViewDelegate {
+class LiveListViewController final : public QWidget {
 public:
     static constexpr int kLiveChannel = 9;
 
@@ -21,15 +21,14 @@ public:
 
     // Reloads the live list; ignored (but for hiding the empty panel) while a load runs.
     void setChannelType(int channelType);
-    void refresh() override { setChannelType(kLiveChannel); }
-    void showMore() override {}
+    void refresh() { setChannelType(kLiveChannel); }
     // Removes every row and gives up this screen's requests (a tab switch away).
     void clean();
     // The "more" control of the upcoming or the replay section.
     void moreClicked(LiveSections::Section section);
 
     const LiveSections& sections() const { return model_.sections(); }
-    VideoListView& listView() const { return *listView_; }
+    VideoRowList& listView() const { return *listView_; }
     bool emptyPanelShown() const;
 
 protected:
@@ -37,10 +36,13 @@ protected:
 
 private:
     void waitFor();
-    void rebuild(bool animated);
+    // Shows the sections as the model has them; a fresh answer from the top.
+    void rebuild(bool fresh);
+    // A tap on a live cast or a section's "more".
+    void opened(int row);
 
     ScreenServices& services_;
-    VideoListView* listView_;
+    VideoRowList* listView_;
     EmptyPanel* emptyPanel_;
     OfflineMark* offlineMark_;
     LiveListModel model_;

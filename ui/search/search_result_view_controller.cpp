@@ -15,8 +15,6 @@
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
 #include "ui/lists/list_header_view.h"
-#include "ui/lists/list_rows.h"
-#include "ui/lists/video_cell_view.h"
 #include "ui/shell/phone_window.h"
 #include "ui/shell/screen_services.h"
 #include "ui/shell/waiting_indicator.h"
@@ -48,9 +46,10 @@ SearchResultViewController::SearchResultViewController(ScreenServices& services,
     setWindowTitle("搜索结果");
     fillBackground(this, QColor(0xee, 0xf0, 0xf2));
 
-    listView_ = new VideoListView(this);
+    listView_ = new VideoRowList(services_, this);
     listView_->setAccessibleName("搜索结果列表");
-    listView_->setTarget(this);
+    listView_->refresh = [this] { search(); };
+    listView_->showMore = [this] { return model_.showMore(); };
     listView_->initHeaderAndFooterView(true, true);
 
     sortView_ = new SortBar("类型", {"相关", "最多播放", "最长", "最多评论"}, "排序：", 210, this);
@@ -62,7 +61,7 @@ SearchResultViewController::SearchResultViewController(ScreenServices& services,
     };
 
     filterView_ = std::make_unique<FoldOutPanel>(
-        this, [this] { layoutViews(); }, [this] { listView_->relayoutHeaderAndFooterView(); });
+        this, [this] { layoutViews(); }, [this] { layoutViews(); });
     emptyPanel_ = new EmptyPanel(this);
     emptyPanel_->tapped = [this] { search(); };
     offlineMark_ = new OfflineMark(listView_);
@@ -145,7 +144,7 @@ void SearchResultViewController::search() {
 }
 
 void SearchResultViewController::setNextPage() {
-    model_.showMore();
+    listView_->rows().askMore();
 }
 
 void SearchResultViewController::loadStarted() {
@@ -154,7 +153,8 @@ void SearchResultViewController::loadStarted() {
     }
     emptyPanel_->hide();
     offlineMark_->clear();
-    listView_->cleanListView();
+    listView_->rows().clear();
+    listView_->rows().setHasMore(true);
     setWindowTitle(QString("搜索结果：%1").arg(QString::fromStdString(model_.keyword())));
     if (services_.window != nullptr) {
         services_.window->screenTitleChanged(this);
@@ -166,29 +166,20 @@ void SearchResultViewController::showRows(const std::vector<Video>& videos) {
     // The page is the play list, so next and previous walk these results.
     services_.center.postNotificationName(kPlayListNotification, nullptr,
                                           playListPayload({videos.begin(), videos.end()}));
-    appendVideoRows(*listView_, videos, *this, services_);
-    layoutRows(true);
+    // Results are not saved from the list, nor opened in detail.
+    VideoRowLook look;
+    look.saveButtons = false;
+    std::vector<VideoRowItem> rows;
+    for (const Video& video : videos) {
+        rows.push_back(videoRowItem(video, look, false));
+    }
+    listView_->rows().append(std::move(rows));
 }
 
 void SearchResultViewController::showNoMore() {
-    if (listView_->listTag() == kShortListTag) {
-        listView_->scrollToTop();
-        listView_->setListTag(0);
-    }
+    // Only a pull asks again.
+    listView_->rows().setHasMore(false);
     showToast(this, QString::fromStdString(localizedString("channel_nomorevideo")));
-    layoutRows(false);
-}
-
-void SearchResultViewController::layoutRows(bool animated) {
-    const int end = listView_->relayoutRows(
-        [](const QWidget*) { return VideoCellView::kRowHeight; }, 0, animated);
-    listView_->relayoutHeaderAndFooterView();
-    if (end < listView_->height()) {
-        listView_->setContentHeight(listView_->height() + 4);
-        listView_->setListTag(kShortListTag);
-    } else {
-        listView_->setContentHeight(end);
-    }
 }
 
 }  // namespace vexa

@@ -9,8 +9,7 @@
 
 #include "app/search_model.h"
 #include "data/video.h"
-#include "ui/lists/cell_host.h"
-#include "ui/lists/video_list_view.h"
+#include "ui/lists/video_row_list.h"
 
 class QButtonGroup;
 
@@ -22,12 +21,8 @@ class OfflineMark;
 class SortBar;
 struct ScreenServices;
 
-class SearchResultViewController final : public QWidget,
-                                         public CellHost,
-                                         private VideoListViewDelegate {
+class SearchResultViewController final : public QWidget {
 public:
-    static constexpr int kShortListTag = 10;
-
     explicit SearchResultViewController(ScreenServices& services, QWidget* parent = nullptr);
     ~SearchResultViewController() override;
 
@@ -36,8 +31,6 @@ public:
     // The first page of the current query.
     void search();
     void setNextPage();
-    void refresh() override { search(); }
-    void showMore() override { setNextPage(); }
     // A kind from the panel; refused while the first page loads.
     void filterClicked(int filterType);
 
@@ -45,8 +38,7 @@ public:
     int filterType() const { return model_.filterType(); }
     int sortType() const { return model_.sortType(); }
     int pageIndex() const { return model_.page(); }
-    CellHostKind cellHostKind() const override { return CellHostKind::kSearchResult; }
-    VideoListView& listView() const { return *listView_; }
+    VideoRowList& listView() const { return *listView_; }
     FoldOutPanel& kindPanel() const { return *filterView_; }
     bool emptyPanelShown() const;
     // The kind the panel shows as chosen.
@@ -60,7 +52,6 @@ private:
     void loadStarted();
     void showRows(const std::vector<Video>& videos);
     void showNoMore();
-    void layoutRows(bool animated);
     void initFilterView();
     void layoutViews();
 
@@ -68,7 +59,7 @@ private:
     SortBar* sortView_;
     QButtonGroup* kinds_ = nullptr;
     std::unique_ptr<FoldOutPanel> filterView_;
-    VideoListView* listView_;
+    VideoRowList* listView_;
     EmptyPanel* emptyPanel_;
     OfflineMark* offlineMark_;
     SearchResultsModel model_;
