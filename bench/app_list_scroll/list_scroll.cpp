@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
     vexa::ImageLoader images(mainQueue);
     vexa::SavedLists saved(mainQueue);
     vexa::WebPortalClient portalClient(mainQueue);
+    vexa::CurrentPlayList playList;
     vexa::ScreenServices services(mainQueue, portalClient, images,
-                                  vexa::NotificationCenter::defaultCenter(), saved);
+                                  vexa::NotificationCenter::defaultCenter(), saved, playList);
     std::vector<vexa::Video> videos(kRows);
     for (int i = 0; i < kRows; ++i) {
         videos[i].videoId = 10001 + i;

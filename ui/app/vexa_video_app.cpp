@@ -9,7 +9,6 @@
 #include "app/key_map.h"
 #include "app/launch_steps.h"
 #include "app/launch_video.h"
-#include "app/play_list_notifications.h"
 #include "app/strings.h"
 #include "data/offline_answers.h"
 #include "downloads/download_helper.h"
@@ -81,7 +80,8 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
           options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
       images_(mainQueue_),
       savedLists_(mainQueue_),
-      services_(mainQueue_, portal_, images_, NotificationCenter::defaultCenter(), savedLists_) {
+      services_(mainQueue_, portal_, images_, NotificationCenter::defaultCenter(), savedLists_,
+                playList_) {
     // A failed check is not shown: the next timer firing tries again.
     upgradeCheck_.answered = [this](const std::optional<UpgradeOffer>& offer) {
         if (offer) {
@@ -165,7 +165,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
                              willEnterForeground();
                          }
                      });
-    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center, portal_);
+    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, portal_);
     accountAlerts_ = std::make_unique<AccountAlerts>(
         window_, AccountAlerts::Hooks{
                      [this] { account_->logIn(); },
@@ -194,6 +194,7 @@ VexaVideoApp::~VexaVideoApp() {
     mainQueue_.cancelTimer(checkUpgradeTimer_);
     upgradeCheck_.answered = nullptr;
     observations_.clear();
+    playListWatch_.reset();
     // Both post to the main queue and show alerts on the window: they go before either.
     players_.reset();
     DownloadHelper::destroyInstance();
@@ -259,17 +260,15 @@ void VexaVideoApp::launch() {
     window_->show();
     loadKeyMap();
 
-    NotificationCenter& center = notificationCenter();
-    for (auto& observation : observePlayList(playList_, center)) {
-        observations_.push_back(std::move(observation));
-    }
-    for (const auto& [name, which] : {std::pair{"notify_playNext", Neighbour::kNext},
-                                      std::pair{"notify_playPre", Neighbour::kPrevious}}) {
-        observations_.push_back(
-            center.addObserver(name, [this, which = which](const Notification&) {
-                mainQueue_.post([this, which] { players_->playNeighbour(which); });
-            }));
-    }
+    playListWatch_ = playList_.subscribe([this](const PlayListEvent& event) {
+        if (const auto* asked = std::get_if<NeighbourAsked>(&event)) {
+            // Asked from inside a player, which the neighbour replaces: not before it returns.
+            mainQueue_.post([this, which = asked->which] { players_->playNeighbour(which); });
+        } else if (mpris_) {
+            // Whether there is a next or previous entry follows the list.
+            mpris_->update();
+        }
+    });
     players_->setStateChanged([this] { playerStateChanged(); });
     offerOnSessionBus();
     if (!options_.playOnLaunch.empty()) {

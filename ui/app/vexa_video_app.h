@@ -164,6 +164,7 @@ private:
     MySpaceViewController* mySpace_ = nullptr;   // owned by the window
     std::unique_ptr<PlayerPresenter> players_;
     CurrentPlayList playList_;
+    PlayListListeners::Subscription playListWatch_;  // made by launch()
     PageViewLog pageViews_;
     std::string shownPage_;  // the page whose view is open; empty: none
     NetworkAlertState networkAlertState_;

@@ -5,9 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "data/channel_filter.h"
-#include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
 #include "ui/browse/list_below_bar.h"
 #include "ui/browse/sort_bar.h"
@@ -160,8 +159,7 @@ void TopListViewController::loadStarted() {
 }
 
 void TopListViewController::showRows(const std::vector<Video>& videos) {
-    services_.center.postNotificationName(kPlayListNotification, nullptr,
-                                          playListPayload({videos.begin(), videos.end()}));
+    services_.playList.setVideoList({videos.begin(), videos.end()});
     emptyPanel_->hide();
     appendVideoRows(*listView_, videos, *this, services_);
     relayoutListView(*listView_, RowKind::kVideoCell, 0, true);

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/current_play_list.h"
 #include "app/episode_grid.h"
 #include "app/microblog_account.h"
-#include "app/play_list_notifications.h"
 #include "app/share_text.h"
 #include "app/strings.h"
 #include "data/channel_filter.h"
@@ -821,9 +821,8 @@ void VideoInfoViewController::orderFocus() {
 void VideoInfoViewController::playClicked(std::optional<int> index) {
     const VideoDetailModel::Play chosen = model_.play(index);
     if (chosen.playList) {
-        services_.center.postNotificationName(
-            kPlayListNotification, nullptr,
-            playListPayload({chosen.playList->begin(), chosen.playList->end()}, chosen.at));
+        services_.playList.setVideoList({chosen.playList->begin(), chosen.playList->end()},
+                                        chosen.at);
     }
     if (services_.play) {
         services_.play(chosen.video);

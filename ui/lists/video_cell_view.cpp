@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <map>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "app/saved_lists.h"
 #include "app/upload_video_ids.h"
 #include "app/video_row_look.h"
@@ -393,9 +393,7 @@ void VideoCellView::tapped() {
                     if (!self) {
                         return;
                     }
-                    self->services_.center.postNotificationName(
-                        kPlayListNotification, nullptr,
-                        playListPayload({list.begin(), list.end()}));
+                    self->services_.playList.setVideoList({list.begin(), list.end()});
                     self->playVideo();
                 });
             return;
@@ -404,9 +402,7 @@ void VideoCellView::tapped() {
             for (Video& upload : videoList_) {
                 upload.videoId = uploadVideoId(upload.scid);
             }
-            services_.center.postNotificationName(
-                kPlayListNotification, nullptr,
-                playListPayload({videoList_.begin(), videoList_.end()}));
+            services_.playList.setVideoList({videoList_.begin(), videoList_.end()});
             video_->videoId = uploadVideoId(video_->scid);
         }
         playVideo();
@@ -430,26 +426,25 @@ void VideoCellView::handleDownloadCellTap() {
                 [id = record.id] { DownloadHelper::getInstance().toggleStatus(id); });
             return;
         }
-        services_.savedLists.run([record, self = QPointer<VideoCellView>(this),
-                                  &queue = services_.mainQueue] {
-            std::vector<Downloading> done = Downloading::getDownloading(kDownloadDone);
-            // The download plays under its own portal video id, or under its row when it has
-            // none: its row id is no portal id, and a place stored under it would land on
-            // whichever video has that id.
-            // The record is read again: the tile's copy may predate the last playback.
-            Video video =
-                videoFromDownload(Downloading::getDownloadingById(record.id).value_or(record));
-            queue.post([self, done = std::move(done), video = std::move(video)] {
-                if (!self) {
-                    return;
-                }
-                self->services_.center.postNotificationName(
-                    kPlayListNotification, nullptr, playListPayload({done.begin(), done.end()}));
-                if (self->services_.play) {
-                    self->services_.play(video);
-                }
+        services_.savedLists.run(
+            [record, self = QPointer<VideoCellView>(this), &queue = services_.mainQueue] {
+                std::vector<Downloading> done = Downloading::getDownloading(kDownloadDone);
+                // The download plays under its own portal video id, or under its row when it has
+                // none: its row id is no portal id, and a place stored under it would land on
+                // whichever video has that id.
+                // The record is read again: the tile's copy may predate the last playback.
+                Video video =
+                    videoFromDownload(Downloading::getDownloadingById(record.id).value_or(record));
+                queue.post([self, done = std::move(done), video = std::move(video)] {
+                    if (!self) {
+                        return;
+                    }
+                    self->services_.playList.setVideoList({done.begin(), done.end()});
+                    if (self->services_.play) {
+                        self->services_.play(video);
+                    }
+                });
             });
-        });
     });
 }
 

@@ -5,9 +5,8 @@
 #include <QTimer>
 #include <ctime>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "platform/qt/outside_input.h"
-#include "platform/services/notification_center.h"
 #include "ui/lists/label_style.h"
 #include "ui/lists/row_background.h"
 #include "ui/shell/screen_services.h"
@@ -87,9 +86,7 @@ void VideoLiveCellView::tapped() {
             }
             return;
         }
-        services_.center.postNotificationName(
-            kPlayListNotification, nullptr,
-            playListPayload({videoList_.begin(), videoList_.end()}));
+        services_.playList.setVideoList({videoList_.begin(), videoList_.end()});
         if (services_.playLive) {
             services_.playLive(liveVideo_);
         }

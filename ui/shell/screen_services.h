@@ -1,12 +1,13 @@
 // What every screen reaches of the application: the window, the main queue, the portal,
-// pictures, the notification centre, the saved lists, the downloads' events, the ways to play a
-// video, open its detail or a channel, and the microblog account. The application owns all of it
-// and outlives its screens.
+// pictures, the notification centre, the saved lists, the play list, the downloads' events, the
+// ways to play a video, open its detail or a channel, and the microblog account. The application
+// owns all of it and outlives its screens.
 #pragma once
 
 #include <functional>
 #include <optional>
 
+#include "app/current_play_list.h"
 #include "app/upgrade_policy.h"
 #include "data/live_video.h"
 #include "data/video.h"
@@ -25,12 +26,13 @@ class SavedLists;
 
 struct ScreenServices {
     ScreenServices(MainQueue& queue, PortalClient& portalClient, ImageLoader& pictures,
-                   NotificationCenter& notifications, SavedLists& lists)
+                   NotificationCenter& notifications, SavedLists& lists, CurrentPlayList& plays)
         : mainQueue(queue),
           portal(portalClient),
           images(pictures),
           center(notifications),
-          savedLists(lists) {}
+          savedLists(lists),
+          playList(plays) {}
 
     MainQueue& mainQueue;
     // The portal's services; a screen's model calls them through a PortalCaller of its own.
@@ -38,6 +40,9 @@ struct ScreenServices {
     ImageLoader& images;
     NotificationCenter& center;
     SavedLists& savedLists;
+    // The list a screen showed last: a screen hands it over as it shows it, before it plays
+    // from it, so that previous and next walk it.
+    CurrentPlayList& playList;
     // Set once the window exists, before any screen is shown.
     PhoneWindow* window = nullptr;
     std::function<void(const Video&)> play;
