@@ -119,6 +119,9 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
         savedLists_.run([on] { Setting::setBackgroundPlay(on); });
     };
     services_.feedback = &feedback_;
+    services_.watchAccount = [this](AccountListeners::Listener listener) {
+        return accountEvents_.subscribe(std::move(listener));
+    };
     std::vector<TabScreen> tabs = {
         {topList_, kTopTag, "排行", "icon_top", "icon_top_lighted"},
         {channels_, kChannelTag, "频道", "icon_channel", "icon_channel_lighted"},
@@ -210,7 +213,7 @@ void VexaVideoApp::launch() {
     // The microblog client, given back its saved log-in once the keyring has answered.
     account_ = std::make_unique<MicroblogAccount>(
         options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},
-        mainQueue_, notificationCenter(), *accountAlerts_);
+        mainQueue_, accountEvents_, *accountAlerts_);
     account_->vexaplumo().setAuthorizePagePresenter(logInSheet_.get());
     services_.account = account_.get();
     // The core's part: schema, first-launch cleaning, downloads left running paused.
@@ -486,13 +489,10 @@ void VexaVideoApp::willEnterForeground() {
     // Something may have been uploaded meanwhile.
     auto* more = dynamic_cast<MyMoreViewController*>(window_->topScreen());
     if (more != nullptr && more->getMyKind() == kUploadsSection) {
-        notificationCenter().postNotificationName(kRefreshUploadMoreVideoNotification, nullptr,
-                                                  NotificationPayload{{"update", true}});
-        notificationCenter().postNotificationName(kRefreshUploadVideoNotification, this,
-                                                  NotificationPayload{{"tag", 3}});
+        more->reloadUploads();
+        mySpace_->refreshScrollView(kUploadsSection, false);
     } else if (window_->selectedTab() == kMySpacePosition) {
-        notificationCenter().postNotificationName(kRefreshUploadVideoNotification, this,
-                                                  NotificationPayload{{"tag", 3}});
+        mySpace_->refreshScrollView(kUploadsSection, false);
     }
 }
 

@@ -180,6 +180,8 @@ private:
     ScreenServices services_;
     std::unique_ptr<AccountAlerts> accountAlerts_;   // made with the window
     std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account
+    // What the account tells the screens; outlives it, as screens may subscribe before it is made.
+    AccountListeners accountEvents_;
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
     bool keyMapRead_ = false;

@@ -389,15 +389,18 @@ void VideoInfoViewController::keyPressEvent(QKeyEvent* event) {
 
 void VideoInfoViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The log-in this screen asked for ends with "logout" (the account's event that the
-    // log-in is done); only the screen in sight takes up what the user started.
-    logInObservation_ = services_.center.addObserver(
-        "logout", [this](const Notification&) { showShareAlertView(); });
+    // The log-in this screen asked for is done: only the screen in sight takes up what the
+    // user started.
+    logInWatch_ = services_.watchAccount([this](const AccountEvent& happened) {
+        if (std::holds_alternative<LoggedIn>(happened)) {
+            showShareAlertView();
+        }
+    });
 }
 
 void VideoInfoViewController::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    logInObservation_ = {};
+    logInWatch_.reset();
 }
 
 bool VideoInfoViewController::eventFilter(QObject* watched, QEvent* event) {

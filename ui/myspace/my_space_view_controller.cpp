@@ -145,20 +145,22 @@ void MySpaceViewController::showMyListview() {
     showWaitingView(this, true);
     if (!observingDownloads_) {
         observingDownloads_ = true;
-        NotificationCenter& center = services_.center;
         QPointer<QWidget> self(this);
         if (services_.watchDownloads) {
             downloadWatch_ = services_.watchDownloads(
                 [this](const DownloadEvent& event) { downloadsChanged(event); });
         }
-        observations_.push_back(
-            center.addObserver(kRefreshUploadVideoNotification, [this, self](const Notification&) {
+        // The uploads are the user's: another user, or none, has others.
+        accountWatch_ = services_.watchAccount([this, self](const AccountEvent& event) {
+            if (std::holds_alternative<LoggedIn>(event) ||
+                std::holds_alternative<LoggedOut>(event)) {
                 services_.mainQueue.post([this, self] {
                     if (self) {
                         refreshScrollView(kUploadsSection, false);
                     }
                 });
-            }));
+            }
+        });
     }
     askUploads();
 }

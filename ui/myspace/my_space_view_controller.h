@@ -12,6 +12,7 @@
 #include "data/video.h"
 #include "downloads/download_events.h"
 #include "platform/services/notification_center.h"
+#include "social/account_events.h"
 #include "ui/lists/cell_host.h"
 
 class QScrollArea;
@@ -66,6 +67,7 @@ private:
     std::map<int, MyView*> bars_;
     std::vector<NotificationCenter::Observation> observations_;
     DownloadListeners::Subscription downloadWatch_;
+    AccountListeners::Subscription accountWatch_;
     bool observingDownloads_ = false;
     UploadListModel uploads_;
 };

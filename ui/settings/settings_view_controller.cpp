@@ -17,6 +17,7 @@
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "platform/services/main_queue.h"
+#include "platform/services/notification_center.h"
 #include "social/vexa_plumo.h"
 #include "ui/lists/label_style.h"
 #include "ui/myspace/section_records.h"
@@ -201,20 +202,17 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
 
     updateSettingTitle();
     QPointer<QWidget> self(this);
-    for (const char* name : {"notify_plumiSlowLogin", "login", "logout"}) {
-        observations_.push_back(
-            services_.center.addObserver(name, [this, self](const Notification&) {
-                services_.mainQueue.post([this, self] {
-                    if (self) {
-                        updateSettingTitle();
-                    }
-                });
-            }));
-    }
+    accountWatch_ = services_.watchAccount([this, self](const AccountEvent&) {
+        services_.mainQueue.post([this, self] {
+            if (self) {
+                updateSettingTitle();
+            }
+        });
+    });
 }
 
 SettingsViewController::~SettingsViewController() {
-    observations_.clear();
+    accountWatch_.reset();
 }
 
 QString SettingsViewController::versionText() const {

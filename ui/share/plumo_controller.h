@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "platform/services/notification_center.h"
+#include "social/account_events.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -49,7 +49,7 @@ private:
     QPushButton* shareButton_;
     bool posting_ = false;
     bool sendAfterLogIn_ = false;
-    NotificationCenter::Observation logInObservation_;
+    AccountListeners::Subscription logInWatch_;
 };
 
 }  // namespace vexa

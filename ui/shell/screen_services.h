@@ -12,6 +12,7 @@
 #include "data/live_video.h"
 #include "data/video.h"
 #include "downloads/download_events.h"
+#include "social/account_events.h"
 
 namespace vexa {
 
@@ -64,6 +65,9 @@ struct ScreenServices {
     WatchDownloads watchDownloads;
     // The microblog account; set once the application has launched.
     MicroblogAccount* account = nullptr;
+    // What happens to the account: log-ins and log-outs, the user's name, an expired log-in.
+    // Set with the services, before the account is made.
+    WatchAccount watchAccount;
     // Sends what the user wrote as feedback. The application's, not a screen's: a text sent
     // stays sent whichever screens the user leaves before the portal answers.
     FeedbackSender* feedback = nullptr;
