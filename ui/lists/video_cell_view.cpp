@@ -16,7 +16,6 @@
 #include "platform/qt/image_loader.h"
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
-#include "platform/services/notification_center.h"
 #include "resolve/play_position.h"
 #include "store/setting.h"
 #include "ui/lists/cell_host.h"
@@ -521,9 +520,6 @@ void VideoCellView::deleteClicked() {
                 self->setWatchLaterBadge(left, true);
             }
             self->host_.rowDeleted(self, tag, left);
-            self->services_.center.postNotificationName(
-                "notify_videoEdit_changed", nullptr,
-                NotificationPayload{{"tag", tag}, {"editable", true}});
         }
         showToast(window, toast, ToastPlace::kBottom);
     };

@@ -17,7 +17,6 @@
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
 #include "platform/services/main_queue.h"
-#include "platform/services/notification_center.h"
 #include "social/vexa_plumo.h"
 #include "ui/lists/label_style.h"
 #include "ui/myspace/section_records.h"
@@ -116,12 +115,6 @@ void announceLibraryOutcome(ScreenServices& services, const LibraryOutcome& outc
                    .arg(outcome.watchLater);
     } else {
         text = QString("资料库已导入：新增%1条，更新%2条").arg(outcome.added).arg(outcome.updated);
-        // My space shows two of the lists: their strips load again.
-        for (const int section : {kFavouritesSection, kWatchLaterSection}) {
-            services.center.postNotificationName(
-                "notify_videoEdit_changed", nullptr,
-                NotificationPayload{{"tag", section}, {"editable", false}});
-        }
     }
     showToast(services.window, text);
 }
@@ -306,17 +299,23 @@ void SettingsViewController::libraryPressed(bool exporting) {
     exportLibraryButton_->setEnabled(false);
     importLibraryButton_->setEnabled(false);
     // The answer comes even when the screen has gone meanwhile: the services outlive it.
-    services_.savedLists.run([file = std::filesystem::path(chosen.toStdString()), exporting,
-                              self = QPointer<SettingsViewController>(this),
-                              &services = services_] {
-        LibraryOutcome outcome = exporting ? exportLibrary(file) : importLibrary(file);
-        services.mainQueue.post([self, exporting, &services, outcome = std::move(outcome)] {
-            announceLibraryOutcome(services, outcome, exporting);
-            if (self) {
-                self->exportLibraryButton_->setEnabled(true);
-                self->importLibraryButton_->setEnabled(true);
-            }
-        });
+    auto finished = [self = QPointer<SettingsViewController>(this), exporting,
+                     &services = services_](const LibraryOutcome& outcome) {
+        announceLibraryOutcome(services, outcome, exporting);
+        if (self) {
+            self->exportLibraryButton_->setEnabled(true);
+            self->importLibraryButton_->setEnabled(true);
+        }
+    };
+    const std::filesystem::path file(chosen.toStdString());
+    if (!exporting) {
+        // The lists tell my space, whose strips load again.
+        services_.savedLists.importLibrary(file, finished);
+        return;
+    }
+    services_.savedLists.run([file, finished, &queue = services_.mainQueue] {
+        LibraryOutcome outcome = exportLibrary(file);
+        queue.post([finished, outcome = std::move(outcome)] { finished(outcome); });
     });
 }
 
