@@ -80,8 +80,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
           options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
       images_(mainQueue_),
       savedLists_(mainQueue_),
-      services_(mainQueue_, portal_, images_, NotificationCenter::defaultCenter(), savedLists_,
-                playList_) {
+      services_(mainQueue_, portal_, images_, savedLists_, playList_) {
     // A failed check is not shown: the next timer firing tries again.
     upgradeCheck_.answered = [this](const std::optional<UpgradeOffer>& offer) {
         if (offer) {

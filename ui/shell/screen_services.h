@@ -1,6 +1,6 @@
 // What every screen reaches of the application: the window, the main queue, the portal,
-// pictures, the notification centre, the saved lists, the play list, the downloads' events, the
-// ways to play a video, open its detail or a channel, and the microblog account. The application
+// pictures, the saved lists, the play list, the downloads' and the account's events, the ways
+// to play a video, open its detail or a channel, and the microblog account. The application
 // owns all of it and outlives its screens.
 #pragma once
 
@@ -20,18 +20,16 @@ class FeedbackSender;
 class ImageLoader;
 class MainQueue;
 class MicroblogAccount;
-class NotificationCenter;
 class PhoneWindow;
 class PortalClient;
 class SavedLists;
 
 struct ScreenServices {
     ScreenServices(MainQueue& queue, PortalClient& portalClient, ImageLoader& pictures,
-                   NotificationCenter& notifications, SavedLists& lists, CurrentPlayList& plays)
+                   SavedLists& lists, CurrentPlayList& plays)
         : mainQueue(queue),
           portal(portalClient),
           images(pictures),
-          center(notifications),
           savedLists(lists),
           playList(plays) {}
 
@@ -39,7 +37,6 @@ struct ScreenServices {
     // The portal's services; a screen's model calls them through a PortalCaller of its own.
     PortalClient& portal;
     ImageLoader& images;
-    NotificationCenter& center;
     SavedLists& savedLists;
     // The list a screen showed last: a screen hands it over as it shows it, before it plays
     // from it, so that previous and next walk it.
