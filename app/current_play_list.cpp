@@ -103,32 +103,38 @@ std::size_t neighbourByMatch(const std::vector<PlayListEntry>& list,
 
 void CurrentPlayList::setVideoList(std::vector<PlayListEntry> list,
                                    std::optional<int> startedIndex) {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (startedIndex && *startedIndex >= 0 &&
-        static_cast<std::size_t>(*startedIndex) < list.size()) {
-        index_ = startedIndex;
-    } else if (index_ && list_) {
-        const auto at = static_cast<std::size_t>(*index_);
-        if (at >= list.size() || at >= list_->size() || !sameEntry((*list_)[at], list[at])) {
+    PlayListReplaced replaced{list.size(), std::nullopt};
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (startedIndex && *startedIndex >= 0 &&
+            static_cast<std::size_t>(*startedIndex) < list.size()) {
+            index_ = startedIndex;
+        } else if (index_ && list_) {
+            const auto at = static_cast<std::size_t>(*index_);
+            if (at >= list.size() || at >= list_->size() || !sameEntry((*list_)[at], list[at])) {
+                index_.reset();
+            }
+        } else {
             index_.reset();
         }
-    } else {
-        index_.reset();
+        list_ = std::move(list);
+        replaced.startedIndex = index_;
     }
-    list_ = std::move(list);
+    listeners_.notify(replaced);
 }
 
 void CurrentPlayList::setPlayVideo(const Video& video) {
-    std::lock_guard<std::mutex> lock(lock_);
-    video_ = video;
-    if (!list_) {
-        return;
+    PlayingVideoChanged changed{video, std::nullopt};
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        video_ = video;
+        if (list_ && !(index_ && mayBeEntry((*list_)[static_cast<std::size_t>(*index_)], video))) {
+            const std::optional<std::size_t> match = firstMatch(*list_, video_);
+            index_ = match ? std::optional<int>(static_cast<int>(*match)) : std::nullopt;
+        }
+        changed.startedIndex = index_;
     }
-    if (index_ && mayBeEntry((*list_)[static_cast<std::size_t>(*index_)], video)) {
-        return;
-    }
-    const std::optional<std::size_t> match = firstMatch(*list_, video_);
-    index_ = match ? std::optional<int>(static_cast<int>(*match)) : std::nullopt;
+    listeners_.notify(changed);
 }
 
 std::optional<Video> CurrentPlayList::playVideo() const {

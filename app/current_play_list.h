@@ -17,6 +17,7 @@
 #include "data/live_video.h"
 #include "data/video.h"
 #include "downloads/downloading.h"
+#include "platform/services/listeners.h"
 
 namespace vexa {
 
@@ -39,6 +40,31 @@ struct NeighbourChoice {
     std::string toast;
 };
 
+// What the play list tells its listeners.
+//
+// A screen handed over the list it shows; `startedIndex` is the entry playing from it, when
+// known.
+struct PlayListReplaced {
+    std::size_t size = 0;
+    std::optional<int> startedIndex;
+};
+// A video started playing; `startedIndex` is where the list now places it, when it can.
+struct PlayingVideoChanged {
+    Video video;
+    std::optional<int> startedIndex;
+};
+// The previous or next entry was asked for (the player at the end of its video): whoever
+// plays videos moves to it.
+struct NeighbourAsked {
+    Neighbour which = Neighbour::kNext;
+};
+
+using PlayListEvent = std::variant<PlayListReplaced, PlayingVideoChanged, NeighbourAsked>;
+using PlayListListeners = Listeners<PlayListEvent>;
+
+// Threads: the list may be read and changed from any thread (the lock). Its listeners are
+// called on the thread that made the change, outside the lock, and subscribe on that thread:
+// in the app, the main thread, where the screens and the player make every change.
 class CurrentPlayList {
 public:
     // The list a screen showed, and the index of the entry the user started from it when
@@ -58,12 +84,19 @@ public:
 
     // The previous or next entry, round the ends of the list; the index moves to it.
     NeighbourChoice neighbour(Neighbour which);
+    // Asks whoever plays videos to move to the previous or next entry.
+    void askNeighbour(Neighbour which) const { listeners_.notify(NeighbourAsked{which}); }
+
+    [[nodiscard]] PlayListListeners::Subscription subscribe(PlayListListeners::Listener listener) {
+        return listeners_.subscribe(std::move(listener));
+    }
 
 private:
     mutable std::mutex lock_;  // guards every field below; each call may come from any thread
     std::optional<std::vector<PlayListEntry>> list_;
     std::optional<Video> video_;
-    std::optional<int> index_;  // into list_; none when not known
+    std::optional<int> index_;     // into list_; none when not known
+    PlayListListeners listeners_;  // not guarded: see the class's threads
 };
 
 }  // namespace vexa

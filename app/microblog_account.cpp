@@ -46,10 +46,10 @@ private:
 };
 
 MicroblogAccount::MicroblogAccount(MicroblogConfig config, const Options& options,
-                                   MainQueue& mainQueue, NotificationCenter& center,
+                                   MainQueue& mainQueue, const AccountListeners& listeners,
                                    PlumoAccountPrompts& prompts)
     : mainQueue_(mainQueue),
-      center_(center),
+      listeners_(listeners),
       prompts_(prompts),
       defaults_(options.dataFolder / FileUserDefaults::kFileName),
       plumo_(std::make_unique<VexaPlumo>(std::move(config), static_cast<VexaPlumoDelegate*>(this),
@@ -87,7 +87,7 @@ void MicroblogAccount::savedLogInArrived(std::unique_ptr<SecretStore> secrets,
     secrets_ = std::move(secrets);
     store_ = std::make_unique<PlumoLogInStore>(defaults_, *secrets_);
     events_ = std::make_unique<PlumoAccountEvents>(
-        *store_, prompts_, center_,
+        *store_, prompts_, listeners_,
         [this](std::function<void()> work) { keyring_.post(std::move(work)); });
     // A log-in made while the keyring was being asked wins over the one it held.
     if (saved && !plumo_->isLoggedIn()) {

@@ -1,6 +1,6 @@
 // The application's microblog account: the client made at launch, the saved log-in given
-// back to it, and the client's events turned into stored credentials, notifications and
-// prompts. The saved log-in is read on a thread of its own, since the keyring may take a
+// back to it, and the client's events turned into stored credentials, the account's events
+// and prompts. The saved log-in is read on a thread of its own, since the keyring may take a
 // while to answer; until it has been read the client is logged out and a log-in waits.
 #pragma once
 
@@ -13,8 +13,8 @@
 
 #include "platform/services/file_user_defaults.h"
 #include "platform/services/main_queue.h"
-#include "platform/services/notification_center.h"
 #include "platform/services/serial_worker.h"
+#include "social/account_events.h"
 #include "social/microblog_config.h"
 #include "social/plumo_account_events.h"
 #include "social/plumo_login_store.h"
@@ -30,10 +30,11 @@ public:
         std::chrono::milliseconds keyringTimeout{2000};
     };
 
-    // Main thread. Neither the queue, the centre nor the prompts are owned; all must outlive
-    // the account.
+    // Main thread. Neither the queue, the listeners nor the prompts are owned; all must
+    // outlive the account. The account tells `listeners` what happened to it; they are the
+    // owner's so that screens may subscribe before the account is made.
     MicroblogAccount(MicroblogConfig config, const Options& options, MainQueue& mainQueue,
-                     NotificationCenter& center, PlumoAccountPrompts& prompts);
+                     const AccountListeners& listeners, PlumoAccountPrompts& prompts);
     // Waits for the reading of the saved log-in, which the keyring's time-out bounds.
     ~MicroblogAccount() override;
     MicroblogAccount(const MicroblogAccount&) = delete;
@@ -65,7 +66,7 @@ private:
 
     // Owned by the main thread, apart from what the reading thread is handed at its start.
     MainQueue& mainQueue_;
-    NotificationCenter& center_;
+    const AccountListeners& listeners_;
     PlumoAccountPrompts& prompts_;
     FileUserDefaults defaults_;  // thread-safe; the reading thread reads it too
     std::unique_ptr<VexaPlumo> plumo_;

@@ -22,6 +22,20 @@ void SavedLists::answer(std::function<void(Result)> done, Result result) {
     }
 }
 
+template <typename Result>
+void SavedLists::answerAndTell(std::function<void(Result)> done, Result result,
+                               SavedListEvent event) {
+    mainQueue_.post([done = std::move(done), result = std::move(result), event = std::move(event),
+                     listeners = std::weak_ptr<SavedListListeners>(listeners_)] {
+        if (done) {
+            done(result);
+        }
+        if (const std::shared_ptr<SavedListListeners> alive = listeners.lock()) {
+            alive->notify(event);
+        }
+    });
+}
+
 void SavedLists::marks(const Video& video, std::function<void(Marks)> done) {
     worker_.post([this, id = video.videoId, url = detailAddress(video), done = std::move(done)] {
         DatabaseHelper database;
@@ -34,7 +48,8 @@ void SavedLists::add(const Video& video, VideoListType list, std::function<void(
     worker_.post([this, stored = storedVideoFrom(video), list, done = std::move(done)] {
         DatabaseHelper database;
         database.insertVideo(stored, list);
-        answer(done, database.getVideosNumber(list));
+        const int count = database.getVideosNumber(list);
+        answerAndTell(done, count, SavedListChanged{list, count});
     });
 }
 
@@ -43,8 +58,21 @@ void SavedLists::remove(const Video& video, VideoListType list, std::function<vo
         [this, id = video.videoId, url = detailAddress(video), list, done = std::move(done)] {
             DatabaseHelper database;
             database.deleteVideo(id, url, list);
-            answer(done, database.getVideosNumber(list));
+            const int count = database.getVideosNumber(list);
+            answerAndTell(done, count, SavedListChanged{list, count});
         });
+}
+
+void SavedLists::importLibrary(const std::filesystem::path& file,
+                               std::function<void(LibraryOutcome)> done) {
+    worker_.post([this, file, done = std::move(done)] {
+        LibraryOutcome outcome = vexa::importLibrary(file);
+        if (outcome.ok()) {
+            answerAndTell(done, std::move(outcome), SavedListsImported{});
+        } else {
+            answer(done, std::move(outcome));
+        }
+    });
 }
 
 void SavedLists::videos(VideoListType list, std::function<void(std::vector<Video>)> done) {

@@ -1,19 +1,36 @@
 // The watch-later list and the favourites as the list rows keep them: every read and write
 // of the local database runs on a thread of its own, in the order asked, and its answer comes
-// back on the main thread. The GUI thread never waits on the disk.
+// back on the main thread. The GUI thread never waits on the disk. What changes the lists
+// through here is told to the listeners, on the main thread, after the answer.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "app/library_file.h"
 #include "data/video.h"
+#include "platform/services/listeners.h"
 #include "platform/services/main_queue.h"
 #include "platform/services/serial_worker.h"
 #include "store/stored_video.h"
 
 namespace vexa {
+
+// A video was stored in or deleted from `list`, which holds `count` videos now.
+struct SavedListChanged {
+    VideoListType list = kWatchLater;
+    int count = 0;
+};
+// A library file was read into the lists: any of them may have changed.
+struct SavedListsImported {};
+
+using SavedListEvent = std::variant<SavedListChanged, SavedListsImported>;
+using SavedListListeners = Listeners<SavedListEvent>;
 
 class SavedLists {
 public:
@@ -34,14 +51,28 @@ public:
     // Newest first.
     void videos(VideoListType list, std::function<void(std::vector<Video>)> done);
     void count(VideoListType list, std::function<void(int)> done);
+    // Reads a library file into the lists (importLibrary) and answers how it went.
+    void importLibrary(const std::filesystem::path& file, std::function<void(LibraryOutcome)> done);
     // Any other slow call of the screens (the download manager's), in the same order.
     void run(std::function<void()> work) { worker_.post(std::move(work)); }
+
+    // Main thread.
+    [[nodiscard]] SavedListListeners::Subscription subscribe(
+        SavedListListeners::Listener listener) {
+        return listeners_->subscribe(std::move(listener));
+    }
 
 private:
     template <typename Result>
     void answer(std::function<void(Result)> done, Result result);
+    // Answers, then tells the listeners, unless the lists have gone by then.
+    template <typename Result>
+    void answerAndTell(std::function<void(Result)> done, Result result, SavedListEvent event);
 
     MainQueue& mainQueue_;
+    // Main thread; the answers posted there hold it weakly, as they may run after the lists
+    // have gone.
+    const std::shared_ptr<SavedListListeners> listeners_ = std::make_shared<SavedListListeners>();
     SerialWorker worker_;
 };
 

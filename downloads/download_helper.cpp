@@ -269,8 +269,11 @@ void DownloadHelper::downloadNext() {
         return;
     }
     if (environment_.checkFreeSpace && !environment_.checkFreeSpace()) {
-        Downloading::stopAll();
-        post(DownloadsReloaded{});
+        // The caller may be the main thread, which does not wait on the database.
+        postWork([this] {
+            Downloading::stopAll();
+            post(DownloadsReloaded{});
+        });
         return;
     }
     {

@@ -72,7 +72,7 @@ public:
     // Stops every job without changing the rows, so the next start pass resumes them.
     void pauseCurrent();
     // Starts downloads up to the limit on the start-pass thread, when the network and the
-    // free space allow.
+    // free space allow; without the space, pauses every waiting or running row there.
     void downloadNext();
     // The per-second poll.
     void checkStatus();

@@ -22,7 +22,7 @@ void PlayListLookup::start(const Video& record, std::function<void(Result)> done
     calls_.portal().videoDetail(calls_, address->kind, address->url,
                                 [this](PortalAnswer<VideoDetail> detail) {
                                     if (!detail.value) {
-                                        finish(Outcome::kNotPlayable);
+                                        finish(Outcome::kFailed);
                                     } else if (detail.value->videoId < 1) {
                                         finish(Outcome::kUnresolved);
                                     } else {
@@ -33,10 +33,17 @@ void PlayListLookup::start(const Video& record, std::function<void(Result)> done
                                 });
 }
 
+void PlayListLookup::cancel() {
+    calls_.cancelAll();
+    done_ = {};
+}
+
 void PlayListLookup::askPlayList() {
     calls_.portal().playList(calls_, video_.videoId,
                              [this](PortalAnswer<std::vector<PlayItem>> items) {
-                                 if (!items.value || items.value->empty()) {
+                                 if (!items.value) {
+                                     finish(Outcome::kFailed);
+                                 } else if (items.value->empty()) {
                                      finish(Outcome::kNotPlayable);
                                  } else {
                                      finish(Outcome::kFound, std::move(*items.value));

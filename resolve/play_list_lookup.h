@@ -18,7 +18,8 @@ public:
     enum class Outcome {
         kFound,        // `items` holds the play list, never empty
         kUnresolved,   // no identifiers, or a detail that names no video
-        kNotPlayable,  // no play list, or a call failed
+        kNotPlayable,  // a play list without segments
+        kFailed,       // a call failed
     };
     struct Result {
         Outcome outcome;
@@ -31,6 +32,8 @@ public:
 
     // `done` runs once on the main thread, perhaps before this returns.
     void start(const Video& record, std::function<void(Result)> done);
+    // Gives up the calls on their way; `done` is not run.
+    void cancel();
 
 private:
     void askPlayList();

@@ -52,7 +52,10 @@ std::optional<Date> liveStreamEnd(const std::string& url) {
 }
 
 VideoResolver::VideoResolver(ResolverHost& host, MainQueue& mainQueue, PortalClient& portal)
-    : host_(host), mainQueue_(mainQueue), calls_(std::make_shared<PortalCaller>(portal)) {}
+    : host_(host),
+      mainQueue_(mainQueue),
+      calls_(std::make_shared<PortalCaller>(portal)),
+      lookup_(std::make_shared<PlayListLookup>(portal)) {}
 
 VideoResolver::~VideoResolver() {
     cancel();
@@ -65,8 +68,12 @@ void VideoResolver::cancel() {
     }
     if (mainQueue_.isMainThread()) {
         calls_->cancelAll();
+        lookup_->cancel();
     } else {
-        mainQueue_.post([calls = calls_] { calls->cancelAll(); });
+        mainQueue_.post([calls = calls_, lookup = lookup_] {
+            calls->cancelAll();
+            lookup->cancel();
+        });
     }
 }
 
@@ -206,13 +213,8 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
                 video_ = video;
             }
             playOnMain(video, false);
-        } else if (const std::optional<DetailAddress> address = detailAddressOf(video)) {
-            askOnMain([this, address = *address](PortalCaller& calls) {
-                calls.portal().videoDetail(calls, address.kind, address.url,
-                                           reply(&VideoResolver::detailAnswered));
-            });
         } else {
-            nothingToPlayOnMain("the record has neither a video id nor a detail address");
+            lookUpOnMain(video);
         }
         return;
     }
@@ -232,9 +234,7 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         std::lock_guard<std::mutex> lock(lock_);
         video_ = *played;
     }
-    askOnMain([this, id = video.videoId](PortalCaller& calls) {
-        calls.portal().playList(calls, id, reply(&VideoResolver::playListAnswered));
-    });
+    lookUpOnMain(video);
 }
 
 void VideoResolver::liveStreamArrived(const std::string& url) {
@@ -264,35 +264,46 @@ void VideoResolver::liveStreamAnswered(PortalAnswer<std::string> answer) {
     liveStreamArrived(*answer.value);
 }
 
-void VideoResolver::detailAnswered(PortalAnswer<VideoDetail> answer) {
-    if (!answer.value) {
-        failOnMain();
-        return;
-    }
-    const VideoDetail& detail = *answer.value;
-    if (detail.videoId <= 0) {
-        nothingToPlayOnMain("the detail answer names no video");
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        video_.videoId = detail.videoId;
-        completeFromDetail(video_, detail);
-    }
-    calls_->portal().playList(*calls_, detail.videoId, reply(&VideoResolver::playListAnswered));
+void VideoResolver::lookUpOnMain(const Video& record) {
+    mainQueue_.post([this, guard = guard_, lookup = lookup_, record] {
+        std::lock_guard lock(guard->lock);
+        if (guard->cancelled) {
+            return;
+        }
+        lookup->start(record, [this, guard](PlayListLookup::Result result) {
+            // Held while the result is handled: cancel() waits for it, so `this` stays.
+            std::lock_guard held(guard->lock);
+            if (!guard->cancelled) {
+                lookedUp(std::move(result));
+            }
+        });
+    });
 }
 
-void VideoResolver::playListAnswered(PortalAnswer<std::vector<PlayItem>> answer) {
-    if (!answer.value) {
-        failOnMain();
-        return;
+void VideoResolver::lookedUp(PlayListLookup::Result result) {
+    switch (result.outcome) {
+        case PlayListLookup::Outcome::kFailed:
+            failOnMain();
+            return;
+        case PlayListLookup::Outcome::kUnresolved:
+            nothingToPlayOnMain(
+                "the record names no video: neither an id nor a detail that gives one");
+            return;
+        case PlayListLookup::Outcome::kNotPlayable:
+            nothingToPlayOnMain("no play list for video " + std::to_string(result.video.videoId));
+            return;
+        case PlayListLookup::Outcome::kFound:
+            break;
     }
-    // A play list without segments has nothing to play.
-    if (answer.value->empty()) {
-        nothingToPlayOnMain("no play list for video " + std::to_string(video().videoId));
-        return;
+    {
+        // A record without an id takes what its detail told; one with an id keeps its
+        // history entry's place.
+        std::lock_guard<std::mutex> lock(lock_);
+        if (video_.videoId <= 0) {
+            video_ = result.video;
+        }
     }
-    offMain([this, items = std::move(*answer.value)] { playListArrived(items); });
+    offMain([this, items = std::move(result.items)] { playListArrived(items); });
 }
 
 void VideoResolver::playListArrived(const std::vector<PlayItem>& items) {

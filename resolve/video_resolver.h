@@ -17,6 +17,7 @@
 #include "data/video.h"
 #include "platform/services/main_queue.h"
 #include "platform/services/serial_worker.h"
+#include "resolve/play_list_lookup.h"
 #include "resolve/resolver_host.h"
 
 namespace vexa {
@@ -68,8 +69,10 @@ private:
     template <typename T>
     PortalReply<T> reply(void (VideoResolver::*answered)(PortalAnswer<T>));
     void liveStreamAnswered(PortalAnswer<std::string> answer);
-    void detailAnswered(PortalAnswer<VideoDetail> answer);
-    void playListAnswered(PortalAnswer<std::vector<PlayItem>> answer);
+    // Starts the lookup of the record's play list on the main thread, unless the resolver was
+    // cancelled first; its result reaches lookedUp, there, likewise.
+    void lookUpOnMain(const Video& record);
+    void lookedUp(PlayListLookup::Result result);
     // Runs `call` with the host on the main thread, unless the resolver was cancelled first.
     void onMain(std::function<void(ResolverHost&)> call);
     // Presents the player for the record, or fails when its address may not be played.
@@ -90,7 +93,8 @@ private:
     // Made anywhere, but used and given up on the main thread only (cancel() from another
     // thread hands it there), as the portal's bookkeeping has no lock.
     std::shared_ptr<PortalCaller> calls_;
-    SerialWorker disk_;  // last: ends first, so its work still finds the rest
+    std::shared_ptr<PlayListLookup> lookup_;  // likewise
+    SerialWorker disk_;                       // last: ends first, so its work still finds the rest
 };
 
 // What the record does not say yet, taken from its detail: a record named only by its detail

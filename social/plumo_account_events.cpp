@@ -22,10 +22,6 @@ bool namesCreatedStatus(const nlohmann::json& result) {
            (id->is_string() && !id->get_ref<const std::string&>().empty());
 }
 
-NotificationPayload uploadListTag() {
-    return NotificationPayload{{"tag", 3}};
-}
-
 }  // namespace
 
 const char* plumoPromptText(PlumoPrompt prompt) {
@@ -63,15 +59,13 @@ void PlumoAccountEvents::vexaplumoDidLogIn(VexaPlumo& plumo) {
     });
     plumo.requestWithURL(kUserShowPath, PlumoParams{{"uid", plumo.userID()}}, "GET", this);
     prompts_.show(PlumoPrompt::kLoggedIn);
-    center_.postNotificationName("refresh_uploadVideo", &plumo, uploadListTag());
-    center_.postNotificationName("logout", &plumo);
+    listeners_.notify(LoggedIn{});
 }
 
-void PlumoAccountEvents::vexaplumoDidLogOut(VexaPlumo& plumo) {
+void PlumoAccountEvents::vexaplumoDidLogOut(VexaPlumo& /*plumo*/) {
     onKeyring([&store = store_] { store.remove(); });
     prompts_.show(PlumoPrompt::kLoggedOut);
-    center_.postNotificationName("login", &plumo);
-    center_.postNotificationName("refresh_uploadVideo", &plumo, uploadListTag());
+    listeners_.notify(LoggedOut{});
 }
 
 void PlumoAccountEvents::logInDidFailWithError(VexaPlumo& /*plumo*/, const PlumoError& /*error*/) {
@@ -81,6 +75,7 @@ void PlumoAccountEvents::logInDidFailWithError(VexaPlumo& /*plumo*/, const Plumo
 void PlumoAccountEvents::accessTokenInvalidOrExpired(VexaPlumo& /*plumo*/,
                                                      const PlumoError& /*error*/) {
     onKeyring([&store = store_] { store.remove(); });
+    listeners_.notify(LogInExpired{});
 }
 
 void PlumoAccountEvents::didFinishLoadingWithResult(VexaPlumoRequest& request,
@@ -92,10 +87,9 @@ void PlumoAccountEvents::didFinishLoadingWithResult(VexaPlumoRequest& request,
             prompts_.show(PlumoPrompt::kUserNameFailed);
             return;
         }
-        onKeyring([&store = store_, userName = name->get<std::string>()] {
-            store.storeUserName(userName);
-        });
-        center_.postNotificationName("notify_plumiSlowLogin", this);
+        std::string userName = name->get<std::string>();
+        onKeyring([&store = store_, userName] { store.storeUserName(userName); });
+        listeners_.notify(UserNameArrived{std::move(userName)});
     } else if (request.url().ends_with(kStatusUpdatePath)) {
         prompts_.show(!refused && namesCreatedStatus(result) ? PlumoPrompt::kShared
                                                              : PlumoPrompt::kShareFailed);

@@ -1,13 +1,13 @@
 // What the application does with the microblog client's log-in and request events, apart
 // from the screens: the log-in is stored or removed, the user's name fetched and stored,
-// and the other screens told through notifications. What the user sees goes to a
+// and the other screens told through the account's events. What the user sees goes to a
 // PlumoAccountPrompts, which the app shows as alerts and a command line prints.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "platform/services/notification_center.h"
+#include "social/account_events.h"
 #include "social/plumo_login_store.h"
 #include "social/vexa_plumo.h"
 
@@ -39,10 +39,10 @@ public:
     using KeyringRunner = std::function<void(std::function<void()>)>;
 
     // None of them is owned; `store` is used only through `runner`, which by default runs the
-    // work at once.
+    // work at once. What happened is told to `listeners`.
     PlumoAccountEvents(PlumoLogInStore& store, PlumoAccountPrompts& prompts,
-                       NotificationCenter& center, KeyringRunner runner = {})
-        : store_(store), prompts_(prompts), center_(center), runner_(std::move(runner)) {}
+                       const AccountListeners& listeners, KeyringRunner runner = {})
+        : store_(store), prompts_(prompts), listeners_(listeners), runner_(std::move(runner)) {}
 
     void vexaplumoDidLogIn(VexaPlumo& plumo) override;
     void vexaplumoDidLogOut(VexaPlumo& plumo) override;
@@ -60,7 +60,7 @@ private:
 
     PlumoLogInStore& store_;
     PlumoAccountPrompts& prompts_;
-    NotificationCenter& center_;
+    const AccountListeners& listeners_;
     KeyringRunner runner_;
 };
 

@@ -27,7 +27,6 @@
 #include "platform/qt/image_loader.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/services/app_data_folder.h"
-#include "platform/services/notification_center.h"
 #include "store/setting.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/media_generator.h"
@@ -103,8 +102,8 @@ int main(int argc, char** argv) {
     vexa::ImageLoader images(mainQueue);
     vexa::SavedLists saved(mainQueue);
     vexa::WebPortalClient portalClient(mainQueue);
-    vexa::ScreenServices services(mainQueue, portalClient, images,
-                                  vexa::NotificationCenter::defaultCenter(), saved);
+    vexa::CurrentPlayList playList;
+    vexa::ScreenServices services(mainQueue, portalClient, images, saved, playList);
     std::vector<vexa::Video> videos(kRows);
     for (int i = 0; i < kRows; ++i) {
         videos[i].videoId = 10001 + i;

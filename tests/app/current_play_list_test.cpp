@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -200,6 +201,87 @@ TEST_F(CurrentPlayListTest, AnotherListOrAVideoFromElsewhereFallsBackToIds) {
     playList.setPlayVideo(portal(7, "Z"));  // in none of the entries
     EXPECT_EQ(playList.startedIndex(), std::nullopt);
     EXPECT_EQ(playList.neighbour(Neighbour::kPrevious).target->title, "A");
+}
+
+std::string described(const PlayListEvent& event) {
+    const auto index = [](std::optional<int> at) {
+        return at ? std::to_string(*at) : std::string("none");
+    };
+    if (const auto* replaced = std::get_if<PlayListReplaced>(&event)) {
+        return "replaced " + std::to_string(replaced->size) + " at " +
+               index(replaced->startedIndex);
+    }
+    if (const auto* playing = std::get_if<PlayingVideoChanged>(&event)) {
+        return "playing " + playing->video.title + " at " + index(playing->startedIndex);
+    }
+    return std::get<NeighbourAsked>(event).which == Neighbour::kNext ? "asked next"
+                                                                     : "asked previous";
+}
+
+// Each change tells what it came to; a listener reads the list as it is after the change.
+TEST_F(CurrentPlayListTest, EventsTable) {
+    struct Case {
+        const char* name;
+        std::function<void(CurrentPlayList&)> change;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"a list with its started entry",
+         [](CurrentPlayList& list) { list.setVideoList(kThree, 2); },
+         {"replaced 3 at 2"}},
+        {"a started index past the end is not kept",
+         [](CurrentPlayList& list) { list.setVideoList(kTwo, 2); },
+         {"replaced 2 at none"}},
+        {"a grown page keeps the entry started",
+         [](CurrentPlayList& list) {
+             list.setVideoList(kTwo, 1);
+             list.setVideoList(kThree);
+         },
+         {"replaced 2 at 1", "replaced 3 at 1"}},
+        {"a playing video is placed by its id",
+         [](CurrentPlayList& list) {
+             list.setVideoList(kThree);
+             list.setPlayVideo(portal(2, "B"));
+         },
+         {"replaced 3 at none", "playing B at 1"}},
+        {"a video from elsewhere has no place",
+         [](CurrentPlayList& list) {
+             list.setVideoList(kThree, 0);
+             list.setPlayVideo(portal(9, "X"));
+         },
+         {"replaced 3 at 0", "playing X at none"}},
+        {"a playing video without a list",
+         [](CurrentPlayList& list) { list.setPlayVideo(portal(1, "A")); },
+         {"playing A at none"}},
+        {"neighbours asked for move nothing themselves",
+         [](CurrentPlayList& list) {
+             list.setVideoList(kThree, 0);
+             list.askNeighbour(Neighbour::kNext);
+             list.askNeighbour(Neighbour::kPrevious);
+         },
+         {"replaced 3 at 0", "asked next", "asked previous"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentPlayList playList;
+        std::vector<std::string> heard;
+        PlayListListeners::Subscription watch = playList.subscribe([&](const PlayListEvent& event) {
+            heard.push_back(described(event));
+            // Listeners run outside the lock: they may read the list, as the event says.
+            if (const auto* replaced = std::get_if<PlayListReplaced>(&event)) {
+                EXPECT_EQ(playList.videoList().size(), replaced->size);
+                EXPECT_EQ(playList.startedIndex(), replaced->startedIndex);
+            } else if (const auto* playing = std::get_if<PlayingVideoChanged>(&event)) {
+                EXPECT_EQ(playList.startedIndex(), playing->startedIndex);
+            }
+        });
+        c.change(playList);
+        EXPECT_EQ(heard, c.heard);
+        watch.reset();
+        playList.setVideoList(kTwo, 0);
+        playList.askNeighbour(Neighbour::kNext);
+        EXPECT_EQ(heard, c.heard) << "nothing after the subscription has gone";
+    }
 }
 
 // Screens post their pages from the request workers while the main thread opens neighbours.

@@ -68,7 +68,7 @@ TEST(PlayListLookup, AsksTheDetailThatNamesTheVideoThenItsPlayList) {
          std::nullopt,
          {},
          nullptr,
-         Outcome::kNotPlayable},
+         Outcome::kFailed},
         {"empty play list",
          known,
          nullptr,
@@ -76,7 +76,7 @@ TEST(PlayListLookup, AsksTheDetailThatNamesTheVideoThenItsPlayList) {
          std::vector<PlayItem>{},
          "playList 9",
          Outcome::kNotPlayable},
-        {"play list fails", known, nullptr, {}, std::nullopt, "playList 9", Outcome::kNotPlayable},
+        {"play list fails", known, nullptr, {}, std::nullopt, "playList 9", Outcome::kFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

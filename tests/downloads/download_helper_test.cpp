@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "downloads/download_budget.h"
 #include "downloads/free_space_check.h"
 #include "platform/services/backup_exclusion.h"
+#include "store/database_helper.h"
 #include "store/setting.h"
 #include "tests/downloads/download_test_fixture.h"
 #include "tests/engine/cache/cache_test_support.h"
@@ -336,8 +338,9 @@ TEST_F(DownloadManager, LittleFreeSpacePausesWhatIsPending) {
     ASSERT_TRUE(Queue(first));
     ASSERT_TRUE(Queue(Playlist("b.m3u8")));
     const int a = IdOf(first);
-    EXPECT_EQ(Row(a)->status, vexa::kDownloadPaused);
-    EXPECT_EQ(Row(a + 1)->status, vexa::kDownloadPaused);
+    EXPECT_TRUE(WaitForStatus(a, vexa::kDownloadPaused));
+    EXPECT_TRUE(WaitForStatus(a + 1, vexa::kDownloadPaused));
+    manager_->waitForStartPasses();
     DrainMainQueue();
     EXPECT_GE(alerts.load(), 1);
     const auto reloaded = HeardOf<vexa::DownloadsReloaded>();
@@ -512,6 +515,42 @@ TEST_F(DownloadManager, TheMainThreadDoesNotWaitForAWorkerInsideIo) {
     close(writer);
     EXPECT_EQ(answer.get(), 0u) << "nothing runs while the pass is still starting it";
     ASSERT_TRUE(WaitForStatus(id, vexa::kDownloadFailed));
+}
+
+// Without the space, the rows are paused by the start-pass thread: the main thread asks and
+// goes on, here while another connection holds the database locked. Were the write made on the
+// main thread, it would wait there for the lock and give up, leaving the row waiting.
+TEST_F(DownloadManager, NoSpacePausesTheRowsOffTheMainThread) {
+    Serve(0);
+    std::atomic<bool> enoughSpace{true};
+    freeSpaceRule_ = [&] { return enoughSpace.load(); };
+    StartManager();
+    reachability_.setStatus(vexa::NetworkStatus::NotReachable);
+    const std::string playlist = Playlist("p.m3u8");
+    ASSERT_TRUE(Queue(playlist));
+    const int id = IdOf(playlist);
+    ASSERT_EQ(Row(id)->status, vexa::kDownloadWaiting);
+
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(vexa::DatabaseHelper().databasePath().c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    enoughSpace = false;
+    reachability_.setStatus(vexa::NetworkStatus::ReachableViaWiFi);
+    auto asked = std::make_shared<std::promise<void>>();
+    mainQueue_.post([this, asked] {
+        manager_->downloadNext();
+        asked->set_value();
+    });
+    asked->get_future().wait();
+    EXPECT_EQ(sqlite3_exec(locker, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(locker);
+
+    EXPECT_TRUE(WaitForStatus(id, vexa::kDownloadPaused));
+    manager_->waitForStartPasses();
+    DrainMainQueue();
+    const auto reloaded = HeardOf<vexa::DownloadsReloaded>();
+    ASSERT_FALSE(reloaded.empty()) << "the lists show the download paused";
+    EXPECT_TRUE(reloaded.back().onMainThread);
 }
 
 class FakeBackgroundTasks : public vexa::BackgroundTaskHost {

@@ -41,20 +41,18 @@ struct OnePage : AuthorizePagePresenter {
 class PlumoAccountEventsTest : public ::testing::Test {
 protected:
     PlumoAccountEventsTest() {
-        for (const char* name :
-             {"refresh_uploadVideo", "logout", "login", "notify_plumiSlowLogin"}) {
-            observations_.push_back(center_.addObserver(name, [this](const Notification& posted) {
-                std::string seen = posted.name;
-                if (posted.userInfo) {
-                    seen +=
-                        " tag " + std::to_string(std::any_cast<int>(posted.userInfo->at("tag")));
-                }
-                notifications_.push_back(seen);
-                if (posted.name == "notify_plumiSlowLogin") {
-                    queue_.quit();
-                }
-            }));
-        }
+        watch_ = listeners_.subscribe([this](const AccountEvent& event) {
+            if (std::holds_alternative<LoggedIn>(event)) {
+                heard_.push_back("logged in");
+            } else if (std::holds_alternative<LoggedOut>(event)) {
+                heard_.push_back("logged out");
+            } else if (const auto* named = std::get_if<UserNameArrived>(&event)) {
+                heard_.push_back("named " + named->userName);
+                queue_.quit();
+            } else {
+                heard_.push_back("expired");
+            }
+        });
     }
 
     MicroblogConfig ConfigFor(const std::string& base, const std::string& caFile) {
@@ -70,10 +68,10 @@ protected:
     FileSecretStore secrets_{dir_.path() + "/credentials.json"};
     PlumoLogInStore store_{defaults_, secrets_};
     PromptRecorder prompts_{queue_};
-    NotificationCenter center_;
-    PlumoAccountEvents events_{store_, prompts_, center_};
-    std::vector<NotificationCenter::Observation> observations_;
-    std::vector<std::string> notifications_;
+    AccountListeners listeners_;
+    PlumoAccountEvents events_{store_, prompts_, listeners_};
+    AccountListeners::Subscription watch_;
+    std::vector<std::string> heard_;
     OnePage page_;
 };
 
@@ -87,17 +85,16 @@ TEST_F(PlumoAccountEventsTest, ALogInIsStoredAnnouncedAndNamedAndALogOutUndoesIt
     RunLoop(queue_);  // the log-in
     RunLoop(queue_);  // the user's name
     EXPECT_EQ(prompts_.prompts, std::vector<std::string>{"登录成功！"});
-    EXPECT_EQ(notifications_, (std::vector<std::string>{"refresh_uploadVideo tag 3", "logout",
-                                                        "notify_plumiSlowLogin"}));
+    EXPECT_EQ(heard_, (std::vector<std::string>{"logged in", "named Vexa测试用户"}));
     EXPECT_EQ(store_.userName(), "Vexa测试用户");
     VexaPlumo restored(ConfigFor(server.base(), server.caFile()), nullptr, queue_);
     ASSERT_TRUE(store_.restore(restored));
     EXPECT_EQ(restored.accessToken(), plumo.accessToken());
 
-    notifications_.clear();
+    heard_.clear();
     plumo.logOut();
     EXPECT_EQ(prompts_.prompts.back(), "退出成功！");
-    EXPECT_EQ(notifications_, (std::vector<std::string>{"login", "refresh_uploadVideo tag 3"}));
+    EXPECT_EQ(heard_, std::vector<std::string>{"logged out"});
     EXPECT_FALSE(defaults_.objectForKey(kPlumoAuthDataKey));
     EXPECT_FALSE(store_.restore(restored));
 }
@@ -116,7 +113,7 @@ TEST_F(PlumoAccountEventsTest, RefusedAndFailedCallsAreReportedAsFailures) {
     RunLoop(queue_);
     EXPECT_EQ(prompts_.prompts, (std::vector<std::string>{"获取用户名失败！", "分享失败！"}));
     EXPECT_EQ(store_.userName(), std::nullopt);
-    EXPECT_TRUE(notifications_.empty());
+    EXPECT_TRUE(heard_.empty());
 }
 
 // Only an answer that names the status it created is a share; nonsense used to print
@@ -164,6 +161,7 @@ TEST_F(PlumoAccountEventsTest, AnExpiredTokenRemovesTheStoredLogIn) {
     RunLoop(queue_);
     EXPECT_FALSE(defaults_.objectForKey(kPlumoAuthDataKey));
     EXPECT_EQ(secrets_.load(kPlumoAuthDataKey), std::nullopt);
+    EXPECT_EQ(heard_, std::vector<std::string>{"expired"});
 }
 
 TEST_F(PlumoAccountEventsTest, AFailedLogInLeavesTheStoredLogInAsItWas) {
@@ -192,6 +190,7 @@ TEST_F(PlumoAccountEventsTest, AFailedLogInLeavesTheStoredLogInAsItWas) {
     EXPECT_EQ(defaults_.objectForKey(kPlumoAuthDataKey), recordBefore);
     EXPECT_EQ(secrets_.load(kPlumoAuthDataKey), secretBefore);
     EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(heard_.empty()) << "neither logged in nor out";
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "data/config.h"
 #include "data/portal_configuration.h"
 #include "data/web_api.h"
@@ -146,9 +146,8 @@ protected:
     }
     // The first of two home videos playing, with its pictures coming.
     EnginePlayerScreen* playFirstOfTwo() {
-        NotificationCenter::defaultCenter().postNotificationName(
-            "notify_playlist", nullptr,
-            playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
+        app_->playList().setVideoList({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}},
+                                      0);
         app_->players().play(homeVideo(0));
         return waitForFrames(3) ? player() : nullptr;
     }
@@ -289,17 +288,14 @@ TEST_F(Player, PlayOnLaunchResolvesTheRecordAndHoldsTheUpgradePrompt) {
 
 TEST_F(Player, TheEndOpensTheNextEntryOrClosesWithOneEntry) {
     // One entry: the player closes at the end.
-    NotificationCenter::defaultCenter().postNotificationName(
-        "notify_playlist", nullptr, playListPayload({PlayListEntry{homeVideo(0)}}, 0));
+    app_->playList().setVideoList({PlayListEntry{homeVideo(0)}}, 0);
     app_->players().play(homeVideo(0));
     ASSERT_TRUE(waitForFrames(1));
     player()->seekTo(10.5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().presented() == nullptr; }, 30000));
 
     // Two entries: the second one opens.
-    NotificationCenter::defaultCenter().postNotificationName(
-        "notify_playlist", nullptr,
-        playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
+    app_->playList().setVideoList({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0);
     app_->players().play(homeVideo(0));
     ASSERT_TRUE(waitForFrames(1));
     EnginePlayerScreen* firstScreen = player();
@@ -321,9 +317,7 @@ TEST_F(Player, InTheBackgroundAVideoPausesOrPlaysOnWithoutPictures) {
         const double from = position();
         return QTest::qWaitFor([&] { return position() > from + seconds; }, 10000);
     };
-    NotificationCenter::defaultCenter().postNotificationName(
-        "notify_playlist", nullptr,
-        playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
+    app_->playList().setVideoList({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0);
 
     app_->players().play(homeVideo(0));
     ASSERT_TRUE(waitForFrames(3));
@@ -574,8 +568,7 @@ TEST_F(Player, TabReachesEveryControlAndEscapeGoesBack) {
 }
 
 TEST_F(Player, WithOneEntryPreviousAndNextAreDisabled) {
-    NotificationCenter::defaultCenter().postNotificationName(
-        "notify_playlist", nullptr, playListPayload({PlayListEntry{homeVideo(0)}}, 0));
+    app_->playList().setVideoList({PlayListEntry{homeVideo(0)}}, 0);
     app_->players().play(homeVideo(0));
     ASSERT_TRUE(waitForFrames(1));
     EXPECT_FALSE(player()->overlay()->action(PlaybackOverlay::Command::kPrevious)->isEnabled());
@@ -705,9 +698,7 @@ TEST_F(Player, TheSleepTimerPausesOrStopsAtTheEndOfTheEpisode) {
     EXPECT_FALSE(player()->overlay()->sleepLeft()->isVisible());
     QTest::keyClick(player(), Qt::Key_Escape);
 
-    NotificationCenter::defaultCenter().postNotificationName(
-        "notify_playlist", nullptr,
-        playListPayload({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0));
+    app_->playList().setVideoList({PlayListEntry{homeVideo(0)}, PlayListEntry{homeVideo(1)}}, 0);
     app_->players().play(homeVideo(0));
     ASSERT_TRUE(waitForFrames(1));
     choose("播完本集");

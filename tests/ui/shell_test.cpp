@@ -32,10 +32,13 @@
 #include "tests/ui/test_browser.h"
 #include "tools/vexa-portal/client_config.h"
 #include "tools/vexa-portal/portal_server.h"
+#include "tools/vexa-portal/services.h"
 #include "ui/account/browser_log_in_sheet.h"
 #include "ui/app/vexa_video_app.h"
 #include "ui/browse/top_list_view_controller.h"
 #include "ui/lists/video_row_list.h"
+#include "ui/myspace/my_space_view_controller.h"
+#include "ui/myspace/section_records.h"
 #include "ui/shell/phone_window.h"
 
 // Fontconfig keeps its caches until exit; they are not ours to free.
@@ -393,23 +396,27 @@ TEST_F(Shell, TheSavedLogInComesBackWholeOrNotAtAll) {
 }
 
 // Minimising the window is the desktop's background: progress notifications stop, and on
-// coming back my space hears that its uploaded videos may have changed.
+// coming back my space asks for its uploaded videos again, as they may have changed.
 TEST_F(Shell, BackgroundAndForeground) {
     PhoneWindow& window = Launch().window();
     window.selectTab(VexaVideoApp::kMySpacePosition);
-    std::vector<int> tags;
-    auto observation = NotificationCenter::defaultCenter().addObserver(
-        "refresh_uploadVideo", [&](const Notification& note) {
-            tags.push_back(std::any_cast<int>(note.userInfo.value().at("tag")));
-        });
+    const auto uploadsAsked = [&] {
+        return portal_.Served("/vexa_videos.php") +
+               portal_.Served(std::string(portal::ServicePrefix(portal::Service::kUploadList)) +
+                              "/vexa_videos.php");
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app_->mySpaceScreen().strip(kUploadsSection); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploadsAsked() > 0; }, 20000));
+    QTest::qWait(50);
+    const size_t before = uploadsAsked();
     window.showMinimized();
     QTest::qWait(50);
     EXPECT_TRUE(app_->backgroundMode());
-    EXPECT_TRUE(tags.empty());
+    EXPECT_EQ(uploadsAsked(), before);
     window.showNormal();
-    QTest::qWait(50);
-    EXPECT_FALSE(app_->backgroundMode());
-    EXPECT_EQ(tags, (std::vector<int>{3}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app_->backgroundMode(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return uploadsAsked() > before; }, 20000));
 }
 
 }  // namespace

@@ -82,15 +82,14 @@ MicroblogSession::MicroblogSession(MicroblogConfig config, Options options, std:
       defaults_(options_.dataFolder / FileUserDefaults::kFileName),
       secrets_(OpenSecrets(options_.dataFolder / kSecretFileName, options_.keyringTimeout)),
       store_(defaults_, *secrets_),
-      events_(store_, *this, center_),
+      events_(store_, *this, accountEvents_),
       plumo_(makeClient(config_.redirectUri)) {
-    userNameObservation_ =
-        center_.addObserver("notify_plumiSlowLogin", [this](const Notification&) {
-            if (waitForUserName_) {
-                out_ << "Logged in as " << store_.userName().value_or("") << "\n";
-                finish(Outcome::kSucceeded);
-            }
-        });
+    userNameWatch_ = accountEvents_.subscribe([this](const AccountEvent& event) {
+        if (std::holds_alternative<UserNameArrived>(event) && waitForUserName_) {
+            out_ << "Logged in as " << store_.userName().value_or("") << "\n";
+            finish(Outcome::kSucceeded);
+        }
+    });
 }
 
 MicroblogSession::~MicroblogSession() = default;

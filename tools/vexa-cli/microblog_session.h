@@ -16,7 +16,6 @@
 #include "data/request_owner.h"
 #include "platform/services/file_user_defaults.h"
 #include "platform/services/loop_main_queue.h"
-#include "platform/services/notification_center.h"
 #include "social/microblog_config.h"
 #include "social/plumo_account_events.h"
 #include "social/plumo_login_store.h"
@@ -91,13 +90,13 @@ private:
     const Options options_;
     std::ostream& out_;
     LoopMainQueue mainQueue_;
-    NotificationCenter center_;
+    AccountListeners accountEvents_;
     FileUserDefaults defaults_;
     std::unique_ptr<SecretStore> secrets_;
     PlumoLogInStore store_;
     PlumoAccountEvents events_;
     std::unique_ptr<VexaPlumo> plumo_;
-    NotificationCenter::Observation userNameObservation_;
+    AccountListeners::Subscription userNameWatch_;
     Outcome outcome_ = Outcome::kPending;
     bool waitForUserName_ = false;
     RequestOwner commentRequests_{mainQueue_, *this};  // last: detached first

@@ -9,7 +9,6 @@
 #include "app/key_map.h"
 #include "app/launch_steps.h"
 #include "app/launch_video.h"
-#include "app/play_list_notifications.h"
 #include "app/strings.h"
 #include "data/offline_answers.h"
 #include "downloads/download_helper.h"
@@ -81,7 +80,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
           options_.freeSpaceQuery ? options_.freeSpaceQuery : freeSpaceBytes),
       images_(mainQueue_),
       savedLists_(mainQueue_),
-      services_(mainQueue_, portal_, images_, NotificationCenter::defaultCenter(), savedLists_) {
+      services_(mainQueue_, portal_, images_, savedLists_, playList_) {
     // A failed check is not shown: the next timer firing tries again.
     upgradeCheck_.answered = [this](const std::optional<UpgradeOffer>& offer) {
         if (offer) {
@@ -119,6 +118,9 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
         savedLists_.run([on] { Setting::setBackgroundPlay(on); });
     };
     services_.feedback = &feedback_;
+    services_.watchAccount = [this](AccountListeners::Listener listener) {
+        return accountEvents_.subscribe(std::move(listener));
+    };
     std::vector<TabScreen> tabs = {
         {topList_, kTopTag, "排行", "icon_top", "icon_top_lighted"},
         {channels_, kChannelTag, "频道", "icon_channel", "icon_channel_lighted"},
@@ -165,7 +167,7 @@ VexaVideoApp::VexaVideoApp(AppOptions options)
                              willEnterForeground();
                          }
                      });
-    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, center, portal_);
+    players_ = std::make_unique<PlayerPresenter>(*window_, mainQueue_, playList_, portal_);
     accountAlerts_ = std::make_unique<AccountAlerts>(
         window_, AccountAlerts::Hooks{
                      [this] { account_->logIn(); },
@@ -194,6 +196,7 @@ VexaVideoApp::~VexaVideoApp() {
     mainQueue_.cancelTimer(checkUpgradeTimer_);
     upgradeCheck_.answered = nullptr;
     observations_.clear();
+    playListWatch_.reset();
     // Both post to the main queue and show alerts on the window: they go before either.
     players_.reset();
     DownloadHelper::destroyInstance();
@@ -215,7 +218,7 @@ void VexaVideoApp::launch() {
     // The microblog client, given back its saved log-in once the keyring has answered.
     account_ = std::make_unique<MicroblogAccount>(
         options_.microblog, MicroblogAccount::Options{appDataFolder(), options_.keyringTimeout},
-        mainQueue_, notificationCenter(), *accountAlerts_);
+        mainQueue_, accountEvents_, *accountAlerts_);
     account_->vexaplumo().setAuthorizePagePresenter(logInSheet_.get());
     services_.account = account_.get();
     // The core's part: schema, first-launch cleaning, downloads left running paused.
@@ -265,17 +268,15 @@ void VexaVideoApp::launch() {
     window_->show();
     loadKeyMap();
 
-    NotificationCenter& center = notificationCenter();
-    for (auto& observation : observePlayList(playList_, center)) {
-        observations_.push_back(std::move(observation));
-    }
-    for (const auto& [name, which] : {std::pair{"notify_playNext", Neighbour::kNext},
-                                      std::pair{"notify_playPre", Neighbour::kPrevious}}) {
-        observations_.push_back(
-            center.addObserver(name, [this, which = which](const Notification&) {
-                mainQueue_.post([this, which] { players_->playNeighbour(which); });
-            }));
-    }
+    playListWatch_ = playList_.subscribe([this](const PlayListEvent& event) {
+        if (const auto* asked = std::get_if<NeighbourAsked>(&event)) {
+            // Asked from inside a player, which the neighbour replaces: not before it returns.
+            mainQueue_.post([this, which = asked->which] { players_->playNeighbour(which); });
+        } else if (mpris_) {
+            // Whether there is a next or previous entry follows the list.
+            mpris_->update();
+        }
+    });
     players_->setStateChanged([this] { playerStateChanged(); });
     offerOnSessionBus();
     if (!options_.playOnLaunch.empty()) {
@@ -493,13 +494,10 @@ void VexaVideoApp::willEnterForeground() {
     // Something may have been uploaded meanwhile.
     auto* more = dynamic_cast<MyMoreViewController*>(window_->topScreen());
     if (more != nullptr && more->getMyKind() == kUploadsSection) {
-        notificationCenter().postNotificationName(kRefreshUploadMoreVideoNotification, nullptr,
-                                                  NotificationPayload{{"update", true}});
-        notificationCenter().postNotificationName(kRefreshUploadVideoNotification, this,
-                                                  NotificationPayload{{"tag", 3}});
+        more->reloadUploads();
+        mySpace_->refreshScrollView(kUploadsSection, false);
     } else if (window_->selectedTab() == kMySpacePosition) {
-        notificationCenter().postNotificationName(kRefreshUploadVideoNotification, this,
-                                                  NotificationPayload{{"tag", 3}});
+        mySpace_->refreshScrollView(kUploadsSection, false);
     }
 }
 

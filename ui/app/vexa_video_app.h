@@ -166,6 +166,7 @@ private:
     std::unique_ptr<PlayerPresenter> players_;
     std::unique_ptr<GpuDriverWarmUp> gpuWarmUp_;  // made by launch()
     CurrentPlayList playList_;
+    PlayListListeners::Subscription playListWatch_;  // made by launch()
     PageViewLog pageViews_;
     std::string shownPage_;  // the page whose view is open; empty: none
     NetworkAlertState networkAlertState_;
@@ -181,6 +182,8 @@ private:
     ScreenServices services_;
     std::unique_ptr<AccountAlerts> accountAlerts_;   // made with the window
     std::unique_ptr<BrowserLogInSheet> logInSheet_;  // made with the window; outlives the account
+    // What the account tells the screens; outlives it, as screens may subscribe before it is made.
+    AccountListeners accountEvents_;
     std::unique_ptr<MicroblogAccount> account_;
     bool backgroundMode_ = false;
     bool keyMapRead_ = false;

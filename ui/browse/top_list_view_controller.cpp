@@ -5,9 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "data/channel_filter.h"
-#include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
 #include "ui/browse/list_below_bar.h"
 #include "ui/browse/sort_bar.h"
@@ -158,8 +157,7 @@ void TopListViewController::loadStarted() {
 }
 
 void TopListViewController::showRows(const std::vector<Video>& videos) {
-    services_.center.postNotificationName(kPlayListNotification, nullptr,
-                                          playListPayload({videos.begin(), videos.end()}));
+    services_.playList.setVideoList({videos.begin(), videos.end()});
     emptyPanel_->hide();
     std::vector<VideoRowItem> rows;
     for (const Video& video : videos) {

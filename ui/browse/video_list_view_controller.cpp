@@ -10,11 +10,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "app/strings.h"
 #include "app/video_row_look.h"
 #include "platform/qt/toast.h"
-#include "platform/services/notification_center.h"
 #include "ui/browse/catalogue_strip.h"
 #include "ui/browse/fold_out_panel.h"
 #include "ui/browse/list_below_bar.h"
@@ -36,8 +35,7 @@ VideoListViewController::VideoListViewController(ScreenServices& services, QWidg
     model_.loadStarted = [this] { loadStarted(); };
     model_.rowsAdded = [this](const ChannelRows& added) { rowsAdded(added); };
     model_.pageArrived = [this](const std::vector<Video>& page) {
-        services_.center.postNotificationName(kPlayListNotification, nullptr,
-                                              playListPayload({page.begin(), page.end()}));
+        services_.playList.setVideoList({page.begin(), page.end()});
     };
     model_.emptyShown = [this] { showEmptyState(); };
     model_.noMoreShown = [this] { noMoreShown(); };

@@ -32,6 +32,7 @@ void DownloadPart::found(PlayListLookup::Result result) {
             finish(Outcome::kUnresolved);
             return;
         case PlayListLookup::Outcome::kNotPlayable:
+        case PlayListLookup::Outcome::kFailed:
             finish(Outcome::kNotPlayable);
             return;
         case PlayListLookup::Outcome::kFound:

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/current_play_list.h"
 #include "app/episode_grid.h"
 #include "app/microblog_account.h"
-#include "app/play_list_notifications.h"
 #include "app/share_text.h"
 #include "app/strings.h"
 #include "data/channel_filter.h"
@@ -389,15 +389,18 @@ void VideoInfoViewController::keyPressEvent(QKeyEvent* event) {
 
 void VideoInfoViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The log-in this screen asked for ends with "logout" (the account's event that the
-    // log-in is done); only the screen in sight takes up what the user started.
-    logInObservation_ = services_.center.addObserver(
-        "logout", [this](const Notification&) { showShareAlertView(); });
+    // The log-in this screen asked for is done: only the screen in sight takes up what the
+    // user started.
+    logInWatch_ = services_.watchAccount([this](const AccountEvent& happened) {
+        if (std::holds_alternative<LoggedIn>(happened)) {
+            showShareAlertView();
+        }
+    });
 }
 
 void VideoInfoViewController::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    logInObservation_ = {};
+    logInWatch_.reset();
 }
 
 bool VideoInfoViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -821,9 +824,8 @@ void VideoInfoViewController::orderFocus() {
 void VideoInfoViewController::playClicked(std::optional<int> index) {
     const VideoDetailModel::Play chosen = model_.play(index);
     if (chosen.playList) {
-        services_.center.postNotificationName(
-            kPlayListNotification, nullptr,
-            playListPayload({chosen.playList->begin(), chosen.playList->end()}, chosen.at));
+        services_.playList.setVideoList({chosen.playList->begin(), chosen.playList->end()},
+                                        chosen.at);
     }
     if (services_.play) {
         services_.play(chosen.video);

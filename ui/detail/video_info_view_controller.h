@@ -17,7 +17,7 @@
 #include "data/comment.h"
 #include "data/video.h"
 #include "data/video_detail.h"
-#include "platform/services/notification_center.h"
+#include "social/account_events.h"
 
 class QButtonGroup;
 class QFormLayout;
@@ -178,7 +178,7 @@ private:
     QLineEdit* commentInputTextField_;
     QPushButton* commentButton_;
     OfflineMark* offlineMark_;
-    NotificationCenter::Observation logInObservation_;
+    AccountListeners::Subscription logInWatch_;
     VideoDetailModel model_;  // last: its calls are given up first when the screen goes
 };
 

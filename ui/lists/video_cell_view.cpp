@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <map>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "app/saved_lists.h"
 #include "app/upload_video_ids.h"
 #include "data/utility.h"
@@ -15,7 +15,6 @@
 #include "platform/qt/image_loader.h"
 #include "platform/qt/outside_input.h"
 #include "platform/qt/toast.h"
-#include "platform/services/notification_center.h"
 #include "resolve/play_position.h"
 #include "store/setting.h"
 #include "ui/lists/cell_host.h"
@@ -334,9 +333,7 @@ void VideoCellView::tapped() {
                     if (!self) {
                         return;
                     }
-                    self->services_.center.postNotificationName(
-                        kPlayListNotification, nullptr,
-                        playListPayload({list.begin(), list.end()}));
+                    self->services_.playList.setVideoList({list.begin(), list.end()});
                     self->playVideo();
                 });
             return;
@@ -345,9 +342,7 @@ void VideoCellView::tapped() {
             for (Video& upload : videoList_) {
                 upload.videoId = uploadVideoId(upload.scid);
             }
-            services_.center.postNotificationName(
-                kPlayListNotification, nullptr,
-                playListPayload({videoList_.begin(), videoList_.end()}));
+            services_.playList.setVideoList({videoList_.begin(), videoList_.end()});
             video_->videoId = uploadVideoId(video_->scid);
         }
         playVideo();
@@ -371,26 +366,25 @@ void VideoCellView::handleDownloadCellTap() {
                 [id = record.id] { DownloadHelper::getInstance().toggleStatus(id); });
             return;
         }
-        services_.savedLists.run([record, self = QPointer<VideoCellView>(this),
-                                  &queue = services_.mainQueue] {
-            std::vector<Downloading> done = Downloading::getDownloading(kDownloadDone);
-            // The download plays under its own portal video id, or under its row when it has
-            // none: its row id is no portal id, and a place stored under it would land on
-            // whichever video has that id.
-            // The record is read again: the tile's copy may predate the last playback.
-            Video video =
-                videoFromDownload(Downloading::getDownloadingById(record.id).value_or(record));
-            queue.post([self, done = std::move(done), video = std::move(video)] {
-                if (!self) {
-                    return;
-                }
-                self->services_.center.postNotificationName(
-                    kPlayListNotification, nullptr, playListPayload({done.begin(), done.end()}));
-                if (self->services_.play) {
-                    self->services_.play(video);
-                }
+        services_.savedLists.run(
+            [record, self = QPointer<VideoCellView>(this), &queue = services_.mainQueue] {
+                std::vector<Downloading> done = Downloading::getDownloading(kDownloadDone);
+                // The download plays under its own portal video id, or under its row when it has
+                // none: its row id is no portal id, and a place stored under it would land on
+                // whichever video has that id.
+                // The record is read again: the tile's copy may predate the last playback.
+                Video video =
+                    videoFromDownload(Downloading::getDownloadingById(record.id).value_or(record));
+                queue.post([self, done = std::move(done), video = std::move(video)] {
+                    if (!self) {
+                        return;
+                    }
+                    self->services_.playList.setVideoList({done.begin(), done.end()});
+                    if (self->services_.play) {
+                        self->services_.play(video);
+                    }
+                });
             });
-        });
     });
 }
 
@@ -458,9 +452,6 @@ void VideoCellView::deleteClicked() {
                 self->setWatchLaterBadge(left, true);
             }
             self->host_.rowDeleted(self, tag, left);
-            self->services_.center.postNotificationName(
-                "notify_videoEdit_changed", nullptr,
-                NotificationPayload{{"tag", tag}, {"editable", true}});
         }
         showToast(window, toast, ToastPlace::kBottom);
     };

@@ -1,8 +1,7 @@
 #include "ui/live/live_list_view_controller.h"
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "platform/qt/outside_input.h"
-#include "platform/services/notification_center.h"
 #include "ui/lists/empty_panel.h"
 #include "ui/lists/label_style.h"
 #include "ui/shell/screen_services.h"
@@ -127,8 +126,7 @@ void LiveListViewController::opened(int row) {
         return;
     }
     const std::vector<LiveVideo>& videoList = model_.sections().section(which).programmes;
-    services_.center.postNotificationName(kPlayListNotification, nullptr,
-                                          playListPayload({videoList.begin(), videoList.end()}));
+    services_.playList.setVideoList({videoList.begin(), videoList.end()});
     if (services_.playLive) {
         services_.playLive(liveVideo);
     }

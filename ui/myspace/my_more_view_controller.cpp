@@ -53,15 +53,6 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
     }
     showStyleView_->tapped = [this] { refresh(); };
     createWaitingView(this, rect().center());
-    QPointer<QWidget> self(this);
-    if (myKind == kUploadsSection) {
-        observations_.push_back(services_.center.addObserver(kRefreshUploadMoreVideoNotification,
-                                                             [this, self](const Notification&) {
-                                                                 if (self) {
-                                                                     reloadUploads();
-                                                                 }
-                                                             }));
-    }
     if (myKind == kDownloadsSection && services_.watchDownloads) {
         downloadWatch_ = services_.watchDownloads([this](const DownloadEvent& event) {
             followDownloads(event, tiles(), [this] {
@@ -74,7 +65,6 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
 }
 
 MyMoreViewController::~MyMoreViewController() {
-    observations_.clear();
     downloadWatch_.reset();
 }
 

@@ -9,7 +9,6 @@
 #include "app/upload_list_model.h"
 #include "data/video.h"
 #include "downloads/download_events.h"
-#include "platform/services/notification_center.h"
 #include "ui/lists/cell_host.h"
 #include "ui/lists/video_list_view.h"
 
@@ -40,6 +39,9 @@ public:
     void showMore() override;
     CellHostKind cellHostKind() const override { return CellHostKind::kMyMore; }
     void rowDeleted(VideoCellView* row, int listTag, int left) override;
+    // The application came back to the front on this screen: the uploads load anew from the
+    // first one, as something may have been uploaded meanwhile.
+    void reloadUploads();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -49,9 +51,6 @@ private:
     // their way and empties the list; false while a load is already under way.
     bool startLoading();
     void showChannelTypeUpload();
-    // The application came back to the front on this screen: the uploads load anew from the
-    // first one, as something may have been uploaded meanwhile.
-    void reloadUploads();
     std::string user() const;
     void showMoreVideo();
     void showRecords(const SectionRecords& records);
@@ -65,7 +64,6 @@ private:
     QLabel* moreCountLabel_;
     VideoListView* moreScrollView_;
     EmptyPanel* showStyleView_;
-    std::vector<NotificationCenter::Observation> observations_;
     DownloadListeners::Subscription downloadWatch_;
     // Its pages start after every upload handed over or loaded.
     UploadListModel uploads_;

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <any>
 
 #include "app/microblog_account.h"
 #include "ui/lists/label_style.h"
@@ -83,28 +82,23 @@ MySpaceViewController::MySpaceViewController(ScreenServices& services, QWidget* 
     myScrollView_->setWidget(page_);
     myScrollView_->viewport()->setAutoFillBackground(false);
     createWaitingView(this, rect().center());
-    observations_.push_back(services_.center.addObserver(
-        "notify_videoEdit_changed", [this, self = QPointer<QWidget>(this)](const Notification& n) {
-            int section = kDownloadsSection;
-            bool editable = false;
-            if (n.userInfo) {
-                if (auto found = n.userInfo->find("tag"); found != n.userInfo->end()) {
-                    section = std::any_cast<int>(found->second);
-                }
-                if (auto found = n.userInfo->find("editable"); found != n.userInfo->end()) {
-                    editable = std::any_cast<bool>(found->second);
-                }
+    savedListsWatch_ = services_.savedLists.subscribe([this](const SavedListEvent& event) {
+        if (const auto* changed = std::get_if<SavedListChanged>(&event)) {
+            if (changed->list != kPlayHistory) {
+                const int section =
+                    changed->list == kFavourites ? kFavouritesSection : kWatchLaterSection;
+                refreshScrollView(section, inEditMode(section));
             }
-            services_.mainQueue.post([self, this, section, editable] {
-                if (self) {
-                    refreshScrollView(section, editable);
-                }
-            });
-        }));
+            return;
+        }
+        for (const int section : {kFavouritesSection, kWatchLaterSection}) {
+            refreshScrollView(section, inEditMode(section));
+        }
+    });
 }
 
 MySpaceViewController::~MySpaceViewController() {
-    observations_.clear();
+    savedListsWatch_.reset();
     downloadWatch_.reset();
 }
 
@@ -145,20 +139,22 @@ void MySpaceViewController::showMyListview() {
     showWaitingView(this, true);
     if (!observingDownloads_) {
         observingDownloads_ = true;
-        NotificationCenter& center = services_.center;
         QPointer<QWidget> self(this);
         if (services_.watchDownloads) {
             downloadWatch_ = services_.watchDownloads(
                 [this](const DownloadEvent& event) { downloadsChanged(event); });
         }
-        observations_.push_back(
-            center.addObserver(kRefreshUploadVideoNotification, [this, self](const Notification&) {
+        // The uploads are the user's: another user, or none, has others.
+        accountWatch_ = services_.watchAccount([this, self](const AccountEvent& event) {
+            if (std::holds_alternative<LoggedIn>(event) ||
+                std::holds_alternative<LoggedOut>(event)) {
                 services_.mainQueue.post([this, self] {
                     if (self) {
                         refreshScrollView(kUploadsSection, false);
                     }
                 });
-            }));
+            }
+        });
     }
     askUploads();
 }
@@ -272,7 +268,21 @@ void MySpaceViewController::refreshScrollView(int section, bool editable) {
 }
 
 void MySpaceViewController::rowDeleted(VideoCellView*, int, int) {
-    // The row's "notify_videoEdit_changed" rebuilds its strip, still in edit mode.
+    // The saved lists or the download manager tell of the deletion: the strip is rebuilt,
+    // still in edit mode.
+}
+
+bool MySpaceViewController::inEditMode(int section) const {
+    TileStrip* found = strip(section);
+    if (found == nullptr) {
+        return false;
+    }
+    for (QWidget* tile : found->tiles()) {
+        if (auto* cell = dynamic_cast<VideoCellView*>(tile); cell != nullptr && cell->editable()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void MySpaceViewController::resizeEvent(QResizeEvent* event) {
@@ -304,7 +314,9 @@ void MySpaceViewController::downloadsChanged(const DownloadEvent& event) {
                 tiles.push_back(cell);
             }
         }
-        followDownloads(event, tiles, [this] { refreshScrollView(kDownloadsSection, false); });
+        followDownloads(event, tiles, [this] {
+            refreshScrollView(kDownloadsSection, inEditMode(kDownloadsSection));
+        });
     }
 }
 

@@ -8,10 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/saved_lists.h"
 #include "app/upload_list_model.h"
 #include "data/video.h"
 #include "downloads/download_events.h"
-#include "platform/services/notification_center.h"
+#include "social/account_events.h"
 #include "ui/lists/cell_host.h"
 
 class QScrollArea;
@@ -58,14 +59,17 @@ private:
     void setEmpty(int section);
     void relayoutMyListView();
     void downloadsChanged(const DownloadEvent& event);
+    // Whether the strip's tiles show their delete buttons.
+    bool inEditMode(int section) const;
 
     ScreenServices& services_;
     QScrollArea* myScrollView_;
     QWidget* page_;
     std::map<int, TileStrip*> scrollViewDictionary_;
     std::map<int, MyView*> bars_;
-    std::vector<NotificationCenter::Observation> observations_;
+    SavedListListeners::Subscription savedListsWatch_;
     DownloadListeners::Subscription downloadWatch_;
+    AccountListeners::Subscription accountWatch_;
     bool observingDownloads_ = false;
     UploadListModel uploads_;
 };

@@ -21,11 +21,6 @@ inline constexpr int kFavouritesSection = 2;
 inline constexpr int kUploadsSection = 3;
 inline constexpr int kWatchLaterSection = 4;
 
-// Posted when the application returns to the front: the uploads may have changed. The strip of
-// my space reloads on the first, the uploads' full list on the second.
-inline constexpr const char* kRefreshUploadVideoNotification = "refresh_uploadVideo";
-inline constexpr const char* kRefreshUploadMoreVideoNotification = "refresh_uploadMoreVideo";
-
 struct SectionRecords {
     std::vector<Downloading> downloads;  // section 1
     std::vector<Video> videos;           // sections 2 and 4

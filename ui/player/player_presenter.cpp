@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QOpenGLWidget>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "data/media_address.h"
 #include "downloads/download_helper.h"
 #include "platform/qt/toast.h"
@@ -24,13 +24,11 @@ constexpr const char* kNextUnplayableToast = "下一个视频无法播放";
 }  // namespace
 
 PlayerPresenter::PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue,
-                                 CurrentPlayList& playList, NotificationCenter& center,
-                                 PortalClient& portal)
+                                 CurrentPlayList& playList, PortalClient& portal)
     : window_(window),
       mainQueue_(mainQueue),
       portal_(portal),
       playList_(playList),
-      center_(center),
       sleepTimer_(std::make_shared<SleepTimer>(SleepTimer::Clock::now,
                                                SleepTimer::minuteFromEnvironment())),
       places_(std::make_shared<PlaceKeeper>([](std::function<void()> work) {
@@ -146,7 +144,7 @@ void PlayerPresenter::playVideo(const Video& record) {
 
 void PlayerPresenter::present(const Video& record, bool platformPlayer) {
     waitingForNext_.clear();
-    center_.postNotificationName("notify_playVideo", nullptr, playVideoPayload(record));
+    playList_.setPlayVideo(record);
     PlayerScreen* screen = nullptr;
     if (platformPlayer) {
         screen = new SystemPlayerScreen(record);
@@ -159,7 +157,7 @@ void PlayerPresenter::present(const Video& record, bool platformPlayer) {
     QPointer<PlayerScreen> guard(screen);
     PlayerScreen::Host host;
     host.playListSize = [this] { return playList_.videoList().size(); };
-    host.playNext = [this] { center_.postNotificationName("notify_playNext"); };
+    host.playNext = [this] { playList_.askNeighbour(Neighbour::kNext); };
     host.dismiss = [this, guard] {
         if (guard && window_.presented() == guard) {
             window_.dismissPresented();

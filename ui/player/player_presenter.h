@@ -14,7 +14,6 @@
 #include "data/live_video.h"
 #include "data/video.h"
 #include "platform/services/main_queue.h"
-#include "platform/services/notification_center.h"
 #include "resolve/resolver_host.h"
 #include "resolve/video_resolver.h"
 #include "ui/player/player_keys.h"
@@ -29,7 +28,7 @@ public:
     // None is owned; all outlive the presenter. GUI thread only.
     // `portal` is the resolvers'.
     PlayerPresenter(PhoneWindow& window, MainQueue& mainQueue, CurrentPlayList& playList,
-                    NotificationCenter& center, PortalClient& portal);
+                    PortalClient& portal);
     ~PlayerPresenter() override;
 
     // Resolves and plays a record, as a tapped row does.
@@ -76,7 +75,6 @@ private:
     MainQueue& mainQueue_;
     PortalClient& portal_;
     CurrentPlayList& playList_;
-    NotificationCenter& center_;
     std::unique_ptr<VideoResolver> resolver_;
     // A player left up by the end of its video while the next one is resolved.
     QPointer<PlayerScreen> waitingForNext_;

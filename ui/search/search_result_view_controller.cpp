@@ -4,11 +4,10 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "app/play_list_notifications.h"
+#include "app/current_play_list.h"
 #include "app/strings.h"
 #include "data/channel_filter.h"
 #include "platform/qt/toast.h"
-#include "platform/services/notification_center.h"
 #include "ui/browse/fold_out_panel.h"
 #include "ui/browse/list_below_bar.h"
 #include "ui/browse/sort_bar.h"
@@ -164,8 +163,7 @@ void SearchResultViewController::loadStarted() {
 void SearchResultViewController::showRows(const std::vector<Video>& videos) {
     emptyPanel_->hide();
     // The page is the play list, so next and previous walk these results.
-    services_.center.postNotificationName(kPlayListNotification, nullptr,
-                                          playListPayload({videos.begin(), videos.end()}));
+    services_.playList.setVideoList({videos.begin(), videos.end()});
     // Results are not saved from the list, nor opened in detail.
     VideoRowLook look;
     look.saveButtons = false;

@@ -115,12 +115,6 @@ void announceLibraryOutcome(ScreenServices& services, const LibraryOutcome& outc
                    .arg(outcome.watchLater);
     } else {
         text = QString("资料库已导入：新增%1条，更新%2条").arg(outcome.added).arg(outcome.updated);
-        // My space shows two of the lists: their strips load again.
-        for (const int section : {kFavouritesSection, kWatchLaterSection}) {
-            services.center.postNotificationName(
-                "notify_videoEdit_changed", nullptr,
-                NotificationPayload{{"tag", section}, {"editable", false}});
-        }
     }
     showToast(services.window, text);
 }
@@ -201,20 +195,17 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
 
     updateSettingTitle();
     QPointer<QWidget> self(this);
-    for (const char* name : {"notify_plumiSlowLogin", "login", "logout"}) {
-        observations_.push_back(
-            services_.center.addObserver(name, [this, self](const Notification&) {
-                services_.mainQueue.post([this, self] {
-                    if (self) {
-                        updateSettingTitle();
-                    }
-                });
-            }));
-    }
+    accountWatch_ = services_.watchAccount([this, self](const AccountEvent&) {
+        services_.mainQueue.post([this, self] {
+            if (self) {
+                updateSettingTitle();
+            }
+        });
+    });
 }
 
 SettingsViewController::~SettingsViewController() {
-    observations_.clear();
+    accountWatch_.reset();
 }
 
 QString SettingsViewController::versionText() const {
@@ -308,17 +299,23 @@ void SettingsViewController::libraryPressed(bool exporting) {
     exportLibraryButton_->setEnabled(false);
     importLibraryButton_->setEnabled(false);
     // The answer comes even when the screen has gone meanwhile: the services outlive it.
-    services_.savedLists.run([file = std::filesystem::path(chosen.toStdString()), exporting,
-                              self = QPointer<SettingsViewController>(this),
-                              &services = services_] {
-        LibraryOutcome outcome = exporting ? exportLibrary(file) : importLibrary(file);
-        services.mainQueue.post([self, exporting, &services, outcome = std::move(outcome)] {
-            announceLibraryOutcome(services, outcome, exporting);
-            if (self) {
-                self->exportLibraryButton_->setEnabled(true);
-                self->importLibraryButton_->setEnabled(true);
-            }
-        });
+    auto finished = [self = QPointer<SettingsViewController>(this), exporting,
+                     &services = services_](const LibraryOutcome& outcome) {
+        announceLibraryOutcome(services, outcome, exporting);
+        if (self) {
+            self->exportLibraryButton_->setEnabled(true);
+            self->importLibraryButton_->setEnabled(true);
+        }
+    };
+    const std::filesystem::path file(chosen.toStdString());
+    if (!exporting) {
+        // The lists tell my space, whose strips load again.
+        services_.savedLists.importLibrary(file, finished);
+        return;
+    }
+    services_.savedLists.run([file, finished, &queue = services_.mainQueue] {
+        LibraryOutcome outcome = exportLibrary(file);
+        queue.post([finished, outcome = std::move(outcome)] { finished(outcome); });
     });
 }
 

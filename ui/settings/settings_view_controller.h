@@ -14,7 +14,7 @@
 #include "app/settings_model.h"
 #include "app/upgrade_policy.h"
 #include "platform/qt/alert.h"
-#include "platform/services/notification_center.h"
+#include "social/account_events.h"
 
 class QLabel;
 class QPushButton;
@@ -74,7 +74,7 @@ private:
     QPushButton* versionCheck_;
     QLabel* versionInfoLabel_;
     Alert alert_;
-    std::vector<NotificationCenter::Observation> observations_;
+    AccountListeners::Subscription accountWatch_;
     UpgradeCheck upgradeCheck_;  // last: its call is given up before the widgets go
 };
 

@@ -91,10 +91,9 @@ PlumoController::PlumoController(ScreenServices& services, const QString& text, 
     page->addLayout(under);
     page->addStretch(1);
 
-    // A log-in started for a post ends with "logout" (the account's event that the log-in is
-    // done): the post goes out then.
-    logInObservation_ = services_.center.addObserver("logout", [this](const Notification&) {
-        if (std::exchange(sendAfterLogIn_, false)) {
+    // A log-in started for a post: the post goes out once it is done.
+    logInWatch_ = services_.watchAccount([this](const AccountEvent& event) {
+        if (std::holds_alternative<LoggedIn>(event) && std::exchange(sendAfterLogIn_, false)) {
             shareButtonClicked();
         }
     });

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "platform/services/notification_center.h"
+#include "social/account_events.h"
 
 class QAction;
 class QLabel;
@@ -50,7 +50,7 @@ private:
     QAction* shareAction_;
     bool posting_ = false;
     bool sendAfterLogIn_ = false;
-    NotificationCenter::Observation logInObservation_;
+    AccountListeners::Subscription logInWatch_;
 };
 
 }  // namespace vexa

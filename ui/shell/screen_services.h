@@ -1,16 +1,18 @@
 // What every screen reaches of the application: the window, the main queue, the portal,
-// pictures, the notification centre, the saved lists, the downloads' events, the ways to play a
-// video, open its detail or a channel, and the microblog account. The application owns all of it
-// and outlives its screens.
+// pictures, the saved lists, the play list, the downloads' and the account's events, the ways
+// to play a video, open its detail or a channel, and the microblog account. The application
+// owns all of it and outlives its screens.
 #pragma once
 
 #include <functional>
 #include <optional>
 
+#include "app/current_play_list.h"
 #include "app/upgrade_policy.h"
 #include "data/live_video.h"
 #include "data/video.h"
 #include "downloads/download_events.h"
+#include "social/account_events.h"
 
 namespace vexa {
 
@@ -18,26 +20,27 @@ class FeedbackSender;
 class ImageLoader;
 class MainQueue;
 class MicroblogAccount;
-class NotificationCenter;
 class PhoneWindow;
 class PortalClient;
 class SavedLists;
 
 struct ScreenServices {
     ScreenServices(MainQueue& queue, PortalClient& portalClient, ImageLoader& pictures,
-                   NotificationCenter& notifications, SavedLists& lists)
+                   SavedLists& lists, CurrentPlayList& plays)
         : mainQueue(queue),
           portal(portalClient),
           images(pictures),
-          center(notifications),
-          savedLists(lists) {}
+          savedLists(lists),
+          playList(plays) {}
 
     MainQueue& mainQueue;
     // The portal's services; a screen's model calls them through a PortalCaller of its own.
     PortalClient& portal;
     ImageLoader& images;
-    NotificationCenter& center;
     SavedLists& savedLists;
+    // The list a screen showed last: a screen hands it over as it shows it, before it plays
+    // from it, so that previous and next walk it.
+    CurrentPlayList& playList;
     // Set once the window exists, before any screen is shown.
     PhoneWindow* window = nullptr;
     std::function<void(const Video&)> play;
@@ -59,6 +62,9 @@ struct ScreenServices {
     WatchDownloads watchDownloads;
     // The microblog account; set once the application has launched.
     MicroblogAccount* account = nullptr;
+    // What happens to the account: log-ins and log-outs, the user's name, an expired log-in.
+    // Set with the services, before the account is made.
+    WatchAccount watchAccount;
     // Sends what the user wrote as feedback. The application's, not a screen's: a text sent
     // stays sent whichever screens the user leaves before the portal answers.
     FeedbackSender* feedback = nullptr;
