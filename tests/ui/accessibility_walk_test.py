@@ -266,6 +266,13 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.screenshots, exist_ok=True)
     work = tempfile.mkdtemp(prefix="vexa-walk-")
+    # Whatever a press makes the app write (its settings, a file chooser's folder) lands in
+    # the work folder, never in the home of whoever runs the walk.
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    os.environ.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                      XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                      XDG_CACHE_HOME=os.path.join(home, ".cache"))
     session = DesktopSession(log_folder=work)
     failures = []
     try:
