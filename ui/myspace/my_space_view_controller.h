@@ -15,6 +15,7 @@
 #include "ui/lists/cell_host.h"
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace vexa {
 
@@ -56,12 +57,12 @@ private:
     void fillStrip(int section, const SectionRecords& records, bool editable);
     void fillUploads();
     void setEmpty(int section);
-    void relayoutMyListView();
     void downloadsChanged(const DownloadEvent& event);
 
     ScreenServices& services_;
     QScrollArea* myScrollView_;
     QWidget* page_;
+    QVBoxLayout* sections_;  // the bars and strips, top to bottom
     std::map<int, TileStrip*> scrollViewDictionary_;
     std::map<int, MyView*> bars_;
     std::vector<NotificationCenter::Observation> observations_;
