@@ -51,9 +51,6 @@ public:
     // Shows the logged-in user's name on the account button, or "设置".
     void updateSettingTitle();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void showBudget(std::optional<std::uint64_t> bytes);
     void accountPressed();
