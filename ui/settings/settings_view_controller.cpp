@@ -161,18 +161,23 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
     connect(importLibraryButton_, &QPushButton::clicked, this, [this] { libraryPressed(false); });
     chooseLibraryFile_ = chooseWithDialog;
     budgetButton_ = settingsRow(this, "下载空间上限");
-    auto* budgets = new QMenu(budgetButton_);
+    budgetMenu_ = new QMenu(budgetButton_);
     constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
     for (const std::uint64_t gib : {0, 1, 2, 5, 10, 20}) {
         const std::optional<std::uint64_t> bytes =
             gib == 0 ? std::nullopt : std::optional<std::uint64_t>(gib * kGiB);
-        budgets->addAction(gib == 0 ? QString("不限") : QString("%1 GB").arg(gib), this,
-                           [this, bytes] {
-                               showBudget(bytes);
-                               services_.savedLists.run([bytes] { setDownloadBudget(bytes); });
-                           });
+        budgetMenu_->addAction(gib == 0 ? QString("不限") : QString("%1 GB").arg(gib), this,
+                               [this, bytes] {
+                                   showBudget(bytes);
+                                   services_.savedLists.run([bytes] { setDownloadBudget(bytes); });
+                               });
     }
-    budgetButton_->setMenu(budgets);
+    // Opened by the row's click rather than made its menu: a button's own menu runs in a
+    // loop of its own, so a screen reader's press would wait for the answer until the menu
+    // closed, and the button would offer it no press at all.
+    connect(budgetButton_, &QPushButton::clicked, this, [this] {
+        budgetMenu_->popup(budgetButton_->mapToGlobal(budgetButton_->rect().bottomLeft()));
+    });
     // The budget is the database's to say: read off the GUI thread.
     services_.savedLists.run([this, self = QPointer<QWidget>(this), &queue = services_.mainQueue] {
         const std::optional<std::uint64_t> bytes = downloadBudget();
