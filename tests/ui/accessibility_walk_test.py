@@ -20,13 +20,16 @@ from app_session import (DesktopSession, SessionError, report_failures,  # noqa:
                          start_app, start_portal, wait_for)
 
 # Actions that do what a click does; a control with only others (focus, scroll steps) is
-# not pressed.
-PRESS_ACTIONS = ("Press", "press", "click", "Toggle")
+# not pressed. A button whose only action is "ShowMenu" is walked too, and reported: Qt runs
+# that menu in a loop of its own and answers the screen reader only once it closes.
+PRESS_ACTIONS = ("Press", "press", "click", "Toggle", "ShowMenu")
 # Pressed elsewhere in the walk, or leaving the app: the tabs are how screens are reached,
 # the log-in opens the browser sheet that other tests drive.
 NOT_PRESSED = {("page tab", None), ("push button", "返回")}
 # The buttons that close a dialog without doing anything, in the order they are tried.
 DECLINE = ("Cancel", "取消", "返回", "确定", "以后再说")
+# The X key symbol that closes a popup menu without choosing from it.
+ESCAPE_KEYSYM = 0xff1b
 # How long a press may take to show: Qt acts about 100 ms after the action, a screen that
 # asks the stand-in portal a little later.
 SHOWS_WITHIN = 8.0
@@ -100,6 +103,11 @@ class Walk:
             alert = self.app.find("alert")
             if alert is not None:
                 dialogs.insert(0, alert)
+            if dialogs and dialogs[0].getRoleName() == "popup menu":
+                self.pyatspi.Registry.generateKeyboardEvent(ESCAPE_KEYSYM, None,
+                                                            self.pyatspi.KEY_SYM)
+                time.sleep(0.7)
+                continue
             if dialogs:
                 buttons = []
                 self.collect(dialogs[0], buttons, lambda n: n.getRoleName() == "push button")
@@ -266,6 +274,13 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.screenshots, exist_ok=True)
     work = tempfile.mkdtemp(prefix="vexa-walk-")
+    # Whatever a press makes the app write (its settings, a file chooser's folder) lands in
+    # the work folder, never in the home of whoever runs the walk.
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    os.environ.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                      XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                      XDG_CACHE_HOME=os.path.join(home, ".cache"))
     session = DesktopSession(log_folder=work)
     failures = []
     try:

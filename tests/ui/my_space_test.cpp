@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "downloads/download_events.h"
@@ -254,6 +255,24 @@ TEST_F(MySpace, ElevenFavouritesShowTenAndDeletingInEditModeUpdatesTheStrip) {
         5000));
     EXPECT_TRUE(tilesOf(space.strip(kFavouritesSection)).front()->editable())
         << "the rebuilt strip stays in edit mode";
+}
+
+// A finger held on a tile, as on a phone, puts the strips into edit mode as the mouse does.
+TEST_F(MySpace, AFingerHeldOnATileEntersEditMode) {
+    Store(2, kFavourites, 400);
+    MySpaceViewController& space = OpenMySpace();
+    TileStrip* strip = space.strip(kFavouritesSection);
+    ASSERT_EQ(tilesOf(strip).size(), 2u);
+    VideoCellView* first = tilesOf(strip).front();
+    ASSERT_FALSE(first->editable());
+    const std::unique_ptr<QPointingDevice> finger(QTest::createTouchDevice());
+    const QPoint onTile = first->mapTo(strip, first->rect().center());
+    auto touch = QTest::touchEvent(strip, finger.get(), false);
+    touch.press(0, onTile, strip).commit();
+    QTest::qWait(VideoListView::kLongPressMs + 200);
+    touch.release(0, onTile, strip).commit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->editable(); }, 2000));
+    EXPECT_FALSE(first->deleteButton()->isHidden());
 }
 
 // More uploads than my space shows (10) and than a page of the full list (50).

@@ -164,7 +164,15 @@ TEST_F(SettingsLibrary, TheDownloadBudgetIsChosenFromItsRow) {
     QPushButton* budget = settings.budgetButton();
     ASSERT_TRUE(QTest::qWaitFor([&] { return budget->text() == "下载空间上限：不限"; }, 5000))
         << budget->text().toStdString();
-    for (QAction* choice : budget->menu()->actions()) {
+    // A screen reader presses the row as a click does, and the choices show.
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(budget)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        << actions->actionNames().join(",").toStdString();
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.budgetMenu()->isVisible(); }, 5000));
+    for (QAction* choice : settings.budgetMenu()->actions()) {
         if (choice->text() == "2 GB") {
             choice->trigger();
         }

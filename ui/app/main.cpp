@@ -19,6 +19,7 @@
 #include "ui/app/vexa_video_app.h"
 #include "ui/desktop/single_instance.h"
 #include "ui/player/engine_surface_setup.h"
+#include "ui/shell/scroll_area_accessibility.h"
 
 int main(int argc, char** argv) {
     os_crash_guard_install();
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Vexa视频");
     QApplication::setApplicationVersion(VEXA_CLIENT_VERSION);
     QApplication::setDesktopFileName("vexavideo");
+    vexa::installScrollAreaAccessibility();
     vexa::SingleInstance instance;
     if (instance.handOver(options.playOnLaunch)) {
         return 0;

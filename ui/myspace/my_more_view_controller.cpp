@@ -1,6 +1,7 @@
 #include "ui/myspace/my_more_view_controller.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "app/microblog_account.h"
 #include "social/vexa_plumo.h"
@@ -35,6 +36,7 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
     moreCountLabel_ = new QLabel("共0个", this);
     moreCountLabel_->setAccessibleDescription("entry count");
     moreCountLabel_->setMargin(6);
+    moreCountLabel_->setFixedHeight(kCountHeight);
     styleLabel(moreCountLabel_, 13, QColor(0xc8, 0xcc, 0xd2), QColor(0x3a, 0x3f, 0x47));
     moreScrollView_ = new VideoListView(this);
     moreScrollView_->setAccessibleName(MyView::sectionTitle(myKind));
@@ -45,6 +47,11 @@ MyMoreViewController::MyMoreViewController(ScreenServices& services, int myKind,
     QPalette listColours = moreScrollView_->palette();
     listColours.setColor(QPalette::Window, QColor(0x1c, 0x1e, 0x22));
     moreScrollView_->setPalette(listColours);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(moreCountLabel_);
+    layout->addWidget(moreScrollView_, 1);
     showStyleView_ = new EmptyPanel(this);
     if (myKind == kUploadsSection) {
         showStyleView_->setText("当前没有视频");
@@ -92,8 +99,7 @@ void MyMoreViewController::setCount(int count) {
 
 void MyMoreViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    moreCountLabel_->setGeometry(0, 0, width(), kCountHeight);
-    moreScrollView_->setGeometry(0, kCountHeight, width(), height() - kCountHeight);
+    // The layout has placed the list by now; what floats over it follows.
     moveWaitingView(this, moreScrollView_->geometry().center());
     if (!showStyleView_->isHidden()) {
         showStyleView_->showOver(moreScrollView_->geometry());

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/microblog_account.h"
 #include "ui/lists/label_style.h"
@@ -79,7 +80,15 @@ MySpaceViewController::MySpaceViewController(ScreenServices& services, QWidget* 
     myScrollView_->setAccessibleName("我的空间");
     page_ = new QWidget;
     page_->setAutoFillBackground(false);
+    // The sections stack from the top; a page shorter than the screen leaves room below.
+    sections_ = new QVBoxLayout(page_);
+    sections_->setContentsMargins(0, 0, 0, 0);
+    sections_->setSpacing(0);
+    sections_->addStretch();
     myScrollView_->setWidget(page_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(myScrollView_);
     myScrollView_->viewport()->setAutoFillBackground(false);
     createWaitingView(this, rect().center());
     savedListsWatch_ = services_.savedLists.subscribe([this](const SavedListEvent& event) {
@@ -168,14 +177,14 @@ void MySpaceViewController::showListView() {
     for (int section = kDownloadsSection; section <= kWatchLaterSection; ++section) {
         auto* bar = new MyView(section, page_);
         bar->moreButtonClicked = [this, section] { openMore(section); };
-        bar->show();
         bars_[section] = bar;
         auto* strip = new TileStrip(section, page_);
         strip->setAccessibleName(MyView::sectionTitle(section));
-        strip->show();
         scrollViewDictionary_[section] = strip;
+        // Before the stretch, which stays last.
+        sections_->insertWidget(sections_->count() - 1, bar);
+        sections_->insertWidget(sections_->count() - 1, strip);
     }
-    relayoutMyListView();
     fillUploads();
     for (int section : {kDownloadsSection, kFavouritesSection, kWatchLaterSection}) {
         loadSectionRecords(
@@ -287,23 +296,7 @@ bool MySpaceViewController::inEditMode(int section) const {
 
 void MySpaceViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    myScrollView_->setGeometry(rect());
     moveWaitingView(this, rect().center());
-    if (!bars_.empty()) {
-        relayoutMyListView();
-    }
-}
-
-void MySpaceViewController::relayoutMyListView() {
-    page_->resize(myScrollView_->viewport()->width(), page_->height());
-    int y = 0;
-    for (int section = kDownloadsSection; section <= kWatchLaterSection; ++section) {
-        bar(section)->setGeometry(0, y, page_->width(), MyView::kHeight);
-        y += MyView::kHeight;
-        strip(section)->setGeometry(0, y, page_->width(), TileStrip::kHeight);
-        y += TileStrip::kHeight;
-    }
-    page_->setMinimumHeight(y);
 }
 
 void MySpaceViewController::downloadsChanged(const DownloadEvent& event) {

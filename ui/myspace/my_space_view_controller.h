@@ -16,6 +16,7 @@
 #include "ui/lists/cell_host.h"
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace vexa {
 
@@ -57,7 +58,6 @@ private:
     void fillStrip(int section, const SectionRecords& records, bool editable);
     void fillUploads();
     void setEmpty(int section);
-    void relayoutMyListView();
     void downloadsChanged(const DownloadEvent& event);
     // Whether the strip's tiles show their delete buttons.
     bool inEditMode(int section) const;
@@ -65,6 +65,7 @@ private:
     ScreenServices& services_;
     QScrollArea* myScrollView_;
     QWidget* page_;
+    QVBoxLayout* sections_;  // the bars and strips, top to bottom
     std::map<int, TileStrip*> scrollViewDictionary_;
     std::map<int, MyView*> bars_;
     SavedListListeners::Subscription savedListsWatch_;

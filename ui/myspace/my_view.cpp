@@ -1,5 +1,6 @@
 #include "ui/myspace/my_view.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -26,7 +27,7 @@ QString MyView::sectionTitle(int section) {
 MyView::MyView(int section, QWidget* parent) : QWidget(parent) {
     setViewTag(this, section);
     fillBackground(this, QColor(0x3a, 0x3f, 0x47));
-    resize(parent != nullptr ? parent->width() : 320, kHeight);
+    setFixedHeight(kHeight);
     myViewTitle_ = new QLabel(sectionTitle(section), this);
     myViewTitle_->setAccessibleDescription("section title");
     styleLabel(myViewTitle_, 14, Qt::white);
@@ -35,17 +36,16 @@ MyView::MyView(int section, QWidget* parent) : QWidget(parent) {
     moreBtn_->setFlat(true);
     moreBtn_->setCursor(Qt::PointingHandCursor);
     moreBtn_->setStyleSheet("QPushButton { color: #8fc1ff; font-size: 13px; border: none; }");
+    moreBtn_->setFixedWidth(56);
     connect(moreBtn_, &QPushButton::clicked, this, [this] {
         if (moreButtonClicked) {
             moreButtonClicked();
         }
     });
-}
-
-void MyView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    myViewTitle_->setGeometry(10, 0, width() - 80, kHeight);
-    moreBtn_->setGeometry(width() - 64, 2, 56, kHeight - 4);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 2, 8, 2);
+    row->addWidget(myViewTitle_, 1);
+    row->addWidget(moreBtn_);
 }
 
 }  // namespace vexa

@@ -20,9 +20,6 @@ public:
     QPushButton* moreBtn() const { return moreBtn_; }
     std::function<void()> moreButtonClicked;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QLabel* myViewTitle_;
     QPushButton* moreBtn_;

@@ -15,7 +15,7 @@ namespace vexa {
 TileStrip::TileStrip(int section, QWidget* parent) : QWidget(parent) {
     setViewTag(this, section);
     fillBackground(this, QColor(0x26, 0x29, 0x2e));
-    resize(parent != nullptr ? parent->width() : 320, kHeight);
+    setFixedHeight(kHeight);
     content_ = new QWidget(this);
     content_->resize(width(), kHeight);
     longPress_.setSingleShot(true);

@@ -1,13 +1,14 @@
 #include "ui/settings/settings_view_controller.h"
 
 #include <QDir>
-#include <QEvent>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <ctime>
 
 #include "app/library_file.h"
@@ -27,11 +28,16 @@
 namespace vexa {
 namespace {
 
+constexpr int kRowHeight = 46;
+// Between groups of rows.
+constexpr int kGroupGap = 12;
+
 constexpr const char* kNoUserTitle = "设置";
 
 QPushButton* settingsRow(QWidget* parent, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setAccessibleName(text);
+    button->setFixedHeight(kRowHeight);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         "QPushButton { text-align: left; padding: 0 14px; font-size: 15px; color: #1e1e1e;"
@@ -50,19 +56,11 @@ public:
 
     explicit SwitchMark(QAbstractButton* row) : QWidget(row), row_(row) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(kWidth, kHeight);
         QObject::connect(row, &QAbstractButton::toggled, this, [this] { update(); });
-        row->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == row_ && event->type() == QEvent::Resize) {
-            setGeometry(row_->width() - kMargin - kWidth, (row_->height() - kHeight) / 2, kWidth,
-                        kHeight);
-        }
-        return false;
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -86,7 +84,10 @@ private:
 QPushButton* switchRow(QWidget* parent, const QString& text) {
     QPushButton* row = settingsRow(parent, text);
     row->setCheckable(true);
-    new SwitchMark(row);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, SwitchMark::kMargin, 0);
+    line->addStretch();
+    line->addWidget(new SwitchMark(row));
     return row;
 }
 
@@ -154,18 +155,23 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
     connect(importLibraryButton_, &QPushButton::clicked, this, [this] { libraryPressed(false); });
     chooseLibraryFile_ = chooseWithDialog;
     budgetButton_ = settingsRow(this, "下载空间上限");
-    auto* budgets = new QMenu(budgetButton_);
+    budgetMenu_ = new QMenu(budgetButton_);
     constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
     for (const std::uint64_t gib : {0, 1, 2, 5, 10, 20}) {
         const std::optional<std::uint64_t> bytes =
             gib == 0 ? std::nullopt : std::optional<std::uint64_t>(gib * kGiB);
-        budgets->addAction(gib == 0 ? QString("不限") : QString("%1 GB").arg(gib), this,
-                           [this, bytes] {
-                               showBudget(bytes);
-                               services_.savedLists.run([bytes] { setDownloadBudget(bytes); });
-                           });
+        budgetMenu_->addAction(gib == 0 ? QString("不限") : QString("%1 GB").arg(gib), this,
+                               [this, bytes] {
+                                   showBudget(bytes);
+                                   services_.savedLists.run([bytes] { setDownloadBudget(bytes); });
+                               });
     }
-    budgetButton_->setMenu(budgets);
+    // Opened by the row's click rather than made its menu: a button's own menu runs in a
+    // loop of its own, so a screen reader's press would wait for the answer until the menu
+    // closed, and the button would offer it no press at all.
+    connect(budgetButton_, &QPushButton::clicked, this, [this] {
+        budgetMenu_->popup(budgetButton_->mapToGlobal(budgetButton_->rect().bottomLeft()));
+    });
     // The budget is the database's to say: read off the GUI thread.
     services_.savedLists.run([this, self = QPointer<QWidget>(this), &queue = services_.mainQueue] {
         const std::optional<std::uint64_t> bytes = downloadBudget();
@@ -186,6 +192,29 @@ SettingsViewController::SettingsViewController(ScreenServices& services, QWidget
     versionInfoLabel_->setAccessibleDescription("version");
     versionInfoLabel_->setAlignment(Qt::AlignCenter);
     styleLabel(versionInfoLabel_, 13, QColor(0x7a, 0x7a, 0x7a));
+    versionInfoLabel_->setFixedHeight(24);
+
+    // The rows in groups, the "New" mark at the right end of the upgrade row.
+    auto* markLine = new QHBoxLayout(checkUpgradeButton_);
+    markLine->setContentsMargins(0, 0, 16, 0);
+    markLine->addStretch();
+    markLine->addWidget(versionCheck_);
+    versionCheck_->setFixedSize(44, 18);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(0);
+    for (QWidget* group :
+         {settingCheck_, checkUpgradeButton_, feedbackButton_, exportLibraryButton_,
+          importLibraryButton_, budgetButton_, backgroundPlayButton_}) {
+        if (group == checkUpgradeButton_ || group == exportLibraryButton_ ||
+            group == budgetButton_) {
+            column->addSpacing(kGroupGap);
+        }
+        column->addWidget(group);
+    }
+    column->addSpacing(28);
+    column->addWidget(versionInfoLabel_);
+    column->addStretch();
 
     // The mark shows only for an offer of a newer version with somewhere to get it.
     const std::optional<UpgradeOffer> offer =
@@ -210,21 +239,6 @@ SettingsViewController::~SettingsViewController() {
 
 QString SettingsViewController::versionText() const {
     return versionInfoLabel_->text();
-}
-
-void SettingsViewController::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int rowHeight = 46;
-    settingCheck_->setGeometry(0, 16, width(), rowHeight);
-    checkUpgradeButton_->setGeometry(0, 16 + rowHeight + 12, width(), rowHeight);
-    versionCheck_->setGeometry(width() - 60, 16 + rowHeight + 12 + 14, 44, 18);
-    versionCheck_->raise();
-    feedbackButton_->setGeometry(0, 16 + 2 * rowHeight + 12, width(), rowHeight);
-    exportLibraryButton_->setGeometry(0, 16 + 3 * rowHeight + 24, width(), rowHeight);
-    importLibraryButton_->setGeometry(0, 16 + 4 * rowHeight + 24, width(), rowHeight);
-    budgetButton_->setGeometry(0, 16 + 5 * rowHeight + 36, width(), rowHeight);
-    backgroundPlayButton_->setGeometry(0, 16 + 6 * rowHeight + 36, width(), rowHeight);
-    versionInfoLabel_->setGeometry(0, 16 + 7 * rowHeight + 64, width(), 24);
 }
 
 void SettingsViewController::showBudget(std::optional<std::uint64_t> bytes) {

@@ -17,6 +17,7 @@
 #include "social/account_events.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace vexa {
@@ -39,6 +40,7 @@ public:
     QPushButton* importLibraryButton() const { return importLibraryButton_; }
     // 下载空间上限: a menu of budgets for the downloads.
     QPushButton* budgetButton() const { return budgetButton_; }
+    QMenu* budgetMenu() const { return budgetMenu_; }
     // 后台播放: a switch (a checkable row) that the application holds and stores.
     QPushButton* backgroundPlayButton() const { return backgroundPlayButton_; }
     // Asks for the library file to write (`save`) or to read; "" when the user cancels. A file
@@ -50,9 +52,6 @@ public:
     QString versionText() const;
     // Shows the logged-in user's name on the account button, or "设置".
     void updateSettingTitle();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showBudget(std::optional<std::uint64_t> bytes);
@@ -69,6 +68,7 @@ private:
     QPushButton* exportLibraryButton_;
     QPushButton* importLibraryButton_;
     QPushButton* budgetButton_;
+    QMenu* budgetMenu_;
     QPushButton* backgroundPlayButton_;
     LibraryFileChooser chooseLibraryFile_;
     QPushButton* versionCheck_;

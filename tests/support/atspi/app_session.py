@@ -165,12 +165,15 @@ class AccessibleApp:
                         lambda: self.find(role, name, description), timeout)
 
     def press(self, node):
-        """Presses a control as a screen reader does; Qt acts about 100 ms later."""
+        """Presses a control as a screen reader does; Qt acts about 100 ms later. A checkable
+        button offers only "Toggle", which is its press."""
         actions = node.queryAction()
-        for index in range(actions.nActions):
-            if actions.getName(index) in ("Press", "press", "click"):
-                actions.doAction(index)
-                return
+        names = [actions.getName(index) for index in range(actions.nActions)]
+        for wanted in (("Press", "press", "click"), ("Toggle",)):
+            for index, name in enumerate(names):
+                if name in wanted:
+                    actions.doAction(index)
+                    return
         raise SessionError(f"{node.getRoleName()} {node.name!r} cannot be pressed")
 
     def label_text(self, description):
