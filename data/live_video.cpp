@@ -30,12 +30,12 @@ int LiveVideo::getState() const {
     // Compared in whole seconds: far dates from a service would overflow a finer clock.
     const Date now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     if (endLiveTime && now > *endLiveTime) {
-        return 1;
+        return kEnded;
     }
     if (startLiveTime && now < *startLiveTime) {
-        return 2;
+        return kNotStarted;
     }
-    return 0;
+    return kOnAir;
 }
 
 LiveVideo LiveVideo::parseLiveVideo(const json& item) {

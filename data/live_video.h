@@ -24,7 +24,10 @@ public:
     std::string dateStr;
     std::string timeStr;
 
-    // 1 finished, 2 not yet started, 0 on air.
+    static constexpr int kOnAir = 0;
+    static constexpr int kEnded = 1;
+    static constexpr int kNotStarted = 2;
+    // kOnAir, kEnded or kNotStarted.
     int getState() const;
 
     // "result" → "data"; empty on any fault.

@@ -201,7 +201,7 @@ void VideoResolver::resolve(const Video& record, const LiveVideo* live) {
         return;
     }
     if (video.videoId <= 0) {
-        if (live != nullptr && live->getState() == 0) {
+        if (live != nullptr && live->getState() == LiveVideo::kOnAir) {
             if (live->m3u8_url.empty()) {
                 nothingToPlayOnMain("the live programme has no stream address");
                 return;

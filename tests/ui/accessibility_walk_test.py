@@ -23,8 +23,7 @@ from app_session import (DesktopSession, SessionError, report_failures,  # noqa:
 # not pressed. A button whose only action is "ShowMenu" is walked too, and reported: Qt runs
 # that menu in a loop of its own and answers the screen reader only once it closes.
 PRESS_ACTIONS = ("Press", "press", "click", "Toggle", "ShowMenu")
-# Pressed elsewhere in the walk, or leaving the app: the tabs are how screens are reached,
-# the log-in opens the browser sheet that other tests drive.
+# Pressed elsewhere in the walk: the tabs are how screens are reached, 返回 how it goes back.
 NOT_PRESSED = {("page tab", None), ("push button", "返回")}
 # The buttons that close a dialog without doing anything, in the order they are tried.
 DECLINE = ("Cancel", "取消", "返回", "确定", "以后再说")
@@ -95,9 +94,9 @@ class Walk:
         return found
 
     def settle(self):
-        """Answers alerts, closes dialogs and players a press opened, until the main window
-        shows a navigation title again. A dialog (an alert, a file chooser) is declined:
-        the walk never goes into one, so it cannot write or pick files."""
+        """Answers alerts, closes dialogs, players and the log-in sheet a press opened, until
+        the main window shows a navigation title again. A dialog (an alert, a file chooser)
+        is declined: the walk never goes into one, so it cannot write or pick files."""
         for _ in range(8):
             dialogs = self.windows()[1:]
             alert = self.app.find("alert")
@@ -120,7 +119,10 @@ class Walk:
                 self.app.press(choice)
                 time.sleep(0.7)
                 continue
-            closer = self.app.find("push button", "完成")
+            # A player is closed by its 完成; the log-in sheet, which stays over the window
+            # while the browser has the log-in, by its cancel.
+            closer = self.app.find("push button", "完成") or \
+                self.app.find("push button", "取消登录")
             if closer is not None:
                 self.app.press(closer)
                 time.sleep(0.7)

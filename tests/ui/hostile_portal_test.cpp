@@ -166,7 +166,7 @@ TEST_F(HostilePortal, PortalTextsShowAsTheirCharactersAndFileAddressesAreNotOpen
 
     // A programme to come opens its page when tapped; a file address is not opened.
     const auto toCome = std::find_if(live.begin(), live.end(), [&](int row) {
-        return liveList.rows().item(row).live.getState() == 2;
+        return liveList.rows().item(row).live.getState() == LiveVideo::kNotStarted;
     });
     ASSERT_NE(toCome, live.end());
     ASSERT_EQ(liveList.rows().item(*toCome).live.topicUrl, kFileAddress);

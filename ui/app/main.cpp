@@ -20,6 +20,7 @@
 #include "ui/desktop/single_instance.h"
 #include "ui/player/engine_surface_setup.h"
 #include "ui/shell/scroll_area_accessibility.h"
+#include "ui/widgets/choice_button.h"
 
 int main(int argc, char** argv) {
     os_crash_guard_install();
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(VEXA_CLIENT_VERSION);
     QApplication::setDesktopFileName("vexavideo");
     vexa::installScrollAreaAccessibility();
+    vexa::installChoiceButtonAccessibility();
     vexa::SingleInstance instance;
     if (instance.handOver(options.playOnLaunch)) {
         return 0;

@@ -46,7 +46,12 @@ std::vector<Part> rowParts(const VideoRowList& list, int row) {
             break;
         }
         case VideoRowItem::Kind::kLive: {
-            parts.push_back({QAccessible::ListItem, item.title(), {}, rect, {}, true});
+            // A programme on air plays, one to come opens its page if it has one; any other
+            // does nothing when tapped, so it offers no press either.
+            const int state = item.live.getState();
+            const bool opens = state == LiveVideo::kOnAir ||
+                               (state == LiveVideo::kNotStarted && !item.live.topicUrl.empty());
+            parts.push_back({QAccessible::ListItem, item.title(), {}, rect, {}, opens});
             const LiveRowParts where = liveRowParts(rect);
             parts.push_back({QAccessible::StaticText, item.title(), "live title", where.title});
             parts.push_back(

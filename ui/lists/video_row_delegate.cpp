@@ -12,9 +12,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kOnAir = 0;
-constexpr int kEnded = 1;
-
 QFont pixelFont(const QFont& base, int pixels) {
     QFont font = base;
     font.setPixelSize(pixels);
@@ -126,9 +123,9 @@ QString liveTimeText(const LiveVideo& live) {
 
 QString liveStateText(const LiveVideo& live) {
     switch (live.getState()) {
-        case kOnAir:
+        case LiveVideo::kOnAir:
             return "直播中";
-        case kEnded:
+        case LiveVideo::kEnded:
             return "已结束";
         default:
             return "未开始";
@@ -243,13 +240,13 @@ void VideoRowDelegate::paintVideo(QPainter& painter, const VideoRowItem& item, c
 void VideoRowDelegate::paintLive(QPainter& painter, const VideoRowItem& item, const QRect& row,
                                  bool pressed) const {
     const int state = item.live.getState();
-    const bool ended = state == kEnded;
+    const bool ended = state == LiveVideo::kEnded;
     // Ended casts take no tap, so they show none.
     paintBackground(painter, row, pressed && !ended);
     const LiveRowParts parts = liveRowParts(row);
-    const QColor badge = state == kOnAir ? QColor(0xe0, 0x2c, 0x2c)
-                         : ended         ? QColor(0xb0, 0xb0, 0xb0)
-                                         : QColor(0x2f, 0x7b, 0xe0);
+    const QColor badge = state == LiveVideo::kOnAir ? QColor(0xe0, 0x2c, 0x2c)
+                         : ended                    ? QColor(0xb0, 0xb0, 0xb0)
+                                                    : QColor(0x2f, 0x7b, 0xe0);
     painter.fillRect(parts.state, badge);
     painter.setPen(Qt::white);
     painter.setFont(pixelFont(painter.font(), 11));

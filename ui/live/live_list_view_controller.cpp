@@ -11,8 +11,6 @@
 namespace vexa {
 namespace {
 
-constexpr int kEnded = 1;
-constexpr int kNotStarted = 2;
 constexpr const char* kSectionTitles[] = {"正在直播", "未来其它", "节目回放"};
 
 }  // namespace
@@ -116,10 +114,10 @@ void LiveListViewController::opened(int row) {
         return;
     }
     const LiveVideo& liveVideo = item.live;
-    if (item.kind != VideoRowItem::Kind::kLive || liveVideo.getState() == kEnded) {
+    if (item.kind != VideoRowItem::Kind::kLive || liveVideo.getState() == LiveVideo::kEnded) {
         return;
     }
-    if (liveVideo.getState() == kNotStarted) {
+    if (liveVideo.getState() == LiveVideo::kNotStarted) {
         if (!liveVideo.topicUrl.empty()) {
             openWebAddress(QString::fromStdString(liveVideo.topicUrl));
         }

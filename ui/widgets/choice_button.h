@@ -1,7 +1,8 @@
 // A button that is one choice of several (a tab, a segment, a filter value, an episode range):
 // it shows whether it is the chosen one, yet it is no check box. A checkable button's only
 // accessible action is Toggle, which checks it and never clicks it, so a screen reader's user
-// could not choose with it; this one is pressed as every button is, and a press clicks it.
+// could not choose with it; this one is pressed as every button is, and a press clicks it,
+// while readers are told the chosen one as checked.
 // Style sheets tell the chosen one by its property: QPushButton[chosen="true"].
 #pragma once
 
@@ -27,5 +28,9 @@ private:
 void choose(QButtonGroup& group, int id);
 // The id of the group's chosen button, -1 for none.
 int chosenId(const QButtonGroup& group);
+
+// Gives choice buttons their accessible side. Once per process, after the QApplication is
+// made; again changes nothing.
+void installChoiceButtonAccessibility();
 
 }  // namespace vexa
