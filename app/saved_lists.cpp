@@ -25,7 +25,7 @@ void SavedLists::answer(std::function<void(Result)> done, Result result) {
 template <typename Result>
 void SavedLists::answerAndTell(std::function<void(Result)> done, Result result,
                                SavedListEvent event) {
-    mainQueue_.post([done = std::move(done), result = std::move(result), event = std::move(event),
+    mainQueue_.post([done = std::move(done), result = std::move(result), event,
                      listeners = std::weak_ptr<SavedListListeners>(listeners_)] {
         if (done) {
             done(result);

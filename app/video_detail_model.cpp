@@ -78,7 +78,7 @@ void VideoDetailModel::detailArrived(PortalAnswer<VideoDetail> answer) {
 
 void VideoDetailModel::relatedArrived(PortalAnswer<std::vector<Video>> answer) {
     noteKept(answer);
-    related_ = answer.value.value_or(std::vector<Video>{});
+    related_ = std::move(answer.value).value_or(std::vector<Video>{});
     related_.resize(std::min<size_t>(related_.size(), kMaxRelated));
     if (relatedListed) {
         relatedListed(related_);
@@ -275,9 +275,7 @@ VideoDetailModel::Step VideoDetailModel::post(const std::string& typed,
         return Step::kEmpty;
     }
     // The comment service's request encodes the text itself: it goes as the user typed it.
-    const auto sent = [this, mode](PortalAnswer<int> answer) {
-        postArrived(mode, std::move(answer));
-    };
+    const auto sent = [this, mode](const PortalAnswer<int>& answer) { postArrived(mode, answer); };
     if (mode == BarMode::kComment) {
         calls_.portal().sendComment(calls_, channel_, newsId_, typed, accessToken, sent);
     } else {
@@ -287,7 +285,7 @@ VideoDetailModel::Step VideoDetailModel::post(const std::string& typed,
     return Step::kSent;
 }
 
-void VideoDetailModel::postArrived(BarMode mode, PortalAnswer<int> answer) {
+void VideoDetailModel::postArrived(BarMode mode, const PortalAnswer<int>& answer) {
     const bool sent = answer.value == 0;
     if (postEnded) {
         postEnded(mode, sent);

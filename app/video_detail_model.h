@@ -123,7 +123,7 @@ private:
     void askCommentPage();
     void commentPageArrived(PortalAnswer<std::vector<Comment>> answer);
     void countArrived(PortalAnswer<int> answer);
-    void postArrived(BarMode mode, PortalAnswer<int> answer);
+    void postArrived(BarMode mode, const PortalAnswer<int>& answer);
     template <typename T>
     void noteKept(const PortalAnswer<T>& answer);
 

@@ -18,7 +18,7 @@ struct IsList<std::vector<T>> : std::true_type {};
 // A list answer the reader found nothing in is an empty list, as screens always took it; any
 // other record that cannot be read is a failure.
 template <typename T>
-PortalAnswer<T> typedAnswer(const RequestResult* result, std::string failure,
+PortalAnswer<T> typedAnswer(const RequestResult* result, std::string&& failure,
                             std::optional<std::chrono::system_clock::time_point> keptFrom) {
     PortalAnswer<T> answer;
     answer.keptFrom = keptFrom;

@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
         (answer->status == 0 ? std::cout : std::cerr) << answer->text;
         return answer->status;
     }
-    auto& [configPath, dataDir, options] = std::get<vexa::CommandLine>(read);
+    // Anything but an answer is a command line to run with; std::get would check that again
+    // and throw from main.
+    auto& [configPath, dataDir, options] = *std::get_if<vexa::CommandLine>(&read);
     try {
         const vexa::DataConfig config = vexa::DataConfig::loadFrom(configPath);
         vexa::configurePortal(config);
