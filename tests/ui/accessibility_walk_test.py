@@ -35,8 +35,9 @@ SHOWS_WITHIN = 8.0
 
 
 class Walk:
-    def __init__(self, app, session, screenshots):
+    def __init__(self, app, session, screenshots, opened):
         self.app = app
+        self.opened = opened  # the file the stand-in browser adds each address it is given to
         self.pyatspi = app.pyatspi
         self.session = session
         self.screenshots = screenshots
@@ -64,6 +65,10 @@ class Walk:
             except Exception:  # a node that went away while we looked
                 pass
         visit(self.app.root, 0)
+        # A press that hands an address to the browser changes the desktop, not the app.
+        if os.path.exists(self.opened):
+            with open(self.opened, encoding="utf-8") as file:
+                seen.append(("browser", file.read()))
         return seen
 
     def title(self):
@@ -283,13 +288,20 @@ def main():
     os.environ.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                       XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                       XDG_CACHE_HOME=os.path.join(home, ".cache"))
+    # The browser: xdg-open hands it the address, which it writes down.
+    opened = os.path.join(work, "opened-in-browser.txt")
+    browser = os.path.join(work, "browser")
+    with open(browser, "w", encoding="utf-8") as file:
+        file.write(f'#!/bin/sh\necho "$1" >> "{opened}"\n')
+    os.chmod(browser, 0o755)
+    os.environ["BROWSER"] = browser
     session = DesktopSession(log_folder=work)
     failures = []
     try:
         config = start_portal(session, args.portal, args.media, work)
         app = start_app(session, args.app, config, work)
         app.answer_alert("升级提示", "返回")
-        walk = Walk(app, session, args.screenshots)
+        walk = Walk(app, session, args.screenshots, opened)
         for screen in screens():
             if args.only and screen[0] not in args.only.split(","):
                 continue

@@ -45,13 +45,13 @@ private:
     ChoiceButton* choice() const { return static_cast<ChoiceButton*>(widget()); }
 };
 
-// Choice buttons have no meta-object of their own: they come up as QPushButton.
+// Asked with the name of each class of an object from its own up, so a choice button is
+// answered here before Qt's factory answers for QPushButton.
 QAccessibleInterface* choiceButtonInterface(const QString& className, QObject* object) {
-    if (className != QLatin1String("QPushButton")) {
+    if (className != QLatin1String(ChoiceButton::staticMetaObject.className())) {
         return nullptr;
     }
-    auto* choice = dynamic_cast<ChoiceButton*>(object);
-    return choice != nullptr ? new ChoiceButtonAccessible(choice) : nullptr;
+    return new ChoiceButtonAccessible(static_cast<ChoiceButton*>(object));
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ class QButtonGroup;
 namespace vexa {
 
 class ChoiceButton final : public QPushButton {
-public:
-    explicit ChoiceButton(const QString& text, QWidget* parent = nullptr);
+    Q_OBJECT  // a class name of its own, by which its accessible side is found
+
+        public : explicit ChoiceButton(const QString& text, QWidget* parent = nullptr);
 
     bool isChosen() const { return chosen_; }
     void setChosen(bool chosen);
